@@ -1,0 +1,88 @@
+#include "platform/script/key_script.h"
+
+#include <array>
+#include <charconv>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+
+constexpr std::array kNamedKeys = {
+    NamedKey{"up", {72, true}},      NamedKey{"down", {80, true}},   NamedKey{"left", {75, true}},
+    NamedKey{"right", {77, true}},   NamedKey{"home", {71, true}},   NamedKey{"end", {79, true}},
+    NamedKey{"pgup", {73, true}},    NamedKey{"pgdn", {81, true}},   NamedKey{"ins", {82, true}},
+    NamedKey{"del", {83, true}},     NamedKey{"f1", {59, true}},     NamedKey{"f2", {60, true}},
+    NamedKey{"f3", {61, true}},      NamedKey{"f4", {62, true}},     NamedKey{"f5", {63, true}},
+    NamedKey{"f6", {64, true}},      NamedKey{"f7", {65, true}},     NamedKey{"f8", {66, true}},
+    NamedKey{"f9", {67, true}},      NamedKey{"f10", {68, true}},    NamedKey{"f11", {133, true}},
+    NamedKey{"f12", {134, true}},    NamedKey{"esc", {27, false}},   NamedKey{"enter", {13, false}},
+    NamedKey{"tab", {9, false}},     NamedKey{"backspace", {8, false}},
+    NamedKey{"space", {32, false}},  NamedKey{"ctrl-c", {3, false}},
+};
+
+// A decimal number without sign; nothing if malformed or above max.
+std::optional<std::uint64_t> parse_number(std::string_view text, std::uint64_t max) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<Key> key_from_token(std::string_view token) {
+  for (const auto& named : kNamedKeys)
+    if (named.name == token) return named.key;
+  for (const auto& [prefix, extended] : {std::pair{"ext:", true}, std::pair{"code:", false}}) {
+    const std::string_view p = prefix;
+    if (token.substr(0, p.size()) == p) {
+      const auto n = parse_number(token.substr(p.size()), 255);
+      if (!n) return std::nullopt;
+      return Key{static_cast<std::uint8_t>(*n), extended};
+    }
+  }
+  if (token.size() == 1 && token[0] > 0x20 && token[0] < 0x7F)
+    return Key{static_cast<std::uint8_t>(token[0]), false};
+  return std::nullopt;
+}
+
+bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error) {
+  // Arrival times stay far below any overflow of the virtual clock.
+  constexpr std::uint64_t kMaxTime = 1ull << 53;
+  std::string line;
+  std::uint64_t previous = 0;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::istringstream tokens(line);
+    std::string token;
+    if (!(tokens >> token) || token[0] == '#') continue;
+    const auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    const auto at = parse_number(token, kMaxTime);
+    if (!at) return fail("bad time '" + token + "' (a non-negative whole number of ms)");
+    if (*at < previous) return fail("time " + token + " is before the previous line's");
+    previous = *at;
+    int count = 0;
+    while (tokens >> token) {
+      const auto key = key_from_token(token);
+      if (!key) return fail("unknown key '" + token + "'");
+      keys.push_back({*at, *key});
+      ++count;
+    }
+    if (count == 0) return fail("a time with no key");
+  }
+  if (in.bad()) {
+    error = "cannot read the script";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

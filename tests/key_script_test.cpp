@@ -1,0 +1,88 @@
+// The key script format of the replay.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/script/key_script.h"
+
+namespace {
+
+using platform::Key;
+
+std::vector<platform::ScriptedKey> parse_ok(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<platform::ScriptedKey> keys;
+  std::string error;
+  EXPECT_TRUE(platform::parse_key_script(in, keys, error)) << text << ": " << error;
+  return keys;
+}
+
+TEST(KeyScript, EveryTokenNamesItsKey) {
+  const struct {
+    const char* token;
+    Key key;
+  } kCases[] = {
+      {"up", {72, true}},       {"down", {80, true}},     {"left", {75, true}},
+      {"right", {77, true}},    {"home", {71, true}},     {"end", {79, true}},
+      {"pgup", {73, true}},     {"pgdn", {81, true}},     {"ins", {82, true}},
+      {"del", {83, true}},      {"f1", {59, true}},       {"f10", {68, true}},
+      {"f11", {133, true}},     {"f12", {134, true}},     {"esc", {27, false}},
+      {"enter", {13, false}},   {"tab", {9, false}},      {"backspace", {8, false}},
+      {"space", {32, false}},   {"ctrl-c", {3, false}},   {"ext:0", {0, true}},
+      {"ext:255", {255, true}}, {"code:0", {0, false}},   {"code:200", {200, false}},
+      {"a", {'a', false}},      {"#", {'#', false}},      {"~", {'~', false}},
+      {"H", {'H', false}},      {"5", {'5', false}},
+  };
+  for (const auto& c : kCases) {
+    const auto keys = parse_ok(std::string("0 ") + c.token);
+    ASSERT_EQ(keys.size(), 1u) << c.token;
+    EXPECT_EQ(keys[0].key, c.key) << c.token;
+  }
+}
+
+TEST(KeyScript, LinesCommentsAndTimes) {
+  const auto keys = parse_ok(
+      "# a comment\n"
+      "\n"
+      "   \t \n"
+      "0 a b\n"
+      "#also a comment 5\n"
+      "  250\tup   down \r\n"
+      "250 esc\n");
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(keys[0].at_ms, 0u);
+  EXPECT_EQ(keys[1].key, (Key{'b', false}));
+  EXPECT_EQ(keys[2].at_ms, 250u);
+  EXPECT_EQ(keys[3].key, (Key{80, true}));
+  EXPECT_EQ(keys[4].key, (Key{27, false}));
+}
+
+TEST(KeyScript, MalformedLinesAreNamed) {
+  const struct {
+    const char* text;
+    const char* error;
+  } kCases[] = {
+      {"0 a\n-5 b\n", "line 2:"},
+      {"10 a\n5 b\n", "line 2:"},  // times never decrease
+      {"0 a\n\n0 bogus\n", "line 3:"},
+      {"0\n", "line 1:"},  // a time with no key
+      {"x a\n", "line 1:"},
+      {"1.5 a\n", "line 1:"},
+      {"0 ext:256\n", "line 1:"},
+      {"0 code:-1\n", "line 1:"},
+      {"0 code:\n", "line 1:"},
+      {"0 ab\n", "line 1:"},
+      {"0 UP\n", "line 1:"},  // names are case-sensitive
+      {"99999999999999999999999 a\n", "line 1:"},
+      {"0 \xd0\x96\n", "line 1:"},  // not ASCII
+  };
+  for (const auto& c : kCases) {
+    std::istringstream in(c.text);
+    std::vector<platform::ScriptedKey> keys;
+    std::string error;
+    EXPECT_FALSE(platform::parse_key_script(in, keys, error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "tools/replay.h"
+
+#include <cstdio>
+
+#include "game/game.h"
+#include "screen/cp866.h"
+
+namespace replay {
+
+Result prepare(std::vector<platform::ScriptedKey> keys, std::int32_t start_seconds) {
+  Result result;
+  result.host = std::make_unique<platform::ScriptHost>(std::move(keys), start_seconds);
+  result.console = std::make_unique<platform::Console>(*result.host);
+  return result;
+}
+
+void play(Result& result, const game::TickHook& hook) {
+  result.end = "exit";
+  try {
+    game::run(*result.console, hook);
+  } catch (const platform::RunEnded& ended) {
+    result.end = ended.reason == platform::EndReason::kBreak ? "break" : "blocked";
+  }
+}
+
+namespace {
+
+void append_json_string(std::string& out, const std::string& utf8) {
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+template <typename RowFn>
+void append_rows(std::string& out, const char* key, RowFn row) {
+  out += ",\n\"";
+  out += key;
+  out += "\": [";
+  for (int y = 0; y < screen::kRows; ++y) {
+    out += y == 0 ? "\n  " : ",\n  ";
+    append_json_string(out, row(y));
+  }
+  out += "\n]";
+}
+
+}  // namespace
+
+std::string to_json(const Result& result) {
+  const auto& con = *result.console;
+  const auto& cells = con.cells();
+  std::string out = "{\"end\": \"" + result.end + "\"";
+  out += ",\n\"clock\": " + std::to_string(result.host->clock_ms());
+  out += ",\n\"attribute\": " + std::to_string(con.attribute());
+  out += ",\n\"cursor\": [" + std::to_string(con.cursor_column()) + ", " +
+         std::to_string(con.cursor_row()) + "]";
+  const auto hex_row = [&](int y, int offset) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string row;
+    for (int x = 0; x < screen::kColumns; ++x) {
+      const std::uint8_t b = cells.bytes[(y * screen::kColumns + x) * 2 + offset];
+      row += kHex[b >> 4];
+      row += kHex[b & 15];
+    }
+    return row;
+  };
+  append_rows(out, "chars", [&](int y) { return hex_row(y, 0); });
+  append_rows(out, "attrs", [&](int y) { return hex_row(y, 1); });
+  append_rows(out, "text", [&](int y) {
+    std::string row;
+    for (int x = 0; x < screen::kColumns; ++x)
+      screen::append_utf8(row, screen::cp866_to_unicode(cells.char_at(x, y)));
+    return row;
+  });
+  out += ",\n\"tones\": [";
+  bool first = true;
+  for (const auto& t : result.host->tones()) {
+    out += first ? "\n  [" : ",\n  [";
+    out += std::to_string(t.at_ms) + ", " + std::to_string(t.hz) + "]";
+    first = false;
+  }
+  out += "\n]}\n";
+  return out;
+}
+
+}  // namespace replay

@@ -1,0 +1,35 @@
+// Runs the whole game against a key script in virtual time and reports the end state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/stages.h"
+#include "platform/console.h"
+#include "platform/script/script_host.h"
+
+namespace replay {
+
+struct Result {
+  std::string end;  // "exit", "break" or "blocked"
+  std::unique_ptr<platform::ScriptHost> host;
+  std::unique_ptr<platform::Console> console;
+};
+
+// A fresh host and console for a script, before the game has run.
+Result prepare(std::vector<platform::ScriptedKey> keys, std::int32_t start_seconds = 0);
+// Plays the game from the first screen until it returns or the script runs dry.
+void play(Result& result, const game::TickHook& hook = {});
+inline Result run(std::vector<platform::ScriptedKey> keys, std::int32_t start_seconds = 0) {
+  Result result = prepare(std::move(keys), start_seconds);
+  play(result);
+  return result;
+}
+
+// The end state as one JSON object: end, clock, attribute, cursor, chars, attrs, text, tones.
+std::string to_json(const Result& result);
+
+}  // namespace replay

@@ -1,0 +1,94 @@
+// zmyrk-replay [--time SECONDS] [--wav FILE] [SCRIPT]
+// Plays the game against a key script in virtual time, with no terminal and no audio device,
+// and prints the end state as one JSON object.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/replay.h"
+#include "tools/wav_export.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: zmyrk-replay [--time SECONDS] [--wav FILE] [SCRIPT]";
+
+int usage_error(const std::string& why) {
+  std::cerr << "zmyrk-replay: " << why << "\n" << kUsage << "\n";
+  return 2;
+}
+
+std::optional<std::int32_t> parse_seconds(std::string_view text) {
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int32_t seconds = 0;
+  std::optional<std::string> wav_path;
+  std::optional<std::string> script_path;
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    // Options take their value as the next argument or after '='.
+    const auto value_of = [&](std::string_view name) -> std::optional<std::string_view> {
+      if (arg == name) {
+        if (a + 1 >= argc) return std::nullopt;
+        return std::string_view(argv[++a]);
+      }
+      return arg.substr(name.size() + 1);
+    };
+    if (arg == "--time" || arg.starts_with("--time=")) {
+      const auto v = value_of("--time");
+      const auto s = v ? parse_seconds(*v) : std::nullopt;
+      if (!s) return usage_error("--time wants a whole number of seconds");
+      seconds = *s;
+    } else if (arg == "--wav" || arg.starts_with("--wav=")) {
+      const auto v = value_of("--wav");
+      if (!v || v->empty()) return usage_error("--wav wants a file name");
+      wav_path = std::string(*v);
+    } else if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage << "\n";
+      return 0;
+    } else if (arg.starts_with("-") && arg != "-") {
+      return usage_error("unknown option '" + std::string(arg) + "'");
+    } else if (script_path) {
+      return usage_error("only one script may be named");
+    } else {
+      script_path = std::string(arg);
+    }
+  }
+
+  std::vector<platform::ScriptedKey> keys;
+  std::string error;
+  bool parsed = false;
+  if (!script_path || *script_path == "-") {
+    parsed = platform::parse_key_script(std::cin, keys, error);
+  } else {
+    std::ifstream file(*script_path);
+    if (!file) {
+      std::cerr << "zmyrk-replay: cannot open " << *script_path << "\n";
+      return 2;
+    }
+    parsed = platform::parse_key_script(file, keys, error);
+  }
+  if (!parsed) {
+    std::cerr << "zmyrk-replay: " << script_path.value_or("<stdin>") << ": " << error << "\n";
+    return 2;
+  }
+
+  const auto result = replay::run(std::move(keys), seconds);
+  if (wav_path && !replay::write_tones_wav(*wav_path, result.host->tones(), result.host->clock_ms())) {
+    std::cerr << "zmyrk-replay: cannot write " << *wav_path << "\n";
+    return 2;
+  }
+  std::cout << replay::to_json(result);
+  return 0;
+}
