@@ -32,6 +32,11 @@ build build/asan -DCMAKE_BUILD_TYPE=Debug -DZMYRK_SANITIZE=ON -DZMYRK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+step "speaker tests under ThreadSanitizer"
+build build/tsan -DCMAKE_BUILD_TYPE=Debug -DZMYRK_TSAN=ON -DZMYRK_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
+  -R '^(Tone|Scheduler|SpscRing|LiveClock|SdlSpeaker|Wav)'
+
 if [ -d tests/fuzz ]; then
   step "fuzz targets, ${ZMYRK_FUZZ_SECONDS:-60} s each"
   CC=clang CXX=clang++ build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZMYRK_FUZZ=ON \

@@ -1,6 +1,6 @@
-// zmyrk-replay [--time SECONDS] [--wav FILE] [SCRIPT]
+// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [SCRIPT]
 // Plays the game against a key script in virtual time, with no terminal and no audio device,
-// and prints the end state as one JSON object.
+// and prints the end state as one JSON object; --svg also draws the end screen as a picture.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "tools/replay.h"
+#include "tools/svg.h"
 #include "tools/wav_export.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: zmyrk-replay [--time SECONDS] [--wav FILE] [SCRIPT]";
+constexpr const char* kUsage =
+    "usage: zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [SCRIPT]";
 
 int usage_error(const std::string& why) {
   std::cerr << "zmyrk-replay: " << why << "\n" << kUsage << "\n";
@@ -34,6 +36,7 @@ std::optional<std::int32_t> parse_seconds(std::string_view text) {
 int main(int argc, char** argv) {
   std::int32_t seconds = 0;
   std::optional<std::string> wav_path;
+  std::optional<std::string> svg_path;
   std::optional<std::string> script_path;
   for (int a = 1; a < argc; ++a) {
     const std::string_view arg = argv[a];
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
       const auto v = value_of("--wav");
       if (!v || v->empty()) return usage_error("--wav wants a file name");
       wav_path = std::string(*v);
+    } else if (arg == "--svg" || arg.starts_with("--svg=")) {
+      const auto v = value_of("--svg");
+      if (!v || v->empty()) return usage_error("--svg wants a file name");
+      svg_path = std::string(*v);
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage << "\n";
       return 0;
@@ -85,9 +92,18 @@ int main(int argc, char** argv) {
   }
 
   const auto result = replay::run(std::move(keys), seconds);
-  if (wav_path && !replay::write_tones_wav(*wav_path, result.host->tones(), result.host->clock_ms())) {
+  if (wav_path &&
+      !replay::write_tones_wav(*wav_path, result.host->tones(), result.host->clock_ms())) {
     std::cerr << "zmyrk-replay: cannot write " << *wav_path << "\n";
     return 2;
+  }
+  if (svg_path) {
+    std::ofstream svg(*svg_path, std::ios::binary);
+    svg << replay::to_svg(result.console->cells());
+    if (!svg.flush()) {
+      std::cerr << "zmyrk-replay: cannot write " << *svg_path << "\n";
+      return 2;
+    }
   }
   std::cout << replay::to_json(result);
   return 0;

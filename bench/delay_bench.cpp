@@ -1,0 +1,97 @@
+// How true the live clock's short waits are, and how soon a change reaches the speaker's
+// stream. Prints a table; not a test (the figures depend on the machine and its load).
+//   delay_bench [WAITS]      WAITS per length, 2000 unless told
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/speaker/live_clock.h"
+#include "platform/speaker/sdl_speaker.h"
+#include "platform/speaker/tone.h"
+
+namespace {
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void overshoot_table(int waits) {
+  std::printf("delay(ms) overshoot, %d waits each: wake time minus deadline\n", waits);
+  std::printf("  %-6s %12s %12s %12s   %s\n", "ms", "median us", "p99 us", "max us", "target");
+  speaker::ClockSource& clock = speaker::monotonic_clock();
+  for (std::uint16_t ms = 1; ms <= 5; ++ms) {
+    speaker::LiveClock live;
+    std::vector<double> over;
+    over.reserve(static_cast<std::size_t>(waits));
+    for (int i = 0; i < waits; ++i) {
+      live.delay(ms);
+      const std::uint64_t woke = clock.now_ns();
+      over.push_back(static_cast<double>(woke - live.logical_ns()) / 1000.0);
+    }
+    const double median = percentile(over, 0.5), p99 = percentile(over, 0.99);
+    std::printf("  %-6u %12.1f %12.1f %12.1f   %s\n", ms, median, p99,
+                *std::max_element(over.begin(), over.end()),
+                median <= 100 && p99 <= 500 ? "met (median <= 100, p99 <= 500)" : "MISSED");
+  }
+}
+
+// The game's pattern (a tone, its hold, silence) on SDL's dummy driver, which has no queue of
+// its own: the time from each stamp to its sample being handed to the device.
+void latency_row(int buffer) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string why;
+  auto speaker = speaker::SdlSpeaker::open(why, buffer);
+  if (!speaker) {
+    std::printf("  %-8d (no dummy driver: %s)\n", buffer, why.c_str());
+    return;
+  }
+  for (int i = 0; i < 400 && !speaker->stats().warm; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  speaker::LiveClock live;
+  const std::uint64_t start_ns = live.logical_ns();
+  const std::uint64_t start_callbacks = speaker->stats().callbacks;
+  constexpr int kNotes = 150;
+  for (int i = 0; i < kNotes; ++i) {
+    speaker->change(live.logical_ns(), static_cast<std::uint16_t>(300 + 5 * i));
+    live.delay(5);
+    speaker->change(live.logical_ns(), 0);
+    live.delay(static_cast<std::uint16_t>(3 + i % 7));
+  }
+  live.delay(100);
+  const auto s = speaker->stats();
+  // How fast the driver really takes samples, against the monotonic clock.
+  const double seconds = static_cast<double>(live.logical_ns() - start_ns) * 1e-9;
+  const double pace = static_cast<double>(s.callbacks - start_callbacks) *
+                      speaker->buffer_samples() / (seconds * speaker::kSampleRate);
+  const double mean =
+      s.timed == 0 ? 0 : static_cast<double>(s.latency_sum_ns) / static_cast<double>(s.timed) / 1e6;
+  const char* verdict = buffer != speaker::SdlSpeaker::kDefaultBufferSamples
+                            ? "(the size the test drivers need)"
+                        : s.latency_max_ns <= 30'000'000 ? "met (<= 30 ms)"
+                                                         : "over 30 ms";
+  std::printf("  %-8d %9.1f%% %10.2f %10.2f %8llu %8llu %8llu   %s\n", speaker->buffer_samples(),
+              100 * pace, mean, static_cast<double>(s.latency_max_ns) / 1e6,
+              static_cast<unsigned long long>(s.changes),
+              static_cast<unsigned long long>(s.late_pushes),
+              static_cast<unsigned long long>(s.reanchors), verdict);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int waits = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+  overshoot_table(waits);
+  std::printf("\nspeaker change-to-stream latency, SDL dummy driver (device queue not included)\n");
+  std::printf("  %-8s %10s %10s %10s %8s %8s %8s\n", "buffer", "pace", "mean ms", "max ms",
+              "changes", "late", "stalls");
+  // The dummy driver sleeps whole milliseconds per buffer, and then some: its pace is not a
+  // sound card's. Late pushes where it runs fast are the driver's doing.
+  latency_row(speaker::SdlSpeaker::kDefaultBufferSamples);
+  latency_row(960);
+  return 0;
+}

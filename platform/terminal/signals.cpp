@@ -1,0 +1,128 @@
+#include "platform/terminal/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+volatile std::sig_atomic_t g_ending = 0;
+volatile std::sig_atomic_t g_resized = 0;
+int g_pipe[2] = {-1, -1};
+
+termios g_saved{};
+char g_reset[512];
+std::size_t g_reset_size = 0;
+
+struct Saved {
+  int signal;
+  struct sigaction action;
+};
+std::array<Saved, kEndingSignals.size() + kCrashSignals.size() + 1> g_previous{};
+std::size_t g_previous_count = 0;
+bool g_installed = false;
+
+void wake() {
+  const char byte = 1;
+  // A full pipe already holds a wake-up; losing this byte loses nothing.
+  [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
+}
+
+void on_ending(int sig) {
+  const int saved_errno = errno;
+  if (g_ending == 0) g_ending = sig;
+  wake();
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_crash(int sig) {
+  // Installed with SA_RESETHAND: raising the signal again kills the process with its own status.
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  std::size_t done = 0;
+  while (done < g_reset_size) {
+    const ssize_t n = write(STDOUT_FILENO, g_reset + done, g_reset_size - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  raise(sig);
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  Saved& saved = g_previous[g_previous_count++];
+  saved.signal = sig;
+  sigaction(sig, &action, &saved.action);
+}
+
+}  // namespace
+
+bool install_signal_handlers(const termios& saved, std::string_view reset) {
+  if (g_installed) return true;
+  if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  g_saved = saved;
+  g_reset_size = std::min(reset.size(), sizeof g_reset - 1);
+  std::memcpy(g_reset, reset.data(), g_reset_size);
+  g_ending = 0;
+  g_resized = 0;
+  g_previous_count = 0;
+  // SA_RESTART is left out on purpose: a poll or read of the game's thread that the signal
+  // interrupts returns at once.
+  for (const int sig : kEndingSignals) set_handler(sig, on_ending, 0);
+  set_handler(SIGWINCH, on_resize, 0);
+  for (const int sig : kCrashSignals) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
+  g_installed = true;
+  return true;
+}
+
+void remove_signal_handlers() {
+  if (!g_installed) return;
+  for (std::size_t i = g_previous_count; i-- > 0;)
+    sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
+  g_previous_count = 0;
+  close(g_pipe[0]);
+  close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+  g_installed = false;
+}
+
+int signal_wake_fd() {
+  return g_pipe[0];
+}
+
+void drain_signal_wakes() {
+  char sink[64];
+  while (read(g_pipe[0], sink, sizeof sink) > 0) {
+  }
+}
+
+int ending_signal() {
+  return g_ending;
+}
+
+bool take_resize() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,292 @@
+#include "platform/terminal/terminal_host.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/terminal/curses_io.h"
+#include "platform/terminal/frame_text.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminfo.h"
+#include "screen/cp866.h"
+
+namespace platform {
+
+namespace {
+
+bool codeset_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Without a UTF-8 character type curses drops every non-ASCII glyph and the rows shift, so a
+// non-UTF-8 user locale only keeps its other categories.
+bool use_utf8_characters() {
+  std::setlocale(LC_ALL, "");
+  if (codeset_is_utf8()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_CTYPE, name) != nullptr && codeset_is_utf8()) return true;
+  return false;
+}
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: nothing left to show it to
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string terminal_unusable() {
+  if (isatty(STDIN_FILENO) == 0) return "standard input is not a terminal";
+  if (isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal type is unknown";
+  const terminal::TerminfoFacts facts = terminal::look_up_terminal(term);
+  const std::string quoted = std::string("\"") + term + "\"";
+  if (!facts.known) return "unknown terminal type " + quoted + " (TERM)";
+  if (!facts.addressable) return "the terminal " + quoted + " cannot move its cursor";
+  if (!terminal::choose_depth(facts.colours, facts.pairs))
+    return "the terminal " + quoted + " has no colours (the game needs at least 8)";
+  return {};
+}
+
+std::unique_ptr<TerminalHost> TerminalHost::start(std::string& why_not) {
+  if (!use_utf8_characters()) {
+    why_not = "no UTF-8 locale is available (not even C.UTF-8)";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalHost> host(new TerminalHost());
+  if (tcgetattr(STDIN_FILENO, &host->saved_modes_) != 0) {
+    why_not = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  host->running_ = true;  // from here on restore() has something to undo
+  if (!terminal::curses_io::start()) {
+    host->restore();
+    why_not = "curses cannot start on this terminal";
+    return nullptr;
+  }
+  const auto depth =
+      terminal::choose_depth(terminal::curses_io::colours(), terminal::curses_io::pairs());
+  if (!depth) {
+    host->restore();
+    why_not = "the terminal has no colours (the game needs at least 8)";
+    return nullptr;
+  }
+  host->depth_ = *depth;
+  // The palette is never redefined: only pairs of the terminal's own colours.
+  for (const auto& p : terminal::pairs_to_define(host->depth_))
+    terminal::curses_io::define_pair(p.pair, p.foreground, p.background);
+  terminal::curses_io::set_modes();
+
+  if (!terminal::install_signal_handlers(host->saved_modes_, terminal::crash_reset_string())) {
+    host->restore();
+    why_not = std::string("cannot set up the signal handlers: ") + std::strerror(errno);
+    return nullptr;
+  }
+  host->update_size();
+  host->clear_all();
+  return host;
+}
+
+TerminalHost::~TerminalHost() {
+  restore();
+}
+
+std::uint64_t TerminalHost::now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void TerminalHost::check_signals() const {
+  if (terminal::ending_signal() != 0) throw RunEnded{EndReason::kSignal};
+}
+
+void TerminalHost::update_size() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != terminal::curses_io::lines() || ws.ws_col != terminal::curses_io::columns()))
+    terminal::curses_io::resize(ws.ws_row, ws.ws_col);
+  lines_ = terminal::curses_io::lines();
+  columns_ = terminal::curses_io::columns();
+  place_ = terminal::place_screen(lines_, columns_);
+}
+
+void TerminalHost::clear_all() {
+  // Everything around the screen is black of our own pair: pair 0 would show the user's default
+  // background, whatever that is.
+  const short black = terminal::style_for(0x00, depth_).pair;
+  for (int row = 0; row < lines_; ++row) terminal::curses_io::fill_row(row, columns_, black);
+  // The terminal may have reflowed or scrolled its contents on a resize: repaint all of it.
+  terminal::curses_io::force_repaint();
+  shadow_.invalidate();
+}
+
+void TerminalHost::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
+  const terminal::CellStyle style = terminal::style_for(attribute, depth_);
+  terminal::curses_io::put(place_.top + index / screen::kColumns,
+                           place_.left + index % screen::kColumns, screen::cp866_to_unicode(ch),
+                           style.pair, style.bold);
+}
+
+void TerminalHost::place_cursor() {
+  const int want = cursor_visible_ ? 1 : 0;
+  if (cursor_visible_)
+    terminal::curses_io::place_cursor(place_.top + cursor_row_ - 1,
+                                      place_.left + cursor_column_ - 1);
+  else
+    terminal::curses_io::leave_cursor();  // left where the last cell put it: no bytes spent
+  if (want != shown_cursor_) {
+    terminal::curses_io::show_cursor(cursor_visible_);
+    shown_cursor_ = want;
+  }
+}
+
+void TerminalHost::refresh() {
+  terminal::curses_io::refresh();
+}
+
+void TerminalHost::hold() {
+  if (on_hold_begin) on_hold_begin();
+  while (!place_.fits) {
+    clear_all();
+    const terminal::CellStyle style = terminal::style_for(0x07, depth_);
+    for (const auto& line : terminal::small_terminal_notice(lines_, columns_))
+      for (std::size_t i = 0; i < line.text.size(); ++i)
+        terminal::curses_io::put(line.row, line.column + static_cast<int>(i),
+                                 static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
+    terminal::curses_io::leave_cursor();
+    refresh();
+    // Standard input is watched for hang-up only: a key typed now waits for the game.
+    pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {terminal::signal_wake_fd(), POLLIN, 0}};
+    for (;;) {
+      const int n = poll(fds, 2, -1);
+      if (n > 0 || errno != EINTR) break;
+    }
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw RunEnded{EndReason::kHangup};
+    terminal::drain_signal_wakes();
+    check_signals();
+    if (terminal::take_resize()) update_size();
+  }
+  clear_all();
+  if (on_hold_end) on_hold_end();
+}
+
+void TerminalHost::refit() {
+  update_size();
+  clear_all();
+  if (!place_.fits) hold();
+}
+
+void TerminalHost::redraw_shown() {
+  if (!presented_) {
+    refresh();
+    return;
+  }
+  const screen::Buffer cells = shadow_.shown();
+  changed_.clear();
+  shadow_.diff(cells, changed_);
+  for (const int i : changed_)
+    draw_cell(i, cells.bytes[static_cast<std::size_t>(i) * 2],
+              cells.bytes[static_cast<std::size_t>(i) * 2 + 1]);
+  place_cursor();
+  refresh();
+}
+
+void TerminalHost::present(const ScreenView& view) {
+  check_signals();
+  if (terminal::take_resize() || !place_.fits) refit();
+  changed_.clear();
+  const bool repaint = !shadow_.valid();
+  shadow_.diff(view.cells, changed_);
+  for (const int i : changed_)
+    draw_cell(i, view.cells.bytes[static_cast<std::size_t>(i) * 2],
+              view.cells.bytes[static_cast<std::size_t>(i) * 2 + 1]);
+  const bool cursor_moved = view.cursor_visible != cursor_visible_ ||
+                            (view.cursor_visible && (view.cursor_column != cursor_column_ ||
+                                                     view.cursor_row != cursor_row_));
+  cursor_visible_ = view.cursor_visible;
+  cursor_column_ = view.cursor_column;
+  cursor_row_ = view.cursor_row;
+  presented_ = true;
+  // Nothing changed (a tone's hold, a kbhit right after a drawn tick): no refresh, no bytes.
+  if (changed_.empty() && !cursor_moved && !repaint) return;
+  place_cursor();
+  refresh();
+}
+
+void TerminalHost::read_input(KeyQueue& queue) {
+  char bytes[512];
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n == 0) throw RunEnded{EndReason::kHangup};  // end of input: no key will ever come
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    throw RunEnded{EndReason::kHangup};  // EIO: the terminal has gone
+  }
+  decoded_.clear();
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_ms(), decoded_);
+  for (const Key& key : decoded_) queue.push(key);  // a full queue drops the key, as the PC did
+}
+
+void TerminalHost::pump(int timeout_ms, KeyQueue& queue) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal::signal_wake_fd(), POLLIN, 0}};
+  const int n = poll(fds, 2, timeout_ms);
+  if (n < 0 && errno != EINTR) throw RunEnded{EndReason::kHangup};
+  if (n > 0 && fds[1].revents != 0) terminal::drain_signal_wakes();
+  check_signals();
+  if (terminal::take_resize()) {
+    refit();
+    redraw_shown();
+  }
+  if (n > 0 && (fds[0].revents & POLLIN) != 0)
+    read_input(queue);
+  else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    throw RunEnded{EndReason::kHangup};
+  decoded_.clear();
+  decoder_.tick(now_ms(), decoded_);
+  for (const Key& key : decoded_) queue.push(key);
+}
+
+void TerminalHost::poll_keys(KeyQueue& queue) {
+  pump(0, queue);
+}
+
+void TerminalHost::wait_key(KeyQueue& queue) {
+  while (queue.empty()) {
+    const std::int64_t left = decoder_.timeout_ms(now_ms());
+    pump(left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, INT_MAX)), queue);
+  }
+}
+
+void TerminalHost::restore() {
+  if (!running_) return;
+  running_ = false;
+  if (shown_cursor_ != 1) terminal::curses_io::show_cursor(true);
+  terminal::curses_io::end();
+  terminal::curses_io::release();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
+  // The alternate screen is gone with endwin; the last frame goes onto the normal screen so it
+  // stays above the shell prompt.
+  if (presented_)
+    write_all(STDOUT_FILENO, terminal::frame_as_text(shadow_.shown(), depth_, columns_));
+  terminal::remove_signal_handlers();
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+# What cannot work is refused before anything is drawn: one line on standard error, exit status
+# 1, the terminal untouched. An argument gets the usage line and status 2.
+. "$(dirname "$0")/lib.sh"
+
+pane_blank() { ! pane | grep -q '[^ ]'; }
+
+# refused STATUS TEXT: the game ended at once with STATUS and one line containing TEXT.
+refused() {
+  expect_clean_exit "$1"
+  [ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "want one line on standard error"
+  grep -qF -- "$2" "$WORK/stderr" || fail "standard error lacks \"$2\": $(cat "$WORK/stderr")"
+  pane_blank || fail "something was drawn before the refusal"
+}
+
+# start_with WRAP ARGS REDIRECT [TERM]
+start_with() {
+  GAME_WRAP=$1 GAME_ARGS=$2 GAME_REDIRECT=$3
+  start_game "${4:-tmux-256color}"
+  GAME_WRAP= GAME_ARGS= GAME_REDIRECT=
+}
+
+start_with "env -u TERM" "" ""
+refused 1 "TERM is not set"
+start_with "" "" "" no-such-terminal
+refused 1 "unknown terminal type \"no-such-terminal\""
+start_with "" "" "" vt100
+refused 1 "has no colours"
+start_with "" "" "" dumb
+refused 1 "cannot move its cursor"
+start_with "" "" "</dev/null"
+refused 1 "standard input is not a terminal"
+start_with "" "" ">$WORK/stdout"
+refused 1 "standard output is not a terminal"
+[ -s "$WORK/stdout" ] && fail "output written to a file that is not a terminal"
+start_with "" "--help" ""
+refused 2 "usage:"
+echo PASS

@@ -1,0 +1,108 @@
+#!/bin/sh
+# The Debian package and cmake --install, from the outside:
+#   tests/package_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
+# builds the package with tools/build-deb.sh (lintian clean of errors when lintian is there),
+# unpacks it into a scratch root with dpkg -x (never into the system), checks its control fields
+# and that every file is where its file list says, the manual page and the desktop entry, runs the
+# unpacked command, and compares the files with what cmake --install of BUILD_DIR puts into a
+# DESTDIR. Exits 77 (skipped) when debhelper or dpkg-dev is missing.
+set -eu
+src=$1
+build=$2
+work=$3
+
+for tool in dpkg-buildpackage dh dpkg-deb; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "package_test: $tool is missing (install debhelper and dpkg-dev); skipped"
+    exit 77
+  fi
+done
+
+fail() {
+  echo "package_test: $*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+"$src/tools/build-deb.sh" "$work/out"
+deb=$(ls "$work"/out/zmyrk_1.0.0_*.deb)
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one zmyrk_1.0.0 package, found: $deb"
+
+# Control fields: the name, the version, the section, and run dependencies worked out from the
+# libraries the command links (the terminal and the sound library at least).
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = zmyrk ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = 1.0.0 ] || fail "Version is '$(field Version)'"
+[ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
+depends=$(field Depends)
+for lib in libc6 libncursesw6 libsdl2; do
+  echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+done
+
+# The files the package lists, and the files dpkg -x unpacks: the same, and where they belong.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/listed"
+root=$work/root
+dpkg -x "$deb" "$root"
+(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/unpacked"
+cmp -s "$work/listed" "$work/unpacked" ||
+  fail "dpkg -x gives other files than the package lists: $(diff "$work/listed" "$work/unpacked")"
+icon=usr/share/icons/hicolor/scalable/apps/zmyrk.svg
+for f in usr/games/zmyrk usr/share/man/man6/zmyrk.6.gz usr/share/applications/zmyrk.desktop \
+  $icon usr/share/doc/zmyrk/copyright usr/share/doc/zmyrk/changelog.gz; do
+  grep -qx "$f" "$work/listed" || fail "the package lacks $f; it has: $(cat "$work/listed")"
+done
+# Nothing else but the documentation dpkg adds (and debhelper's md5sums, which are not files).
+stray=$(grep -v -e '^usr/games/zmyrk$' -e '^usr/share/man/man6/zmyrk\.6\.gz$' \
+  -e '^usr/share/applications/zmyrk\.desktop$' -e "^$icon\$" -e '^usr/share/doc/zmyrk/' \
+  "$work/listed" || true)
+[ -z "$stray" ] || fail "the package holds files it should not: $stray"
+
+[ -x "$root/usr/games/zmyrk" ] || fail "usr/games/zmyrk is not executable"
+# The command runs from the unpacked tree with the libraries its dependencies name, and refuses
+# arguments as its manual page says.
+set +e
+"$root/usr/games/zmyrk" --help >"$work/run.out" 2>&1
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "zmyrk --help exited $status: $(cat "$work/run.out")"
+grep -q "takes no arguments" "$work/run.out" || fail "zmyrk --help said: $(cat "$work/run.out")"
+
+# The manual page: section 6, every section the player needs, and no formatting warnings.
+gunzip -c "$root/usr/share/man/man6/zmyrk.6.gz" >"$work/zmyrk.6"
+head -n 1 "$work/zmyrk.6" | grep -q '^\.TH ZMYRK 6 ' || fail "the manual page is not zmyrk(6)"
+for section in NAME SYNOPSIS DESCRIPTION KEYS LEVELS SETTINGS ENVIRONMENT FILES TROUBLESHOOTING; do
+  grep -q "^\.SH $section\$" "$work/zmyrk.6" || fail "the manual page has no $section section"
+done
+if command -v man >/dev/null 2>&1; then
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/zmyrk.6" >"$work/man.txt" \
+    2>"$work/man.err" || fail "man cannot format the page: $(cat "$work/man.err")"
+  [ ! -s "$work/man.err" ] || fail "the manual page formats with warnings: $(cat "$work/man.err")"
+  grep -q "zmyrk - snake game" "$work/man.txt" || fail "the formatted page has no NAME line"
+fi
+
+# The desktop entry starts the game in a terminal and sits in the games menu, with its icon.
+desktop=$root/usr/share/applications/zmyrk.desktop
+for line in '[Desktop Entry]' 'Type=Application' 'Exec=zmyrk' 'Icon=zmyrk' 'Terminal=true' \
+  'Categories=Game;ArcadeGame;'; do
+  grep -qxF "$line" "$desktop" || fail "the desktop entry lacks '$line'"
+done
+
+# cmake --install of the build tree: the same files, the command under the prefix's bin (or
+# games, when configured so), the manual page not yet compressed.
+dest=$work/destdir
+DESTDIR=$dest cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$work/install.log")"
+(cd "$dest" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
+sed -e 's|^usr/bin/zmyrk$|usr/games/zmyrk|' -e 's|\.6$|.6.gz|' "$work/installed" | sort \
+  >"$work/installed.as-package"
+grep -v '^usr/share/doc/zmyrk/' "$work/listed" >"$work/listed.own"
+cmp -s "$work/installed.as-package" "$work/listed.own" ||
+  fail "cmake --install and the package differ: $(diff "$work/installed.as-package" "$work/listed.own")"
+cmp -s "$dest/usr/share/man/man6/zmyrk.6" "$work/zmyrk.6" ||
+  fail "the installed manual page differs from the package's"
+cmp -s "$dest/usr/share/applications/zmyrk.desktop" "$desktop" ||
+  fail "the installed desktop entry differs from the package's"
+cmp -s "$dest/$icon" "$root/$icon" || fail "the installed icon differs from the package's"
+grep -q '^<svg ' "$root/$icon" || fail "the icon is not an SVG picture"
+echo "package_test: $(basename "$deb") and cmake --install agree"

@@ -1,0 +1,249 @@
+// zmyrk-bot-keys [--time SECONDS] [--difficulty D] [--speed S] [--stop LEVEL:TICK [--then WHAT]]
+// Lets the test bot play a game in virtual time and prints every key pressed as a key script
+// for zmyrk-replay: for pictures of games too long to script by hand.
+//   without --stop      the bot plays until the victory box waits for its first key
+//   --stop L:T          the bot plays until the T-th tick of level L, and then
+//     --then break      Ctrl+C: the game stays on the screen as it was in play (the default)
+//     --then crash      the reverse of the snake's way, which runs it into itself: the replay
+//                       ends at the key wait after the crash marks
+//     --then wander:N   N more ticks steered clear of the crabs, so that they gather on the
+//                       field, then Ctrl+C
+//     --then game-over  that crash, and one more early in every life left: the replay ends at
+//                       the game-over box
+// The script replays with zmyrk-replay --time SECONDS. Exit status 1 when the game did not get
+// where it was asked to, 2 for a mistake in the command line.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/game.h"
+#include "game/state.h"
+#include "game/texts.h"
+#include "platform/script/key_script.h"
+#include "platform/script/script_host.h"
+#include "tests/bot.h"
+#include "tests/invariants.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zmyrk-bot-keys [--time SECONDS] [--difficulty D] [--speed S] "
+    "[--stop LEVEL:TICK [--then break|crash|game-over|wander:N]]";
+constexpr long kMaxTicks = 300000;
+
+int usage_error(const std::string& why) {
+  std::cerr << "zmyrk-bot-keys: " << why << "\n" << kUsage << "\n";
+  return 2;
+}
+
+std::optional<int> parse_int(std::string_view text, int lo, int hi) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+// The script token of a key, the one key_from_token reads back.
+std::string token(const platform::Key& key) {
+  for (const char* name : {"up", "down", "left", "right", "esc", "enter", "space", "ctrl-c"})
+    if (platform::key_from_token(name) == key) return name;
+  if (key.extended) return "ext:" + std::to_string(key.code);
+  if (key.code > 0x20 && key.code < 0x7F) return std::string(1, static_cast<char>(key.code));
+  return "code:" + std::to_string(key.code);
+}
+
+bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
+  for (int i = 0; text[i] != '\0'; ++i)
+    if (cells.char_at(x + i, y) != static_cast<std::uint8_t>(text[i])) return false;
+  return true;
+}
+
+// A way for the snake that eats nothing and keeps the most room ahead, going straight when it
+// can: crabs are counted as walls, so they stay where they land.
+int wander(const game::State& s, const screen::Buffer& cells) {
+  const invariants::Place head{s.column(0), s.row(0), s.wide(0)};
+  const auto open = [&](int x, int y) {
+    return x >= 1 && x <= 78 && y >= 1 && y <= 22 &&
+           screen::is_empty(static_cast<std::int8_t>(cells.char_at(x, y)));
+  };
+  int best = s.newnap;
+  long best_score = -1;
+  for (int nap = 1; nap <= 4; ++nap) {
+    if (invariants::eat_test(cells, head, nap, s.prednap).ate) continue;
+    const invariants::Place to = invariants::next_head(head, nap, s.prednap);
+    if (!open(to.column, to.row) || (to.wide && !open(to.column + 1, to.row))) continue;
+    std::array<bool, screen::kColumns * screen::kRows> seen{};
+    std::vector<std::pair<int, int>> queue = {{to.column, to.row}};
+    if (to.wide) queue.push_back({to.column + 1, to.row});
+    for (const auto& [x, y] : queue) seen[y * screen::kColumns + x] = true;
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+      const auto [x, y] = queue[k];
+      for (const auto& [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
+        if (!open(nx, ny) || seen[ny * screen::kColumns + nx]) continue;
+        seen[ny * screen::kColumns + nx] = true;
+        queue.push_back({nx, ny});
+      }
+    }
+    const long score = static_cast<long>(queue.size()) * 2 + (nap == s.newnap ? 1 : 0);
+    if (score > best_score) best_score = score, best = nap;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int32_t seconds = 0;
+  char difficulty = '9';
+  char speed = '9';
+  std::optional<std::pair<int, int>> stop;
+  std::string then = "break";
+  bool then_given = false;
+  int wander_ticks = 0;
+  std::string command = "zmyrk-bot-keys";
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage << "\n";
+      return 0;
+    }
+    if (a + 1 >= argc) return usage_error("'" + std::string(arg) + "' wants a value");
+    const std::string_view value = argv[++a];
+    command += " " + std::string(arg) + " " + std::string(value);
+    if (arg == "--time") {
+      const auto v = parse_int(value, 0, 1 << 30);
+      if (!v) return usage_error("--time wants a whole number of seconds");
+      seconds = *v;
+    } else if (arg == "--difficulty" || arg == "--speed") {
+      const auto v = parse_int(value, 1, 9);
+      if (!v) return usage_error(std::string(arg) + " wants a digit 1 to 9");
+      (arg == "--speed" ? speed : difficulty) = static_cast<char>('0' + *v);
+    } else if (arg == "--stop") {
+      const auto colon = value.find(':');
+      const auto level = parse_int(value.substr(0, colon), 1, 9);
+      const auto tick = colon == std::string_view::npos
+                            ? std::nullopt
+                            : parse_int(value.substr(colon + 1), 1, 1 << 30);
+      if (!level || !tick) return usage_error("--stop wants LEVEL:TICK, such as 3:200");
+      stop = std::pair{*level, *tick};
+    } else if (arg == "--then") {
+      const auto n =
+          value.starts_with("wander:") ? parse_int(value.substr(7), 1, 1 << 20) : std::nullopt;
+      if (value != "crash" && value != "break" && value != "game-over" && !n)
+        return usage_error("--then wants break, crash, game-over or wander:N");
+      then = n ? "wander" : std::string(value);
+      then_given = true;
+      wander_ticks = n.value_or(0);
+    } else {
+      return usage_error("unknown option '" + std::string(arg) + "'");
+    }
+  }
+
+  if (then_given && !stop) return usage_error("--then needs --stop");
+
+  // The intro key and the two settings; the start gates and the key waits after a crash are
+  // answered with the right arrow when the game waits for them.
+  std::vector<platform::ScriptedKey> keys = {{0, {'a', false}},
+                                             {0, {static_cast<std::uint8_t>(difficulty), false}},
+                                             {0, {static_cast<std::uint8_t>(speed), false}}};
+  platform::ScriptHost host(keys, seconds);
+  platform::Console con(host);
+  bot::Bot bot;
+  enum class Phase { kBot, kWander, kCrashing, kEnding } phase = Phase::kBot;
+  bool victory = false;
+  bool reached = false;
+  long ticks = 0;
+  int level_ticks = 0;
+  int life_ticks = 0;  // while crashing: ticks since the level started again
+  int lives = -2;      // while crashing: the lives of the last tick
+
+  const auto feed = [&](platform::Key key) {
+    // The arrival time the host gives the key; a script's times never go back.
+    keys.push_back({std::max(host.clock_ms(), keys.back().at_ms), key});
+    host.feed(key, 0);
+  };
+  host.on_starve = [&]() {
+    if (phase == Phase::kEnding) return false;
+    if (row_shows(con.cells(), 28, 10, game::text::kVictoryLine.c_str())) {
+      victory = true;
+      return false;
+    }
+    if (row_shows(con.cells(), 28, 10, game::text::kGameOverLine.c_str())) return false;
+    feed(bot::arrow(bot::kRight));
+    return true;
+  };
+  const game::TickHook hook = [&](const game::State& s, platform::Console& c) {
+    if (++ticks > kMaxTicks) throw platform::RunEnded{platform::EndReason::kBlocked};
+    if (phase == Phase::kEnding) return;
+    if (phase == Phase::kBot && stop && s.lev == stop->first && ++level_ticks >= stop->second) {
+      reached = true;
+      if (then == "crash" || then == "game-over") {
+        // 1 up and 3 down, 2 left and 4 right are each other's reverse.
+        feed(bot::arrow((s.newnap + 1) % 4 + 1));
+        phase = then == "crash" ? Phase::kEnding : Phase::kCrashing;
+        lives = s.life;
+        return;
+      }
+      if (then == "break") {
+        feed(*platform::key_from_token("ctrl-c"));
+        phase = Phase::kEnding;
+        return;
+      }
+      phase = Phase::kWander;
+    }
+    if (phase == Phase::kCrashing) {
+      // A new life: the third tick shows head and body, and turning back runs into them.
+      if (s.life != lives) lives = s.life, life_ticks = 0;
+      if (++life_ticks == 3) feed(bot::arrow((s.newnap + 1) % 4 + 1));
+      return;
+    }
+    int dir = 0;
+    if (phase == Phase::kWander) {
+      if (wander_ticks-- == 0) {
+        feed(*platform::key_from_token("ctrl-c"));
+        phase = Phase::kEnding;
+        return;
+      }
+      dir = wander(s, c.cells());
+    } else {
+      dir = bot.choose(s, c);
+    }
+    if (dir != s.newnap) feed(bot::arrow(dir));
+  };
+  try {
+    game::run(con, hook);
+  } catch (const platform::RunEnded&) {
+  }
+  host.on_starve = nullptr;
+
+  if (stop && !reached) {
+    std::cerr << "zmyrk-bot-keys: the game ended before tick " << stop->second << " of level "
+              << stop->first << "\n";
+    return 1;
+  }
+  if (!stop && !victory) {
+    std::cerr << "zmyrk-bot-keys: the bot did not win in " << ticks
+              << " ticks; try another --time\n";
+    return 1;
+  }
+
+  std::cout << "# made by: " << command << "\n";
+  std::cout << "# replay-time: " << seconds << "\n";
+  // How the replay ends, which make-pictures.sh checks.
+  const bool breaks = stop && (then == "break" || then == "wander");
+  std::cout << "# end: " << (breaks ? "break" : "blocked") << "\n";
+  for (std::size_t i = 0; i < keys.size();) {
+    const std::uint64_t at = keys[i].at_ms;
+    std::cout << at;
+    for (; i < keys.size() && keys[i].at_ms == at; ++i) std::cout << ' ' << token(keys[i].key);
+    std::cout << '\n';
+  }
+  return 0;
+}
