@@ -22,6 +22,9 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+step "formatting"
+git ls-files '*.cpp' '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
+
 step "build and test"
 build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build/test --output-on-failure -j "$jobs"

@@ -117,6 +117,8 @@ void run(platform::Console& con, const TickHook& hook) {
   con.delay(1);
 }
 
-void run(platform::Console& con) { run(con, TickHook{}); }
+void run(platform::Console& con) {
+  run(con, TickHook{});
+}
 
 }  // namespace game

@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::int8_t kObstacle = 0x0A;  // ◙, light cyan on red
 
-void wall(platform::Console& con, int x, int y) { con.printchar(kObstacle, wrap_s8(x), wrap_s8(y), 11, 4); }
+void wall(platform::Console& con, int x, int y) {
+  con.printchar(kObstacle, wrap_s8(x), wrap_s8(y), 11, 4);
+}
 
 }  // namespace
 

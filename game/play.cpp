@@ -5,12 +5,12 @@
 namespace game {
 namespace {
 
-constexpr std::int8_t kCrabLeft = 0x11;            // ◄
-constexpr std::int8_t kCrabRight = 0x10;           // ►
-constexpr std::int8_t kHeadFlat = 0x3A;            // ':' after a horizontal move
-constexpr std::int8_t kHeadWide = wrap_s8(0xF9);   // '∙' after a vertical move, two cells
-constexpr std::int8_t kBody = wrap_s8(0xDB);       // '█'
-constexpr std::int8_t kCrashMark = 0x23;           // '#'
+constexpr std::int8_t kCrabLeft = 0x11;           // ◄
+constexpr std::int8_t kCrabRight = 0x10;          // ►
+constexpr std::int8_t kHeadFlat = 0x3A;           // ':' after a horizontal move
+constexpr std::int8_t kHeadWide = wrap_s8(0xF9);  // '∙' after a vertical move, two cells
+constexpr std::int8_t kBody = wrap_s8(0xDB);      // '█'
+constexpr std::int8_t kCrashMark = 0x23;          // '#'
 
 void snake_glyph(platform::Console& con, std::int8_t glyph, int x, int y) {
   con.printchar(glyph, wrap_s8(x), wrap_s8(y), 15, 1);

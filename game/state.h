@@ -28,9 +28,9 @@ struct State {
   std::int8_t gy = 0;
   std::int8_t x = 0;  // scratch cell (crab placement, crash marks)
   std::int8_t y = 0;
-  std::int8_t sim = 0;           // last key code taken in play; it persists from tick to tick
-  std::uint8_t timeout = 254;    // crab timer period, never changed
-  std::uint8_t wrema = 0;        // crab timer counter
+  std::int8_t sim = 0;         // last key code taken in play; it persists from tick to tick
+  std::uint8_t timeout = 254;  // crab timer period, never changed
+  std::uint8_t wrema = 0;      // crab timer counter
   std::array<std::uint8_t, kSegments * 2> mass{};  // segments, head first: column byte, row byte
   std::int16_t i = 0;  // counter of the victory loop, which also pitches its notes
 
@@ -41,6 +41,8 @@ struct State {
 };
 
 // Narrowing to a signed 8-bit value wraps modulo 256; written out where the game relies on it.
-constexpr std::int8_t wrap_s8(int v) { return static_cast<std::int8_t>(v); }
+constexpr std::int8_t wrap_s8(int v) {
+  return static_cast<std::int8_t>(v);
+}
 
 }  // namespace game

@@ -67,12 +67,15 @@ void Console::cprintf(const char* format, int value) {
     while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
     if (*p != 'd') break;  // the game prints nothing but %d of a 16-bit int
     char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%*d", width, static_cast<std::int16_t>(value));
+    const int n =
+        std::snprintf(digits, sizeof digits, "%*d", width, static_cast<std::int16_t>(value));
     for (int i = 0; i < n; ++i) put_byte(static_cast<std::uint8_t>(digits[i]));
   }
 }
 
-void Console::_setcursortype(int type) { cursor_visible_ = type != 0; }
+void Console::_setcursortype(int type) {
+  cursor_visible_ = type != 0;
+}
 
 void Console::present() {
   host_.present(ScreenView{cells_, column_, row_, cursor_visible_});
@@ -95,8 +98,12 @@ int Console::getch() {
   return keys_.take_code();
 }
 
-void Console::sound(std::uint16_t hz) { host_.sound(hz); }
-void Console::nosound() { host_.nosound(); }
+void Console::sound(std::uint16_t hz) {
+  host_.sound(hz);
+}
+void Console::nosound() {
+  host_.nosound();
+}
 
 void Console::delay(std::uint16_t ms) {
   present();
@@ -108,8 +115,12 @@ int Console::rand() {
   return static_cast<int>((rand_state_ >> 16) & 0x7FFF);
 }
 
-void Console::srand(std::uint32_t seed) { rand_state_ = seed; }
+void Console::srand(std::uint32_t seed) {
+  rand_state_ = seed;
+}
 
-std::int32_t Console::time() { return host_.seconds(); }
+std::int32_t Console::time() {
+  return host_.seconds();
+}
 
 }  // namespace platform

@@ -29,7 +29,9 @@ struct Buffer {
 
 // The one rule every collision test and crab placement shares: a blank or a zero byte is empty,
 // whatever its colours; anything else blocks.
-constexpr bool is_empty(std::int8_t ch) { return ch == 0x20 || ch == 0x00; }
+constexpr bool is_empty(std::int8_t ch) {
+  return ch == 0x20 || ch == 0x00;
+}
 
 // Writes one cell. Codes 0x80..0xFF arrive negative and are stored as the same byte; the
 // attribute is (bkcolor << 4) + color in 8 bits, neither masked. Off-screen cells are ignored.

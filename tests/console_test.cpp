@@ -1,7 +1,8 @@
 // The cell buffer, the console services over it, and the key queue.
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/script/script_host.h"
 
 namespace {
@@ -15,9 +16,9 @@ TEST(Cells, PrintcharAttributeIsEightBitArithmeticUnmasked) {
   const struct {
     std::uint8_t color, bkcolor, attr;
   } kCases[] = {
-      {11, 4, 0x4B}, {15, 1, 0x1F}, {12, 6, 0x6C}, {14, 1, 0x1E}, {1, 1, 0x11},
-      {0x1F, 1, 0x2F},   // a colour above 15 spills into the background
-      {0xF0, 0x1F, 0xE0},  // the shift drops high bits of bkcolor; the sum wraps
+      {11, 4, 0x4B},      {15, 1, 0x1F},   {12, 6, 0x6C}, {14, 1, 0x1E},
+      {1, 1, 0x11},       {0x1F, 1, 0x2F},  // a colour above 15 spills into the background
+      {0xF0, 0x1F, 0xE0},                   // the shift drops high bits of bkcolor; the sum wraps
       {0, 0x10, 0x00},
   };
   for (const auto& c : kCases) {
@@ -107,9 +108,9 @@ TEST(Console, CprintfFormatsSixteenBitNumbers) {
     int value;
     const char* shown;
   } kCases[] = {
-      {"%d", 0, "0"},        {"%d", -7, "-7"},      {"%2d", 9, " 9"},     {"%2d", 10, "10"},
-      {"%2d", 123, "123"},   {"%4d", 27, "  27"},   {"%4d", -5, "  -5"},  {"%4d", 9999, "9999"},
-      {"%d", 70000, "4464"},  // a 16-bit int
+      {"%d", 0, "0"},          {"%d", -7, "-7"},      {"%2d", 9, " 9"},
+      {"%2d", 10, "10"},       {"%2d", 123, "123"},   {"%4d", 27, "  27"},
+      {"%4d", -5, "  -5"},     {"%4d", 9999, "9999"}, {"%d", 70000, "4464"},  // a 16-bit int
       {"%d", 40000, "-25536"}, {"a%%b", 0, "a%b"},
   };
   for (const auto& c : kCases) {
@@ -119,7 +120,8 @@ TEST(Console, CprintfFormatsSixteenBitNumbers) {
     con.clrscr();
     con.cprintf(c.format, c.value);
     std::string got;
-    for (int x = 0; x < con.cursor_column() - 1; ++x) got += static_cast<char>(con.cells().char_at(x, 0));
+    for (int x = 0; x < con.cursor_column() - 1; ++x)
+      got += static_cast<char>(con.cells().char_at(x, 0));
     EXPECT_EQ(got, c.shown) << c.format << " of " << c.value;
   }
 }
@@ -157,7 +159,7 @@ TEST(Console, OutputWrapsPastColumnEightyAndScrollsBelowRowTwentyFive) {
   con.cprintf("top");
   con.textbackground(4);
   con.gotoxy(79, 25);
-  con.cprintf("xyz");  // "z" lands on row 25 after the screen scrolled up
+  con.cprintf("xyz");                           // "z" lands on row 25 after the screen scrolled up
   EXPECT_EQ(con.cells().char_at(79, 0), 0xBA);  // old row 2 is now row 1
   EXPECT_EQ(con.cells().char_at(78, 23), 'x');
   EXPECT_EQ(con.cells().char_at(79, 23), 'y');

@@ -1,9 +1,10 @@
 // The seven sound cues, call by call.
+#include "game/cues.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "game/cues.h"
 #include "platform/script/script_host.h"
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 using platform::ToneCall;
 
 struct Cue {
-  explicit Cue(const std::function<void(platform::Console&)>& play, std::uint32_t seed = 7) : con(host) {
+  explicit Cue(const std::function<void(platform::Console&)>& play, std::uint32_t seed = 7)
+      : con(host) {
     con.srand(seed);
     play(con);
   }
@@ -21,7 +23,8 @@ struct Cue {
 
 std::vector<ToneCall> calls(std::initializer_list<std::pair<std::uint64_t, int>> list) {
   std::vector<ToneCall> out;
-  for (const auto& [ms, hz] : list) out.push_back({ms, static_cast<std::uint16_t>(hz < 0 ? 0 : hz), hz >= 0});
+  for (const auto& [ms, hz] : list)
+    out.push_back({ms, static_cast<std::uint16_t>(hz < 0 ? 0 : hz), hz >= 0});
   return out;
 }
 

@@ -11,7 +11,9 @@ using testing_support::Replay;
 // Answers the intro and both prompts at once, then opens the start gate.
 constexpr const char* kToFirstTick = "0 a 1 1 right\n";
 
-std::string row_bytes(const Replay& r, int y, int x = 0, int n = 80) { return r.bytes(x, y, n); }
+std::string row_bytes(const Replay& r, int y, int x = 0, int n = 80) {
+  return r.bytes(x, y, n);
+}
 
 TEST(Flow, IntroScreenWaitsForOneKey) {
   const Replay r("");
@@ -69,9 +71,7 @@ TEST(Flow, TheGeneratorIsSeededWithTheLowSixteenBitsOfTheClockAtTheSpeedAnswer) 
     const char* script;
     std::uint32_t seed;
   } kCases[] = {
-      {0, "0 a 1 1\n", 0},
-      {70000, "0 a 1 1\n", 4464},
-      {-1, "0 a 1 1\n", 65535},
+      {0, "0 a 1 1\n", 0},           {70000, "0 a 1 1\n", 4464}, {-1, "0 a 1 1\n", 65535},
       {0, "0 a 1\n2500 1\n", 2},  // the speed answer arrives in the third second
       {131072, "0 a 1\n999 1\n", 0},
   };

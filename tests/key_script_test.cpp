@@ -1,9 +1,9 @@
 // The key script format of the replay.
+#include "platform/script/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "platform/script/key_script.h"
 
 namespace {
 
@@ -22,15 +22,15 @@ TEST(KeyScript, EveryTokenNamesItsKey) {
     const char* token;
     Key key;
   } kCases[] = {
-      {"up", {72, true}},       {"down", {80, true}},     {"left", {75, true}},
-      {"right", {77, true}},    {"home", {71, true}},     {"end", {79, true}},
-      {"pgup", {73, true}},     {"pgdn", {81, true}},     {"ins", {82, true}},
-      {"del", {83, true}},      {"f1", {59, true}},       {"f10", {68, true}},
-      {"f11", {133, true}},     {"f12", {134, true}},     {"esc", {27, false}},
-      {"enter", {13, false}},   {"tab", {9, false}},      {"backspace", {8, false}},
-      {"space", {32, false}},   {"ctrl-c", {3, false}},   {"ext:0", {0, true}},
-      {"ext:255", {255, true}}, {"code:0", {0, false}},   {"code:200", {200, false}},
-      {"a", {'a', false}},      {"#", {'#', false}},      {"~", {'~', false}},
+      {"up", {72, true}},       {"down", {80, true}},   {"left", {75, true}},
+      {"right", {77, true}},    {"home", {71, true}},   {"end", {79, true}},
+      {"pgup", {73, true}},     {"pgdn", {81, true}},   {"ins", {82, true}},
+      {"del", {83, true}},      {"f1", {59, true}},     {"f10", {68, true}},
+      {"f11", {133, true}},     {"f12", {134, true}},   {"esc", {27, false}},
+      {"enter", {13, false}},   {"tab", {9, false}},    {"backspace", {8, false}},
+      {"space", {32, false}},   {"ctrl-c", {3, false}}, {"ext:0", {0, true}},
+      {"ext:255", {255, true}}, {"code:0", {0, false}}, {"code:200", {200, false}},
+      {"a", {'a', false}},      {"#", {'#', false}},    {"~", {'~', false}},
       {"H", {'H', false}},      {"5", {'5', false}},
   };
   for (const auto& c : kCases) {

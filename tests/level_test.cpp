@@ -34,7 +34,8 @@ TEST(Layouts, CellCountsColoursAndBounds) {
         ++cells;
         EXPECT_EQ(l.con.cells().attr_at(x, y), 0x4B) << lev;
         // No obstacle on rows 1..2 or 20..22 or in columns 1..3 and 76..78 of the playfield.
-        EXPECT_TRUE(y >= 3 && y <= 19 && x >= 4 && x <= 75) << "level " << lev << " (" << x << "," << y << ")";
+        EXPECT_TRUE(y >= 3 && y <= 19 && x >= 4 && x <= 75)
+            << "level " << lev << " (" << x << "," << y << ")";
       }
     EXPECT_EQ(cells, kCells[lev]) << "level " << lev;
   }
@@ -48,13 +49,16 @@ TEST(Layouts, CellCountsColoursAndBounds) {
 TEST(Layouts, EveryFreeCellIsReachableAndCoverableByAWideHead) {
   for (int lev = 1; lev <= 9; ++lev) {
     const Layout l(lev);
-    const auto free = [&](int x, int y) { return x >= 1 && x <= 78 && y >= 1 && y <= 22 && !l.wall(x, y); };
+    const auto free = [&](int x, int y) {
+      return x >= 1 && x <= 78 && y >= 1 && y <= 22 && !l.wall(x, y);
+    };
     int free_cells = 0;
     for (int y = 1; y <= 22; ++y)
       for (int x = 1; x <= 78; ++x) {
         if (!free(x, y)) continue;
         ++free_cells;
-        EXPECT_TRUE(free(x - 1, y) || free(x + 1, y)) << "level " << lev << " (" << x << "," << y << ")";
+        EXPECT_TRUE(free(x - 1, y) || free(x + 1, y))
+            << "level " << lev << " (" << x << "," << y << ")";
       }
     // One connected area from the snake's start cell.
     std::array<std::array<bool, 80>, 25> seen{};
@@ -84,7 +88,8 @@ TEST(LevelStart, ScreenFrameStatusLineAndNothingOfTheSnake) {
     EXPECT_EQ(r.ch(0, y), 0xBA);
     EXPECT_EQ(r.ch(79, y), 0xBA);
   }
-  for (const auto& [x, y] : {std::pair{0, 0}, {79, 0}, {0, 23}, {79, 23}}) EXPECT_EQ(r.ch(x, y), 0x20);
+  for (const auto& [x, y] : {std::pair{0, 0}, {79, 0}, {0, 23}, {79, 23}})
+    EXPECT_EQ(r.ch(x, y), 0x20);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 80; ++x) {
       ASSERT_EQ(r.attr(x, y), 0x1A) << x << "," << y;
@@ -94,10 +99,12 @@ TEST(LevelStart, ScreenFrameStatusLineAndNothingOfTheSnake) {
     }
   const std::string status = std::string(5, ' ') + cp866("Уравинь - 1") + std::string(6, ' ') +
                              cp866("Жысней - 3") + std::string(7, ' ') + cp866("Ачки - 0") +
-                             std::string(7, ' ') + cp866("Асталась сьезть - 10") + std::string(6, ' ');
+                             std::string(7, ' ') + cp866("Асталась сьезть - 10") +
+                             std::string(6, ' ');
   EXPECT_EQ(r.bytes(0, 24, 80), status);
   const auto in_field = [](int x) {
-    return (x >= 5 && x <= 15) || (x >= 22 && x <= 31) || (x >= 39 && x <= 46) || (x >= 54 && x <= 73);
+    return (x >= 5 && x <= 15) || (x >= 22 && x <= 31) || (x >= 39 && x <= 46) ||
+           (x >= 54 && x <= 73);
   };
   for (int x = 0; x < 80; ++x) EXPECT_EQ(r.attr(x, 24), in_field(x) ? 0x1F : 0x1A) << x;
   EXPECT_EQ(r.con().attribute(), 0x1F);

@@ -42,7 +42,8 @@ std::string cells(const Replay& r, int x, int y, int n) {
 
 // Runs a script; after tick k, does what actions[k] says, and records row `row` (x 15..30).
 struct Play {
-  Play(const std::string& script, std::map<int, std::function<void(const Tick&)>> actions, int row = 21)
+  Play(const std::string& script, std::map<int, std::function<void(const Tick&)>> actions,
+       int row = 21)
       : replay(script, 0, [&](const Tick& t) {
           last_tick = t.number;
           rows[t.number] = cells(t, 15, row, 16);
@@ -50,7 +51,7 @@ struct Play {
         }) {}
   int last_tick = 0;
   std::map<int, std::string> rows;  // after each tick, x 15..30 of the watched row
-  Replay replay;  // last: it runs in the constructor and fills the members above
+  Replay replay;                    // last: it runs in the constructor and fills the members above
 };
 
 const auto press = [](const char* key) { return [key](const Tick& t) { t.press(key); }; };
@@ -110,12 +111,16 @@ TEST(Snake, TurnGeometry) {
     std::map<int, std::function<void(const Tick&)>> actions;
     std::string first;
     for (const auto& [tick, key] : c.keys) {
-      if (tick == 0) first = key;
-      else actions[tick] = press(key);
+      if (tick == 0)
+        first = key;
+      else
+        actions[tick] = press(key);
     }
     int column = -1, row = -1;
     bool wide = false;
-    actions[c.ticks] = [&](const Tick& t) { column = t.s.column(0), row = t.s.row(0), wide = t.s.wide(0); };
+    actions[c.ticks] = [&](const Tick& t) {
+      column = t.s.column(0), row = t.s.row(0), wide = t.s.wide(0);
+    };
     const Play r(start(first), actions);
     EXPECT_EQ(column, c.column) << c.what;
     EXPECT_EQ(row, c.row) << c.what;
@@ -132,7 +137,8 @@ TEST(Snake, TheWideHeadIsDrawnOnBothCellsAndTheTurnRepaintsTheOldHead) {
 
 TEST(Snake, KeysTakenOnePerTickInTheOrderPressed) {
   int column = 0, row = 0;
-  const Play r(start("up left down"), {{3, [&](const Tick& t) { column = t.s.column(0), row = t.s.row(0); }}});
+  const Play r(start("up left down"),
+               {{3, [&](const Tick& t) { column = t.s.column(0), row = t.s.row(0); }}});
   // up: (19..20, 20); left: 18; down: wide again at (18..19, 21)
   EXPECT_EQ(column, 18);
   EXPECT_EQ(row, 21);
@@ -143,7 +149,7 @@ TEST(Snake, EscapeEndsPlayInTheTickItIsTaken) {
   EXPECT_EQ(r.replay.end(), "exit");
   EXPECT_EQ(r.last_tick, 3);
   EXPECT_EQ(cells(r.replay, 15, 21, 16), ".....===:.......");  // nothing of tick 4 drawn
-  EXPECT_EQ(r.replay.sounds_at(100), 3);                        // no click in tick 4
+  EXPECT_EQ(r.replay.sounds_at(100), 3);                       // no click in tick 4
 }
 
 TEST(Crabs, TheFirstCrabComesInTickFourAndTheNextInTheTickAfterAnEat) {
@@ -175,7 +181,8 @@ TEST(Crabs, EatingScoresGrowsAndCountsDown) {
   EXPECT_EQ(states.at(6).krab, 9);
   EXPECT_EQ(states.at(6).wrema, 253);
   // The tail keeps still for three ticks, starting with the tick of the eat.
-  for (const auto& [k, dlin, tail] : {std::tuple{5, 4, 21}, {6, 5, 21}, {7, 6, 21}, {8, 7, 21}, {9, 7, 22}, {10, 7, 23}}) {
+  for (const auto& [k, dlin, tail] :
+       {std::tuple{5, 4, 21}, {6, 5, 21}, {7, 6, 21}, {8, 7, 21}, {9, 7, 22}, {10, 7, 23}}) {
     EXPECT_EQ(states.at(k).dlin, dlin) << "tick " << k;
     EXPECT_EQ(states.at(k).column(states.at(k).dlin), tail) << "tick " << k;
   }
@@ -228,10 +235,11 @@ TEST(Crabs, TheEatTestTableRowByRow) {
 
 TEST(Crabs, RightOutOfAVerticalMoveTakesTheCrabWhereTheNewHeadGoes) {
   std::int16_t score = -1;
-  const Play r(start(), {{4, press("up")},
-                        {5, [](const Tick& t) { t.crab(25, 20), t.press("right"); }},
-                        {6, [&](const Tick& t) { score = t.s.score; }}},
-              20);
+  const Play r(start(),
+               {{4, press("up")},
+                {5, [](const Tick& t) { t.crab(25, 20), t.press("right"); }},
+                {6, [&](const Tick& t) { score = t.s.score; }}},
+               20);
   EXPECT_EQ(score, 1);
   EXPECT_EQ(r.rows.at(6), "........==:.....");  // the head on (25, 20), where the crab was
 }
@@ -239,10 +247,11 @@ TEST(Crabs, RightOutOfAVerticalMoveTakesTheCrabWhereTheNewHeadGoes) {
 TEST(Crabs, LeftTakesOnlyTheCrabWhoseRightHalfIsNextToTheHead) {
   std::int16_t score = -1;
   const Play eaten(start("left"), {{2, [](const Tick& t) { t.crab(16, 21); }},
-                                  {3, [&](const Tick& t) { score = t.s.score; }}});
+                                   {3, [&](const Tick& t) { score = t.s.score; }}});
   EXPECT_EQ(score, 1);
   // A lone left half is not matched moving left: the snake runs into it.
-  const Play lone(start("left"), {{2, [](const Tick& t) { t.con.printchar(0x11, 17, 21, 14, 1); }}});
+  const Play lone(start("left"),
+                  {{2, [](const Tick& t) { t.con.printchar(0x11, 17, 21, 14, 1); }}});
   EXPECT_EQ(lone.last_tick, 2);
 }
 
@@ -250,14 +259,15 @@ TEST(Crabs, ALoneHalfCountsAsACrabAndTheCellBesideItIsErasedWhateverItHolds) {
   std::string row;
   std::int16_t score = -1;
   std::uint8_t erased_attr = 0;
-  const Play r(start(), {{5, [](const Tick& t) {
-                           t.con.printchar(0x11, 26, 21, 14, 1);
-                           t.con.printchar(0x0A, 27, 21, 11, 4);  // a wall beside it
-                         }},
-                        {6, [&](const Tick& t) {
-                           score = t.s.score, row = cells(t, 24, 21, 5);
-                           erased_attr = t.con.cells().attr_at(27, 21);
-                         }}});
+  const Play r(start(), {{5,
+                          [](const Tick& t) {
+                            t.con.printchar(0x11, 26, 21, 14, 1);
+                            t.con.printchar(0x0A, 27, 21, 11, 4);  // a wall beside it
+                          }},
+                         {6, [&](const Tick& t) {
+                            score = t.s.score, row = cells(t, 24, 21, 5);
+                            erased_attr = t.con.cells().attr_at(27, 21);
+                          }}});
   EXPECT_EQ(score, 1);
   EXPECT_EQ(row, "==:..");
   EXPECT_EQ(erased_attr, 0x11);
@@ -268,7 +278,7 @@ TEST(Crabs, ACrabInTheTailsCellsLosesItsRightHalf) {
   // stands where the tail erasure of tick 4 falls.
   std::string row;
   const Play r(start(), {{3, [](const Tick& t) { t.crab(18, 21); }},
-                        {4, [&](const Tick& t) { row = cells(t, 17, 21, 4); }}});
+                         {4, [&](const Tick& t) { row = cells(t, 17, 21, 4); }}});
   EXPECT_EQ(row, ".<.=");
 }
 
@@ -304,7 +314,8 @@ TEST(Crash, MarksFallOnStartCellsThatNeverShowedTheSnake) {
 TEST(Crash, ACrashTickCanHaveEatenACrab) {
   // Moving up with the head on (24..25, 20): the crab at (23..24, 19) is eaten, then the head
   // runs into the left half of the one at (25..26, 19).
-  const Play r(start(), {{5, press("up")}, {6, [](const Tick& t) { t.crab(23, 19), t.crab(25, 19); }}}, 19);
+  const Play r(start(),
+               {{5, press("up")}, {6, [](const Tick& t) { t.crab(23, 19), t.crab(25, 19); }}}, 19);
   EXPECT_EQ(r.last_tick, 6);
   EXPECT_EQ(cells(r.replay, 22, 19, 6), "...<>.");
   EXPECT_EQ(r.replay.bytes(39, 24, 8), cp866("Ачки - 1"));

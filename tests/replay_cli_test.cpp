@@ -22,13 +22,13 @@ std::string slurp(const std::filesystem::path& p) {
 
 // Runs the tool with a script on standard input and the given arguments.
 Outcome replay(const std::string& args, const std::string& stdin_text = "") {
-  const auto dir = std::filesystem::temp_directory_path() / ("zmyrk-cli-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("zmyrk-cli-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "in") << stdin_text;
-  }
-  const std::string cmd = std::string("'") + ZMYRK_REPLAY + "' " + args + " <'" + (dir / "in").string() +
-                          "' >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+  { std::ofstream(dir / "in") << stdin_text; }
+  const std::string cmd = std::string("'") + ZMYRK_REPLAY + "' " + args + " <'" +
+                          (dir / "in").string() + "' >'" + (dir / "out").string() + "' 2>'" +
+                          (dir / "err").string() + "'";
   Outcome o;
   const int raw = std::system(cmd.c_str());
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -51,8 +51,9 @@ TEST(ReplayTool, PrintsOneObjectWithEveryField) {
   ASSERT_FALSE(o.out.empty());
   EXPECT_EQ(o.out.front(), '{');
   EXPECT_EQ(o.out.substr(o.out.size() - 2), "}\n");
-  for (const char* key : {"\"end\": \"exit\"", "\"clock\": 1101", "\"attribute\": 31", "\"cursor\": [75, 25]",
-                          "\"chars\": [", "\"attrs\": [", "\"text\": [", "\"tones\": [", "[300, 264]", "[1100, 0]"})
+  for (const char* key :
+       {"\"end\": \"exit\"", "\"clock\": 1101", "\"attribute\": 31", "\"cursor\": [75, 25]",
+        "\"chars\": [", "\"attrs\": [", "\"text\": [", "\"tones\": [", "[300, 264]", "[1100, 0]"})
     EXPECT_NE(o.out.find(key), std::string::npos) << key;
   // 25 rows of 160 hex digits each for chars and attrs.
   EXPECT_EQ(occurrences(o.out, "\"20cdcdcd"), 2);  // the top and bottom frame rows

@@ -15,7 +15,8 @@ std::string cp866(std::string_view utf8) {
     for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += len;
     const auto code = screen::unicode_to_cp866(cp);
-    EXPECT_TRUE(code.has_value()) << "no code page 866 byte for U+" << std::hex << static_cast<std::uint32_t>(cp);
+    EXPECT_TRUE(code.has_value()) << "no code page 866 byte for U+" << std::hex
+                                  << static_cast<std::uint32_t>(cp);
     out += static_cast<char>(code.value_or('?'));
   }
   return out;

@@ -5,7 +5,7 @@ set -eu
 
 want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev"
 if [ "${1:-build}" = test ]; then
-  want="$want libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian"
+  want="$want libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
 fi
 
 missing=""

@@ -13,16 +13,20 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"up", {72, true}},      NamedKey{"down", {80, true}},   NamedKey{"left", {75, true}},
-    NamedKey{"right", {77, true}},   NamedKey{"home", {71, true}},   NamedKey{"end", {79, true}},
-    NamedKey{"pgup", {73, true}},    NamedKey{"pgdn", {81, true}},   NamedKey{"ins", {82, true}},
-    NamedKey{"del", {83, true}},     NamedKey{"f1", {59, true}},     NamedKey{"f2", {60, true}},
-    NamedKey{"f3", {61, true}},      NamedKey{"f4", {62, true}},     NamedKey{"f5", {63, true}},
-    NamedKey{"f6", {64, true}},      NamedKey{"f7", {65, true}},     NamedKey{"f8", {66, true}},
-    NamedKey{"f9", {67, true}},      NamedKey{"f10", {68, true}},    NamedKey{"f11", {133, true}},
-    NamedKey{"f12", {134, true}},    NamedKey{"esc", {27, false}},   NamedKey{"enter", {13, false}},
-    NamedKey{"tab", {9, false}},     NamedKey{"backspace", {8, false}},
-    NamedKey{"space", {32, false}},  NamedKey{"ctrl-c", {3, false}},
+    NamedKey{"up", {72, true}},     NamedKey{"down", {80, true}},
+    NamedKey{"left", {75, true}},   NamedKey{"right", {77, true}},
+    NamedKey{"home", {71, true}},   NamedKey{"end", {79, true}},
+    NamedKey{"pgup", {73, true}},   NamedKey{"pgdn", {81, true}},
+    NamedKey{"ins", {82, true}},    NamedKey{"del", {83, true}},
+    NamedKey{"f1", {59, true}},     NamedKey{"f2", {60, true}},
+    NamedKey{"f3", {61, true}},     NamedKey{"f4", {62, true}},
+    NamedKey{"f5", {63, true}},     NamedKey{"f6", {64, true}},
+    NamedKey{"f7", {65, true}},     NamedKey{"f8", {66, true}},
+    NamedKey{"f9", {67, true}},     NamedKey{"f10", {68, true}},
+    NamedKey{"f11", {133, true}},   NamedKey{"f12", {134, true}},
+    NamedKey{"esc", {27, false}},   NamedKey{"enter", {13, false}},
+    NamedKey{"tab", {9, false}},    NamedKey{"backspace", {8, false}},
+    NamedKey{"space", {32, false}}, NamedKey{"ctrl-c", {3, false}},
 };
 
 // A decimal number without sign; nothing if malformed or above max.

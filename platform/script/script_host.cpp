@@ -31,13 +31,19 @@ void ScriptHost::feed(Key key, std::uint64_t delay_ms) {
   keys_.push_back({at, key});
 }
 
-void ScriptHost::delay_ms(std::uint16_t ms) { clock_ms_ += ms; }
+void ScriptHost::delay_ms(std::uint16_t ms) {
+  clock_ms_ += ms;
+}
 
 std::int32_t ScriptHost::seconds() {
   return static_cast<std::int32_t>(start_seconds_ + static_cast<std::int64_t>(clock_ms_ / 1000));
 }
 
-void ScriptHost::sound(std::uint16_t hz) { tones_.push_back({clock_ms_, hz, true}); }
-void ScriptHost::nosound() { tones_.push_back({clock_ms_, 0, false}); }
+void ScriptHost::sound(std::uint16_t hz) {
+  tones_.push_back({clock_ms_, hz, true});
+}
+void ScriptHost::nosound() {
+  tones_.push_back({clock_ms_, 0, false});
+}
 
 }  // namespace platform
