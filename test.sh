@@ -23,7 +23,7 @@ build() {  # build DIR [cmake options...]
 }
 
 step "formatting"
-git ls-files '*.cpp' '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
+git ls-files '*.cpp' '*.h' 2>/dev/null | xargs -r clang-format --dry-run --Werror
 
 step "build and test"
 build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -78,8 +78,9 @@ Memory memory() {
 }
 
 void print_memory(const char* when, const Memory& m) {
-  std::printf("%-20s ru_maxrss %5ld KB  VmRSS %5ld KB  VmHWM %5ld KB  RssAnon %5ld KB  heap %4ld KB\n",
-              when, m.max_rss_kb, m.vm_rss_kb, m.vm_hwm_kb, m.rss_anon_kb, m.heap_kb);
+  std::printf(
+      "%-20s ru_maxrss %5ld KB  VmRSS %5ld KB  VmHWM %5ld KB  RssAnon %5ld KB  heap %4ld KB\n",
+      when, m.max_rss_kb, m.vm_rss_kb, m.vm_hwm_kb, m.rss_anon_kb, m.heap_kb);
 }
 
 struct RunEndedByCap {};
@@ -159,11 +160,12 @@ int main(int argc, char** argv) {
 
   std::printf("soak: %lld ticks in %lld runs, invariants %s\n", ticks, runs,
               check ? "checked every tick" : "not checked");
-  std::printf("play: %lld crabs eaten, %lld victories, highest level %d, longest dlin %d, "
-              "%.1f virtual hours\n",
-              crabs, victories, max_level, max_dlin, static_cast<double>(virtual_ms) / 3.6e6);
-  std::printf("rate: %.0f ticks/s over the whole soak (%.1f s)", static_cast<double>(ticks) / seconds,
-              seconds);
+  std::printf(
+      "play: %lld crabs eaten, %lld victories, highest level %d, longest dlin %d, "
+      "%.1f virtual hours\n",
+      crabs, victories, max_level, max_dlin, static_cast<double>(virtual_ms) / 3.6e6);
+  std::printf("rate: %.0f ticks/s over the whole soak (%.1f s)",
+              static_cast<double>(ticks) / seconds, seconds);
   if (ticks > kEarly)
     std::printf(", %.0f ticks/s after the first 100000",
                 static_cast<double>(ticks - kEarly) / after_early);
@@ -174,10 +176,11 @@ int main(int argc, char** argv) {
     // The peak figures also count the program's own code paged in on first use (the victory,
     // the later levels); what the game could leak shows in the heap and the anonymous pages.
     const long heap = end.heap_kb - early.heap_kb, anon = end.rss_anon_kb - early.rss_anon_kb;
-    std::printf("growth since 100000 ticks: heap %+ld KB, RssAnon %+ld KB, VmRSS %+ld KB, "
-                "peak %+ld KB: %s\n",
-                heap, anon, end.vm_rss_kb - early.vm_rss_kb, end.max_rss_kb - early.max_rss_kb,
-                heap <= 16 && anon <= 64 ? "flat" : "GROWING");
+    std::printf(
+        "growth since 100000 ticks: heap %+ld KB, RssAnon %+ld KB, VmRSS %+ld KB, "
+        "peak %+ld KB: %s\n",
+        heap, anon, end.vm_rss_kb - early.vm_rss_kb, end.max_rss_kb - early.max_rss_kb,
+        heap <= 16 && anon <= 64 ? "flat" : "GROWING");
   }
   return 0;
 }

@@ -35,17 +35,27 @@ std::optional<std::string> violation(const Args&... args) {
 
 using Segment = Place;
 
-Segment segment(const game::State& s, int n) { return {s.column(n), s.row(n), s.wide(n)}; }
+Segment segment(const game::State& s, int n) {
+  return {s.column(n), s.row(n), s.wide(n)};
+}
 
 std::string describe(const Segment& g) {
   return "(" + std::to_string(g.column) + ", " + std::to_string(g.row) + ")" +
          (g.wide ? " wide" : "");
 }
 
-bool vertical(int nap) { return nap == 1 || nap == 3; }
-int quota(const game::State& s) { return 2 * s.lev + 8; }
-bool snake_glyph(std::uint8_t ch) { return ch == kBody || ch == kHeadFlat || ch == kHeadWide; }
-std::size_t index(int x, int y) { return static_cast<std::size_t>(y * screen::kColumns + x); }
+bool vertical(int nap) {
+  return nap == 1 || nap == 3;
+}
+int quota(const game::State& s) {
+  return 2 * s.lev + 8;
+}
+bool snake_glyph(std::uint8_t ch) {
+  return ch == kBody || ch == kHeadFlat || ch == kHeadWide;
+}
+std::size_t index(int x, int y) {
+  return static_cast<std::size_t>(y * screen::kColumns + x);
+}
 
 struct Step {
   int dx = 0;
@@ -187,8 +197,7 @@ std::optional<std::string> check_next_tick_cells(const game::State& s, const scr
     for (std::size_t k = 0; k < n; ++k)
       if (!screen::Buffer::on_screen(cells[k].x, cells[k].y))
         return violation("a move in direction ", nap, " from the head ", describe(head),
-                         " would touch cell (", cells[k].x, ", ", cells[k].y,
-                         ") off the screen");
+                         " would touch cell (", cells[k].x, ", ", cells[k].y, ") off the screen");
   }
   return std::nullopt;
 }
@@ -333,7 +342,7 @@ game::State start_of_attempt(const game::State& now) {
 Place next_head(const Place& head, int nap, int prednap) {
   const Step step = kSteps[static_cast<std::size_t>(nap)];
   Place to{head.column + step.dx, head.row + step.dy, step.dx == 0};
-  if (to.wide && prednap == 4) --to.column;                  // covers the column it came from
+  if (to.wide && prednap == 4) --to.column;                    // covers the column it came from
   if (!to.wide && nap == 4 && vertical(prednap)) ++to.column;  // just right of the wide pair
   return to;
 }
@@ -433,7 +442,7 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
   // - the two cells a crab was erased from this tick: the second is not looked at, so after a
   //   crab half lost its partner it may be a cell of the snake;
   // - in the first four ticks, the start snake's cells, which nothing has drawn.
-  std::bitset<screen::kColumns * screen::kRows> allowed = gaps_;
+  std::bitset<screen::kColumns* screen::kRows> allowed = gaps_;
   const auto allow = [&](int x, int y) {
     if (screen::Buffer::on_screen(x, y)) allowed.set(index(x, y));
   };

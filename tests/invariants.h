@@ -52,8 +52,8 @@ class Checker {
   // The first invariant the tick broke, prefixed with the attempt's tick, or nothing.
   std::optional<std::string> check(const game::State& s, const platform::Console& con);
 
-  int tick() const { return tick_; }             // of the current level attempt, 1 for the first
-  long long ticks() const { return checked_; }   // all ticks checked
+  int tick() const { return tick_; }            // of the current level attempt, 1 for the first
+  long long ticks() const { return checked_; }  // all ticks checked
   long long gap_cells() const { return gap_cells_; }  // explained gaps seen, summed over ticks
 
  private:
@@ -63,8 +63,8 @@ class Checker {
   int tick_ = 0;
   long long checked_ = 0;
   long long gap_cells_ = 0;
-  game::State prev_;             // the state after the previous tick of this attempt
-  screen::Buffer prev_screen_{};  // the screen then
+  game::State prev_;               // the state after the previous tick of this attempt
+  screen::Buffer prev_screen_{};   // the screen then
   bool have_prev_screen_ = false;  // not before the first tick of an attempt
   // Cells of the store that were allowed to show no snake after the previous tick.
   std::bitset<screen::kColumns * screen::kRows> gaps_;

@@ -69,15 +69,21 @@ TEST(Invariants, HoldThroughScriptedGames) {
   };
   const Game kGames[] = {
       {"straight into the frame", start(), {}, 58},
-      {"round the playfield", start(), {{40, "up"}, {55, "left"}, {100, "down"}, {110, "right"}},
+      {"round the playfield",
+       start(),
+       {{40, "up"}, {55, "left"}, {100, "down"}, {110, "right"}},
        0},
       {"left in the first tick, over the undrawn start cells", start("left"), {}, 0},
       {"left, then right onto the blank in tick 4", start("left"), {{3, "right"}}, 0},
       {"left, up and right in the first three ticks", start("left up right"), {}, 0},
-      {"up out of a rightward run, right, down, left", start(),
-       {{5, "up"}, {7, "right"}, {8, "down"}, {9, "left"}, {11, "up"}}, 0},
-      {"capital letters steer, other keys change nothing", start(),
-       {{3, "P"}, {4, "h"}, {5, "M"}, {6, "1"}, {8, "H"}, {9, "K"}, {11, "enter"}}, 0},
+      {"up out of a rightward run, right, down, left",
+       start(),
+       {{5, "up"}, {7, "right"}, {8, "down"}, {9, "left"}, {11, "up"}},
+       0},
+      {"capital letters steer, other keys change nothing",
+       start(),
+       {{3, "P"}, {4, "h"}, {5, "M"}, {6, "1"}, {8, "H"}, {9, "K"}, {11, "enter"}},
+       0},
       {"escape in tick 3", start(), {{3, "esc"}}, 3},
       {"four crashes, the game over and a new game",
        "0 a 1 9 right\n10000 z right\n20000 z right\n30000 z right\n40000 z\n41000 a\n"
@@ -155,7 +161,8 @@ TEST(Invariants, GapsInTheSnakeAreTheOnesTheGameMakes) {
     const Checked r = checked(c.script, c.presses, c.draw);
     EXPECT_FALSE(r.violation) << c.what << ", tick " << r.violation_tick << ": " << *r.violation;
     for (const auto& [tick, gaps] : c.gaps)
-      EXPECT_EQ(r.gaps.count(tick) ? r.gaps.at(tick) : -1, gaps) << c.what << ", after tick " << tick;
+      EXPECT_EQ(r.gaps.count(tick) ? r.gaps.at(tick) : -1, gaps)
+          << c.what << ", after tick " << tick;
   }
 }
 
@@ -190,8 +197,8 @@ TEST(Invariants, HoldThroughPilotedGames) {
       const int nap = pilot.choose(s, con.cells());
       if (nap != s.newnap) host.feed(steer::key_for(nap));
     });
-    const std::string what = std::string("difficulty ") + g.difficulty + ", start second " +
-                             std::to_string(g.seconds);
+    const std::string what =
+        std::string("difficulty ") + g.difficulty + ", start second " + std::to_string(g.seconds);
     EXPECT_FALSE(violation) << what << ": " << *violation;
     EXPECT_EQ(checker.ticks(), 20000) << what;
     EXPECT_GE(crabs, 20) << what;
@@ -209,9 +216,8 @@ TEST(Invariants, CatchPlantedFaults) {
     return [=](State&, Console& con) { con.printchar(0x20, x, y, 15, 1); };
   };
   const auto put = [](std::uint8_t glyph, int x, int y) {
-    return [=](State&, Console& con) {
-      con.printchar(static_cast<std::int8_t>(glyph), x, y, 15, 1);
-    };
+    return
+        [=](State&, Console& con) { con.printchar(static_cast<std::int8_t>(glyph), x, y, 15, 1); };
   };
   struct Fault {
     const char* what;
@@ -232,16 +238,16 @@ TEST(Invariants, CatchPlantedFaults) {
       {"udli below zero", [](State& s, Console&) { s.udli = -1; }, "udli -1 is negative", true},
       {"growth without a crab", [](State& s, Console&) { s.udli = 3; },
        "dlin 4 and udli 3 do not add up to 0 crabs", true},
-      {"prednap not newnap", [](State& s, Console&) { s.prednap = 4; },
-       "prednap 4 is not newnap 1", true},
+      {"prednap not newnap", [](State& s, Console&) { s.prednap = 4; }, "prednap 4 is not newnap 1",
+       true},
       {"a column step on a vertical move", [](State& s, Console&) { s.dx = 1; },
        "dx, dy = 1, -1 do not go with newnap 1", true},
       {"a narrow head after a vertical move", [](State& s, Console&) { s.mass[0] = 25; },
        "the head is narrow after a move in direction 1", true},
       {"segments out of order", [](State& s, Console&) { std::swap(s.mass[6], s.mass[8]); },
        "segment 2 at (26, 21) is not one move from segment 3 at (24, 21)", true},
-      {"the quota used up in play", [](State& s, Console&) { s.krab = 0; },
-       "krab 0 outside 1..10", true},
+      {"the quota used up in play", [](State& s, Console&) { s.krab = 0; }, "krab 0 outside 1..10",
+       true},
       {"level 10 in play", [](State& s, Console&) { s.lev = 10; }, "level 10 outside 1..9", true},
       {"a broken frame", blank(40, 0), "frame cell (40, 0) shows 0x20", true},
       {"a filled corner", put(0xCD, 79, 23), "frame corner (79, 23) shows 0xCD", true},
@@ -260,8 +266,7 @@ TEST(Invariants, CatchPlantedFaults) {
        "cell (24, 21) of segment 4 shows 0x11 instead of 0xDB, and no erasure", false},
       {"a crab counted that was not there",
        [](State& s, Console&) { s.krab = 9, s.score = 1, s.udli = 1; },
-       "a crab was counted, but the eat test finds none next to the old head (25, 20) wide",
-       false},
+       "a crab was counted, but the eat test finds none next to the old head (25, 20) wide", false},
       {"a crab eaten without points", [](State& s, Console&) { s.krab = 9, s.udli = 1; },
        "the score went from 0 to 0 for one crab", false},
       {"the crab timer skipped a count", [](State& s, Console&) { ++s.wrema; },
@@ -298,21 +303,23 @@ TEST(Invariants, CatchPlantedFaults) {
 // The fuzzer's seeds are real games: each must play through with every invariant holding.
 TEST(Invariants, HoldThroughTheFuzzerSeeds) {
   struct Seed {
-    const char* name;
+    std::string name;
     const char* end;
     int min_level;
   };
-  const Seed kSeeds[] = {
-      {"escape", "exit", 1},  {"ctrl_c", "break", 1},   {"ext_escape", "exit", 1},
+  std::vector<Seed> seeds = {
+      {"escape", "exit", 1},    {"ctrl_c", "break", 1}, {"ext_escape", "exit", 1},
       {"zero_code", "exit", 1}, {"crash", "exit", 1},   {"game_over", "exit", 1},
-      {"turns", "blocked", 1},   {"level", "exit", 2},    {"growth", "exit", 2},
+      {"turns", "blocked", 1},  {"level", "exit", 2},   {"growth", "exit", 2},
   };
-  for (const auto& seed : kSeeds) {
+  for (int level = 2; level <= 9; ++level)
+    seeds.push_back({"level_" + std::to_string(level), "exit", level});
+  for (const auto& seed : seeds) {
     std::ifstream in(std::filesystem::path(ZMYRK_GAME_CORPUS) / seed.name, std::ios::binary);
     ASSERT_TRUE(in) << seed.name;
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto run = game_input::play_checked(game_input::decode(bytes.data(), bytes.size()),
-                                              1000000);
+    const auto run =
+        game_input::play_checked(game_input::decode_input(bytes.data(), bytes.size()), 1000000);
     EXPECT_FALSE(run.violation) << seed.name << ": " << *run.violation;
     EXPECT_EQ(run.end, seed.end) << seed.name;
     EXPECT_GE(run.max_level, seed.min_level) << seed.name;
@@ -333,10 +340,25 @@ TEST(GameInput, EncodesAnyScriptOfTableKeysExactly) {
     EXPECT_EQ(back[i].key, keys[i].key) << i;
   }
   EXPECT_FALSE(game_input::encode({{0, platform::Key{'q', false}}}));  // not in the table
+  // A level start: a header, then the script.
+  const game_input::Input level{{7, 4, 9, 0x1234}, back};
+  const auto level_bytes = game_input::encode_input(level);
+  ASSERT_TRUE(level_bytes);
+  EXPECT_EQ(level_bytes->size(), game_input::kLevelHeader + bytes->size());
+  const auto level_back = game_input::decode_input(level_bytes->data(), level_bytes->size());
+  EXPECT_EQ(level_back.start.level, 7);
+  EXPECT_EQ(level_back.start.koeff, 4);
+  EXPECT_EQ(level_back.start.speed, 9);
+  EXPECT_EQ(level_back.start.seed, 0x1234);
+  EXPECT_EQ(level_back.keys.size(), keys.size());
+  // A script whose first byte would read as a level header gets a step of nothing before it.
+  const game_input::Input late{{}, {{5000, platform::Key{'m', false}}}};
+  const auto late_bytes = game_input::encode_input(late);
+  ASSERT_TRUE(late_bytes);
+  EXPECT_EQ(*late_bytes, (std::vector<std::uint8_t>{0x00, 0xFF}));
   // Past the time limit the rest of the input is dropped.
   const std::vector<std::uint8_t> waits(100, 0xE0 | 4);  // 5 s and a right arrow, each
-  EXPECT_EQ(game_input::decode(waits.data(), waits.size()).size(),
-            game_input::kMaxScriptMs / 5000);
+  EXPECT_EQ(game_input::decode(waits.data(), waits.size()).size(), game_input::kMaxScriptMs / 5000);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ class Pilot {
       if (!free(to.column, to.row) || (to.wide && !free(to.column + 1, to.row))) continue;
       const int room = std::min(this->room(b, to, enough), enough);
       const int distance = nearest_crab(to);
-      const long score = static_cast<long>(room) * 100000 + (10000 - distance) * 2 +
-                         (nap == s.newnap ? 1 : 0);
+      const long score =
+          static_cast<long>(room) * 100000 + (10000 - distance) * 2 + (nap == s.newnap ? 1 : 0);
       if (score > best_score) best_score = score, best = nap;
     }
     return best;

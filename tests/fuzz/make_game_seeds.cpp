@@ -30,17 +30,18 @@ std::vector<ScriptedKey> parse(const std::string& script) {
   return keys;
 }
 
-// Plays a game from the script's first keys on, steered by the policy, and returns every key it
-// took with its arrival time. Key waits get a '9' and a right arrow: a digit for a prompt, an
-// extended key for the start gate. The game is left with Escape once done() says so.
-std::vector<ScriptedKey> piloted(const std::string& start,
-                                 const std::function<bool(const game::State&, long)>& done) {
-  std::vector<ScriptedKey> keys = parse(start);
-  auto result = replay::prepare(keys);
+// Plays from the start given (the script's first keys, or a level start), steered by the
+// policy, and returns the input with every key the game took at its arrival time. Key waits get
+// a '9' and a right arrow: a digit for a prompt, an extended key for the start gate. The game is
+// left with Escape once done() says so.
+game_input::Input piloted(const game_input::Start& start, const std::string& script,
+                          const std::function<bool(const game::State&, long)>& done) {
+  game_input::Input in{start, parse(script)};
+  auto result = replay::prepare(in.keys);
   platform::ScriptHost& host = *result.host;
   const auto feed = [&](platform::Key key) {
-    const std::uint64_t last = keys.empty() ? 0 : keys.back().at_ms;
-    keys.push_back({std::max(host.clock_ms(), last), key});
+    const std::uint64_t last = in.keys.empty() ? 0 : in.keys.back().at_ms;
+    in.keys.push_back({std::max(host.clock_ms(), last), key});
     host.feed(key);
   };
   host.on_starve = [&] {
@@ -51,7 +52,7 @@ std::vector<ScriptedKey> piloted(const std::string& start,
   steer::Pilot pilot;
   long ticks = 0;
   bool leaving = false;
-  replay::play(result, [&](const game::State& s, platform::Console& con) {
+  game_input::play(result, start, [&](const game::State& s, platform::Console& con) {
     ++ticks;
     if (leaving) return;
     if (done(s, ticks) || ticks > 20000) {
@@ -62,31 +63,42 @@ std::vector<ScriptedKey> piloted(const std::string& start,
     const int nap = pilot.choose(s, con.cells());
     if (nap != s.newnap) feed(steer::key_for(nap));
   });
-  host.on_starve = nullptr;
-  return keys;
+  return in;
 }
 
-bool same(const std::vector<ScriptedKey>& a, const std::vector<ScriptedKey>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].at_ms != b[i].at_ms || a[i].key != b[i].key) return false;
+game_input::Input scripted(const std::string& script) {
+  return {{}, parse(script)};
+}
+
+bool same(const game_input::Input& a, const game_input::Input& b) {
+  if (a.start.level != b.start.level || a.start.koeff != b.start.koeff ||
+      a.start.speed != b.start.speed || a.start.seed != b.start.seed ||
+      a.keys.size() != b.keys.size())
+    return false;
+  for (std::size_t i = 0; i < a.keys.size(); ++i)
+    if (a.keys[i].at_ms != b.keys[i].at_ms || a.keys[i].key != b.keys[i].key) return false;
   return true;
 }
 
-bool write_seed(const std::string& dir, const std::string& name,
-                const std::vector<ScriptedKey>& keys) {
-  const auto bytes = game_input::encode(keys);
+// The end screen of a plain run of the input, without the checker.
+std::string end_screen(const game_input::Input& in) {
+  auto result = replay::prepare(in.keys);
+  game_input::play(result, in.start, {});
+  return replay::to_json(result);
+}
+
+bool write_seed(const std::string& dir, const std::string& name, const game_input::Input& in) {
+  const auto bytes = game_input::encode_input(in);
   if (!bytes) return std::fprintf(stderr, "%s: a key outside the table\n", name.c_str()), false;
-  if (!same(game_input::decode(bytes->data(), bytes->size()), keys))
+  if (!same(game_input::decode_input(bytes->data(), bytes->size()), in))
     return std::fprintf(stderr, "%s: does not decode to its keys\n", name.c_str()), false;
   if (bytes->size() > 4096)
     return std::fprintf(stderr, "%s: %zu bytes, over 4096\n", name.c_str(), bytes->size()), false;
 
-  const std::string want = replay::to_json(replay::run(keys));
-  const auto run = game_input::play_checked(keys, 1000000);
+  const auto run = game_input::play_checked(in, 1000000);
   if (run.violation)
     return std::fprintf(stderr, "%s: %s\n", name.c_str(), run.violation->c_str()), false;
-  if (replay::to_json(run.result) != want)
+  if (replay::to_json(run.result) != end_screen(in))
     return std::fprintf(stderr, "%s: the checked replay ends elsewhere\n", name.c_str()), false;
 
   std::ofstream out(dir + "/" + name, std::ios::binary);
@@ -99,11 +111,14 @@ bool write_seed(const std::string& dir, const std::string& name,
 
 // Prints a fuzzer input (a finding, a seed) as a key script, and what the checker says of it.
 int print_input(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const auto keys = game_input::decode(bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
-  std::fputs(game_input::to_script(keys).c_str(), stdout);
-  const auto run = game_input::play_checked(keys, 20000);
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  const auto in = game_input::decode_input(bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
+  if (in.start.level)
+    std::printf("# from the start gate of level %d, difficulty %d, speed %d, seed %u\n",
+                in.start.level, in.start.koeff, in.start.speed, unsigned{in.start.seed});
+  std::fputs(game_input::to_script(in.keys).c_str(), stdout);
+  const auto run = game_input::play_checked(in, 20000);
   std::fprintf(stderr, "%lld ticks, end %s%s%s\n", run.ticks, run.end.c_str(),
                run.violation ? ": " : "", run.violation ? run.violation->c_str() : "");
   return run.violation ? 1 : 0;
@@ -119,30 +134,39 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   struct Seed {
-    const char* name;
-    std::vector<ScriptedKey> keys;
+    std::string name;
+    game_input::Input input;
   };
-  const std::vector<Seed> seeds = {
-      {"escape", parse("0 a 3 3 right\n3000 esc\n")},
-      {"ctrl_c", parse("0 a 3 3 right\n3000 ctrl-c\n")},
-      {"ext_escape", parse("0 a 3 3 right\n3000 ext:27\n")},
+  std::vector<Seed> seeds = {
+      {"escape", scripted("0 a 3 3 right\n3000 esc\n")},
+      {"ctrl_c", scripted("0 a 3 3 right\n3000 ctrl-c\n")},
+      {"ext_escape", scripted("0 a 3 3 right\n3000 ext:27\n")},
       // A 0 code in play: the tick waits for the next code, which is the up arrow's 0 again.
-      {"zero_code", parse("0 a 3 3 right\n800 code:0\n1500 up\n2500 right\n4000 esc\n")},
+      {"zero_code", scripted("0 a 3 3 right\n800 code:0\n1500 up\n2500 right\n4000 esc\n")},
       // Straight into the frame, a key for the crash wait, the level again, out.
-      {"crash", parse("0 a 1 1 right\n20000 z\n21000 right\n23000 esc\n")},
+      {"crash", scripted("0 a 1 1 right\n20000 z\n21000 right\n23000 esc\n")},
       // Four crashes, the game-over box, a new game.
-      {"game_over", parse("0 a 5 9 right\n"
-                          "10000 z right\n20000 z right\n30000 z right\n40000 z\n"
-                          "41000 a\n42000 a\n43000 3 3 right\n45000 esc\n")},
+      {"game_over", scripted("0 a 5 9 right\n"
+                             "10000 z right\n20000 z right\n30000 z right\n40000 z\n"
+                             "41000 a\n42000 a\n43000 3 3 right\n45000 esc\n")},
       // Left in the first tick runs over the start cells; turns every few ticks at speed 5.
-      {"turns", parse("0 a 3 5 right left\n1000 up\n1300 right\n1700 down\n2000 left\n"
-                      "2300 up\n2700 right\n3100 down\n3400 down\n3700 left\n5000 esc\n")},
-      {"level", piloted("0 a 1 9 right\n",
+      {"turns", scripted("0 a 3 5 right left\n1000 up\n1300 right\n1700 down\n2000 left\n"
+                         "2300 up\n2700 right\n3100 down\n3400 down\n3700 left\n5000 esc\n")},
+      {"level", piloted({}, "0 a 1 9 right\n",
                         [](const game::State& s, long) { return s.lev == 2 && s.krab < 12; })},
-      {"growth", piloted("0 a 9 9 right\n",
-                         [](const game::State& s, long ticks) { return ticks > 2500 || s.lev > 2; })},
+      {"growth",
+       piloted({}, "0 a 9 9 right\n",
+               [](const game::State& s, long ticks) { return ticks > 2500 || s.lev > 2; })},
   };
+  // Each later level from its start gate, played until a few crabs are eaten or it is cleared.
+  for (int level = 2; level <= 9; ++level) {
+    const game_input::Start start{level, 1 + (level * 4) % 9, 9, static_cast<std::uint16_t>(level)};
+    seeds.push_back({"level_" + std::to_string(level),
+                     piloted(start, "0 right\n", [=](const game::State& s, long ticks) {
+                       return ticks > 1500 || s.krab < 2 * level + 8 - 6 || s.lev > level;
+                     })});
+  }
   bool ok = true;
-  for (const auto& seed : seeds) ok = write_seed(dir, seed.name, seed.keys) && ok;
+  for (const auto& seed : seeds) ok = write_seed(dir, seed.name, seed.input) && ok;
   return ok ? 0 : 1;
 }
