@@ -24,7 +24,9 @@ constexpr std::uint8_t kTimeout = 254;
 // The start snake: five narrow segments on row 21, head at column 20, never drawn.
 constexpr int kStartRow = 21;
 constexpr int kStartHead = 20;
-constexpr int kStartTicks = 4;  // after four ticks every start segment has left the store
+// The first four ticks shift the start segments out of the store: growth can begin in tick 5 at
+// the earliest, since the first crab is placed in tick 4 after that tick's eat test.
+constexpr int kStartTicks = 4;
 
 template <typename... Args>
 std::optional<std::string> violation(const Args&... args) {
@@ -263,8 +265,7 @@ bool same_row(const std::uint8_t* a, const std::uint8_t* b, int y) {
 // then (`was`), only the cells that can have changed are looked at: the cells of both stores and
 // the cells whose character differs.
 std::optional<std::string> check_cells(const game::State& s, const screen::Buffer& b,
-                                       const std::bitset<screen::kColumns * screen::kRows>* allowed,
-                                       std::bitset<screen::kColumns * screen::kRows>* gaps,
+                                       const CellSet* allowed, CellSet* gaps,
                                        const screen::Buffer* before = nullptr,
                                        const game::State* was = nullptr) {
   CoverMap map;
@@ -442,7 +443,7 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
   // - the two cells a crab was erased from this tick: the second is not looked at, so after a
   //   crab half lost its partner it may be a cell of the snake;
   // - in the first four ticks, the start snake's cells, which nothing has drawn.
-  std::bitset<screen::kColumns* screen::kRows> allowed = gaps_;
+  CellSet allowed = gaps_;
   const auto allow = [&](int x, int y) {
     if (screen::Buffer::on_screen(x, y)) allowed.set(index(x, y));
   };
@@ -456,7 +457,7 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
   if (tick_ <= kStartTicks)
     for (int x = kStartHead - 4; x <= kStartHead; ++x) allow(x, kStartRow);
 
-  std::bitset<screen::kColumns * screen::kRows> gaps;
+  CellSet gaps;
   if (auto v = check_cells(s, con.cells(), &allowed, &gaps,
                            have_prev_screen_ ? &prev_screen_ : nullptr, &p))
     return v;

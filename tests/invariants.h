@@ -40,6 +40,9 @@ struct Eaten {
 };
 Eaten eat_test(const screen::Buffer& screen, const Place& head, int nap, int prednap);
 
+// One bit per screen cell, at y * 80 + x.
+using CellSet = std::bitset<screen::kColumns * screen::kRows>;
+
 // The first invariant that one state after a tick breaks, or nothing.
 std::optional<std::string> check_state(const game::State& s, const platform::Console& con);
 
@@ -67,7 +70,7 @@ class Checker {
   screen::Buffer prev_screen_{};   // the screen then
   bool have_prev_screen_ = false;  // not before the first tick of an attempt
   // Cells of the store that were allowed to show no snake after the previous tick.
-  std::bitset<screen::kColumns * screen::kRows> gaps_;
+  CellSet gaps_;
 };
 
 }  // namespace invariants

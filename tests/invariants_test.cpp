@@ -131,6 +131,14 @@ TEST(Invariants, GapsInTheSnakeAreTheOnesTheGameMakes) {
        {},
        {},
        {{1, 2}, {2, 0}, {3, 1}, {4, 2}, {5, 2}, {6, 1}, {7, 0}}},
+      // Up, left, then down onto the undrawn start cells (18, 21) and (19, 21): the same tick's
+      // tail erasure of (18, 21) blanks the new head's left cell. Left again repaints it as body
+      // and erases (19, 21) from under it, a gap until that segment leaves in tick 8.
+      {"the tail erases the new head",
+       start("up left down left"),
+       {},
+       {},
+       {{3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 0}}},
       // A crab on those two blanks: the tail takes its right half in tick 6, its left in 7.
       {"a crab on the gaps the tail leaves",
        start("left"),
@@ -164,6 +172,21 @@ TEST(Invariants, GapsInTheSnakeAreTheOnesTheGameMakes) {
       EXPECT_EQ(r.gaps.count(tick) ? r.gaps.at(tick) : -1, gaps)
           << c.what << ", after tick " << tick;
   }
+}
+
+// So "the head shows the head glyph" is no invariant of this game: a head drawn on a start cell
+// that is also the tail loses that cell to the tail erasure of its own tick.
+TEST(Invariants, TheHeadCanLoseACellToItsOwnTicksTailErasure) {
+  std::string head_row;
+  const Checked r = checked(start("up left down left"), {}, [&](const Tick& t) {
+    if (t.number != 3) return;
+    EXPECT_EQ(t.s.column(0), 18);
+    EXPECT_EQ(t.s.row(0), 21);
+    EXPECT_TRUE(t.s.wide(0));
+    head_row = {static_cast<char>(t.ch(18, 21)), static_cast<char>(t.ch(19, 21))};
+  });
+  EXPECT_EQ(head_row, "\x20\xF9");
+  EXPECT_FALSE(r.violation) << *r.violation;
 }
 
 // Piloted games long enough to eat, grow at every difficulty, clear levels and crash.
