@@ -233,16 +233,28 @@ void TerminalHost::present(const ScreenView& view) {
 }
 
 void TerminalHost::read_input(KeyQueue& queue) {
-  char bytes[512];
-  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-  if (n == 0) throw RunEnded{EndReason::kHangup};  // end of input: no key will ever come
-  if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return;
-    throw RunEnded{EndReason::kHangup};  // EIO: the terminal has gone
+  // Every byte the terminal holds has arrived, so all of it is read now: keys beyond a full
+  // queue are dropped, as the PC dropped them. Read one buffer a call instead, and a paste or a
+  // flood waited in the terminal while the game took a buffer per beep or tick: the keys typed
+  // after it reached the game half a minute late, and an Alt+key split over two reads became
+  // an Escape. The limit keeps a writer that never stops from holding the game here.
+  constexpr std::size_t kMostBytesPerCall = 64 * 1024;
+  char bytes[4096];
+  for (std::size_t taken = 0; taken < kMostBytesPerCall;) {
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n == 0) throw RunEnded{EndReason::kHangup};  // end of input: no key will ever come
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) return;
+      throw RunEnded{EndReason::kHangup};  // EIO: the terminal has gone
+    }
+    decoded_.clear();
+    decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_ms(), decoded_);
+    for (const Key& key : decoded_) queue.push(key);  // a full queue drops the key
+    taken += static_cast<std::size_t>(n);
+    // Standard input blocks: read on only while more is there.
+    pollfd more = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) return;
   }
-  decoded_.clear();
-  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_ms(), decoded_);
-  for (const Key& key : decoded_) queue.push(key);  // a full queue drops the key, as the PC did
 }
 
 void TerminalHost::pump(int timeout_ms, KeyQueue& queue) {
