@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/texts.h"
 #include "screen/buffer.h"
+#include "tests/glyphs.h"
 
 namespace bot {
 namespace {
@@ -17,12 +18,8 @@ constexpr int kRows = 25;
 constexpr int kNever = 1 << 30;
 constexpr int kStates = kColumns * kRows * 4;
 
-constexpr std::uint8_t kCrabLeft = 0x11;
-constexpr std::uint8_t kCrabRight = 0x10;
-constexpr std::uint8_t kHeadFlat = 0x3A;
-constexpr std::uint8_t kHeadWide = 0xF9;
-constexpr std::uint8_t kBody = 0xDB;
-constexpr std::uint8_t kBlank = 0x20;
+using glyphs::kBlank, glyphs::kBody, glyphs::kHeadFlat, glyphs::kHeadWide, glyphs::kCrabLeft,
+    glyphs::kCrabRight;
 
 // How far ahead, and with how many tries, the bot makes sure a move does not lead into a dead end.
 constexpr int kSurvivalDepth = 40;

@@ -5,17 +5,13 @@
 #include <cstring>
 #include <sstream>
 
+#include "tests/glyphs.h"
+
 namespace invariants {
 namespace {
 
-constexpr std::uint8_t kBlank = 0x20;
-constexpr std::uint8_t kBody = 0xDB;
-constexpr std::uint8_t kHeadFlat = 0x3A;
-constexpr std::uint8_t kHeadWide = 0xF9;
-constexpr std::uint8_t kCrabLeft = 0x11;
-constexpr std::uint8_t kCrabRight = 0x10;
-constexpr std::uint8_t kFrameEdge = 0xCD;
-constexpr std::uint8_t kFrameSide = 0xBA;
+using glyphs::kBlank, glyphs::kBody, glyphs::kHeadFlat, glyphs::kHeadWide, glyphs::kCrabLeft,
+    glyphs::kCrabRight, glyphs::kFrameEdge, glyphs::kFrameSide;
 
 // The largest quota, 26 crabs on level 9, at difficulty 9: 4 + 9 * 25.
 constexpr int kMaxDlin = 229;
