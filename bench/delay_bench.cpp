@@ -23,9 +23,9 @@ double percentile(std::vector<double> v, double p) {
 void overshoot_table(int waits) {
   std::printf("delay(ms) overshoot, %d waits each: wake time minus deadline\n", waits);
   std::printf("  %-6s %12s %12s %12s   %s\n", "ms", "median us", "p99 us", "max us", "target");
-  speaker::ClockSource& clock = speaker::monotonic_clock();
+  platform::speaker::ClockSource& clock = platform::speaker::monotonic_clock();
   for (std::uint16_t ms = 1; ms <= 5; ++ms) {
-    speaker::LiveClock live;
+    platform::speaker::LiveClock live;
     std::vector<double> over;
     over.reserve(static_cast<std::size_t>(waits));
     for (int i = 0; i < waits; ++i) {
@@ -45,14 +45,14 @@ void overshoot_table(int waits) {
 void latency_row(int buffer) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string why;
-  auto speaker = speaker::SdlSpeaker::open(why, buffer);
+  auto speaker = platform::speaker::SdlSpeaker::open(why, buffer);
   if (!speaker) {
     std::printf("  %-8d (no dummy driver: %s)\n", buffer, why.c_str());
     return;
   }
   for (int i = 0; i < 400 && !speaker->stats().warm; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  speaker::LiveClock live;
+  platform::speaker::LiveClock live;
   const std::uint64_t start_ns = live.logical_ns();
   const std::uint64_t start_callbacks = speaker->stats().callbacks;
   constexpr int kNotes = 150;
@@ -67,10 +67,10 @@ void latency_row(int buffer) {
   // How fast the driver really takes samples, against the monotonic clock.
   const double seconds = static_cast<double>(live.logical_ns() - start_ns) * 1e-9;
   const double pace = static_cast<double>(s.callbacks - start_callbacks) *
-                      speaker->buffer_samples() / (seconds * speaker::kSampleRate);
+                      speaker->buffer_samples() / (seconds * platform::speaker::kSampleRate);
   const double mean =
       s.timed == 0 ? 0 : static_cast<double>(s.latency_sum_ns) / static_cast<double>(s.timed) / 1e6;
-  const char* verdict = buffer != speaker::SdlSpeaker::kDefaultBufferSamples
+  const char* verdict = buffer != platform::speaker::SdlSpeaker::kDefaultBufferSamples
                             ? "(the size the test drivers need)"
                         : s.latency_max_ns <= 30'000'000 ? "met (<= 30 ms)"
                                                          : "over 30 ms";
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
               "changes", "late", "stalls");
   // The dummy driver sleeps whole milliseconds per buffer, and then some: its pace is not a
   // sound card's. Late pushes where it runs fast are the driver's doing.
-  latency_row(speaker::SdlSpeaker::kDefaultBufferSamples);
+  latency_row(platform::speaker::SdlSpeaker::kDefaultBufferSamples);
   latency_row(960);
   return 0;
 }

@@ -118,7 +118,7 @@ class Lockstep {
 // A host that only presents, for drawing with the game's own console calls.
 class PresentOnly : public platform::Host {
  public:
-  explicit PresentOnly(platform::TerminalHost& t) : t_(t) {}
+  explicit PresentOnly(platform::terminal::TerminalHost& t) : t_(t) {}
   void present(const platform::ScreenView& v) override { t_.present(v); }
   void poll_keys(platform::KeyQueue&) override {}
   bool wait_key(platform::KeyQueue&) override { return false; }
@@ -128,7 +128,7 @@ class PresentOnly : public platform::Host {
   void nosound() override {}
 
  private:
-  platform::TerminalHost& t_;
+  platform::terminal::TerminalHost& t_;
 };
 
 void level_screen(platform::Console& con) {
@@ -156,8 +156,8 @@ constexpr int kTicks = 40;
 constexpr int kBoxRedraws = 60;
 
 int present_child(Lockstep& step) {
-  std::string why = platform::terminal_unusable();
-  auto term = why.empty() ? platform::TerminalHost::start(why) : nullptr;
+  std::string why = platform::terminal::terminal_unusable();
+  auto term = why.empty() ? platform::terminal::TerminalHost::start(why) : nullptr;
   if (!term) {
     std::fprintf(stderr, "terminal_bench: %s\n", why.c_str());
     return 2;

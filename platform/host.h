@@ -41,7 +41,7 @@ class Host {
   // Called by time: seconds of calendar time.
   virtual std::int32_t seconds() = 0;
   // Called by sound and nosound, unfiltered: a tone of 18 Hz or less must change nothing
-  // audible (speaker::audible), but a recorder still sees the call.
+  // audible (platform::speaker::audible), but a recorder still sees the call.
   virtual void sound(std::uint16_t hz) = 0;
   virtual void nosound() = 0;
 };

@@ -11,7 +11,7 @@
 namespace {
 
 using platform::Key;
-using platform::KeyDecoder;
+using platform::terminal::KeyDecoder;
 using Codes = std::vector<int>;
 
 constexpr std::uint64_t kStart = 1000;

@@ -17,10 +17,10 @@
 
 namespace {
 
-using speaker::ChangeRing;
-using speaker::Scheduler;
-using speaker::TimedChange;
-using speaker::ToneChange;
+using platform::speaker::ChangeRing;
+using platform::speaker::Scheduler;
+using platform::speaker::TimedChange;
+using platform::speaker::ToneChange;
 
 constexpr std::uint64_t kMs = 1'000'000;
 constexpr std::uint64_t kBase = 1000 * 1000 * kMs;  // a steady clock some while after boot
@@ -58,15 +58,15 @@ class Sim {
 
 // When a device that plays exactly 48 000 samples a second asks for buffer k of n samples.
 std::uint64_t device_time(std::uint64_t k, std::uint64_t n) {
-  return kBase + k * n * 1'000'000'000 / speaker::kSampleRate;
+  return kBase + k * n * 1'000'000'000 / platform::speaker::kSampleRate;
 }
 
 // The stamps as the pure renderer's changes, the first of them at sample `first`.
 std::vector<ToneChange> placed(const std::vector<TimedChange>& stamped, std::uint64_t first) {
   std::vector<ToneChange> out;
-  const std::uint64_t zero = speaker::samples_of_ns(stamped.front().t_ns);
+  const std::uint64_t zero = platform::speaker::samples_of_ns(stamped.front().t_ns);
   for (const auto& c : stamped)
-    out.push_back({first + speaker::samples_of_ns(c.t_ns) - zero, c.hz});
+    out.push_back({first + platform::speaker::samples_of_ns(c.t_ns) - zero, c.hz});
   return out;
 }
 
@@ -124,8 +124,8 @@ TEST(Scheduler, HoldsAndGapsAreExactUnderCallbackJitter) {
   for (std::uint64_t k = 0; k < 450; ++k)
     sim.callback(device_time(k, kN) + (k % 3 == 0 ? 0 : rng() % (3 * kMs)), kN);
 
-  const auto expected =
-      speaker::render_calls(placed(sim.stamped, first_sound(sim.stream)), sim.stream.size());
+  const auto expected = platform::speaker::render_calls(
+      placed(sim.stamped, first_sound(sim.stream)), sim.stream.size());
   EXPECT_EQ(first_difference(sim.stream, expected), -1);
   const auto& stats = sim.scheduler.stats();
   EXPECT_EQ(stats.late_pushes, 0u);
@@ -171,7 +171,8 @@ TEST(Scheduler, EveryToneHoldsExactlyWithUnevenBuffers) {
   const auto& sweep = runs.back();
   ASSERT_EQ(sweep.second - sweep.first, 150u * 5 * 48);
   const std::vector<TimedChange> sweep_stamps(sim.stamped.end() - 151, sim.stamped.end());
-  const auto expected = speaker::render_calls(placed(sweep_stamps, 0), sweep.second - sweep.first);
+  const auto expected =
+      platform::speaker::render_calls(placed(sweep_stamps, 0), sweep.second - sweep.first);
   const std::vector<std::int16_t> got(sim.stream.begin() + sweep.first,
                                       sim.stream.begin() + sweep.second);
   EXPECT_EQ(first_difference(got, expected), -1);
@@ -203,13 +204,14 @@ TEST(Scheduler, ALateChangePushesTheStreamOnAndKeepsTheLaterSpacing) {
   EXPECT_EQ(sim.scheduler.stats().late_pushes, 1u);
   EXPECT_EQ(sim.scheduler.offset(), offset_before);
 
-  const std::uint64_t first = static_cast<std::uint64_t>(offset_before) + speaker::samples_of_ns(t);
+  const std::uint64_t first =
+      static_cast<std::uint64_t>(offset_before) + platform::speaker::samples_of_ns(t);
   const std::uint64_t pushed = sim.starts[late_callback];  // the second note sounds at once
   const std::vector<ToneChange> expected_changes{{first, 1000},        {pushed, 500},
                                                  {pushed + 480, 250},  {pushed + 960, 1000},
                                                  {pushed + 1440, 0},   {first + 200 * 48, 2000},
                                                  {first + 210 * 48, 0}};
-  const auto expected = speaker::render_calls(expected_changes, sim.stream.size());
+  const auto expected = platform::speaker::render_calls(expected_changes, sim.stream.size());
   EXPECT_EQ(first_difference(sim.stream, expected), -1);
 }
 
@@ -327,8 +329,8 @@ TEST(Scheduler, ALargeBufferIsNotAStall) {
   const auto& stats = sim.scheduler.stats();
   EXPECT_EQ(stats.reanchors, 0u);
   EXPECT_EQ(stats.late_pushes, 0u);
-  const auto expected =
-      speaker::render_calls(placed(sim.stamped, first_sound(sim.stream)), sim.stream.size());
+  const auto expected = platform::speaker::render_calls(
+      placed(sim.stamped, first_sound(sim.stream)), sim.stream.size());
   EXPECT_EQ(first_difference(sim.stream, expected), -1);
 }
 
@@ -355,7 +357,7 @@ TEST(Scheduler, ADeviceClockThatRunsSlowIsFollowedInTheSilences) {
 }
 
 TEST(SpscRing, KeepsOrderAndRefusesWhenFull) {
-  auto ring = std::make_unique<speaker::SpscRing<int, 8>>();
+  auto ring = std::make_unique<platform::speaker::SpscRing<int, 8>>();
   EXPECT_TRUE(ring->empty());
   EXPECT_EQ(ring->front(), nullptr);
   for (int round = 0; round < 3; ++round) {  // around the end of the slots and back
@@ -378,7 +380,7 @@ TEST(SpscRing, KeepsOrderAndRefusesWhenFull) {
 TEST(SpscRing, TwoThreadsHandOverEveryItemInOrder) {
   // The game thread and the audio thread at full speed; under ThreadSanitizer this is the proof
   // that the ring needs no lock.
-  auto ring = std::make_unique<speaker::SpscRing<TimedChange, 64>>();
+  auto ring = std::make_unique<platform::speaker::SpscRing<TimedChange, 64>>();
   constexpr std::uint64_t kItems = 200'000;
   std::thread producer([&] {
     for (std::uint64_t i = 0; i < kItems;)

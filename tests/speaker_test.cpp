@@ -21,13 +21,13 @@
 
 namespace {
 
-using speaker::LiveClock;
-using speaker::SdlSpeaker;
+using platform::speaker::LiveClock;
+using platform::speaker::SdlSpeaker;
 
 constexpr std::uint64_t kMs = 1'000'000;
 
 // A clock that moves only when told; each sleep wakes `overshoot` after its deadline.
-class FakeClock final : public speaker::ClockSource {
+class FakeClock final : public platform::speaker::ClockSource {
  public:
   std::uint64_t now_ns() override { return now; }
   void sleep_until_ns(std::uint64_t deadline_ns) override {
@@ -116,7 +116,7 @@ TEST(LiveClock, RealClockIsTheSteadyClockAndWakesNoEarlierThanTheDeadline) {
 }
 
 std::uint64_t now_ns() {
-  return speaker::monotonic_clock().now_ns();
+  return platform::speaker::monotonic_clock().now_ns();
 }
 
 // Polls (never asserting how long it takes) until the speaker has applied `n` changes.
@@ -193,7 +193,7 @@ TEST(SdlSpeaker, DiskDriverRecordsTheToneAndEndsSilent) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);    // SDL 2.26's name
   setenv("SDL_DISK_AUDIO_FILE", path.c_str(), 1);  // later versions' name
-  speaker::SchedulerStats stats;
+  platform::speaker::SchedulerStats stats;
   {
     std::string why;
     auto speaker = SdlSpeaker::open(why, 960);
@@ -223,7 +223,8 @@ TEST(SdlSpeaker, DiskDriverRecordsTheToneAndEndsSilent) {
   EXPECT_GE(samples.size() - last, 960u) << "the file must end in silence";
   // A 1000 Hz square at full level from end to end: 24 samples high, 24 low.
   for (std::size_t i = first; i < last; ++i) {
-    const std::int16_t want = (i - first) % 48 < 24 ? speaker::kAmplitude : -speaker::kAmplitude;
+    const std::int16_t want =
+        (i - first) % 48 < 24 ? platform::speaker::kAmplitude : -platform::speaker::kAmplitude;
     ASSERT_EQ(samples[i], want) << "sample " << i - first << " of the tone";
   }
   // The hold is exact unless the device stalled meanwhile (a loaded machine), which the speaker

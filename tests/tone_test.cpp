@@ -15,10 +15,10 @@
 
 namespace {
 
-using speaker::kAmplitude;
-using speaker::render_calls;
-using speaker::ToneChange;
-using speaker::ToneRenderer;
+using platform::speaker::kAmplitude;
+using platform::speaker::render_calls;
+using platform::speaker::ToneChange;
+using platform::speaker::ToneRenderer;
 
 constexpr std::int16_t kHigh = kAmplitude;
 constexpr std::int16_t kLow = -kAmplitude;
@@ -223,7 +223,7 @@ TEST(ToneRenderer, RenderTakesOnlyTheChangesInsideItsBuffer) {
 
 TEST(ToneRenderer, VolumeIsAboutMinus12DecibelsFullScale) {
   for (const std::uint16_t hz : {100, 441, 1000, 3001}) {
-    const auto out = render_calls(std::vector<ToneChange>{{0, hz}}, speaker::kSampleRate);
+    const auto out = render_calls(std::vector<ToneChange>{{0, hz}}, platform::speaker::kSampleRate);
     double energy = 0;
     for (const auto s : out) energy += double(s) * s;
     const double rms_dbfs = 20 * std::log10(std::sqrt(energy / out.size()) / 32768.0);
@@ -235,18 +235,18 @@ TEST(ToneRenderer, VolumeIsAboutMinus12DecibelsFullScale) {
 }
 
 TEST(ToneRenderer, MillisecondsMapToWholeSamples) {
-  EXPECT_EQ(speaker::samples_of_ns(0), 0u);
-  EXPECT_EQ(speaker::samples_of_ns(1'000'000), 48u);
-  EXPECT_EQ(speaker::samples_of_ns(20'833), 0u);  // just under one sample
-  EXPECT_EQ(speaker::samples_of_ns(20'834), 1u);
+  EXPECT_EQ(platform::speaker::samples_of_ns(0), 0u);
+  EXPECT_EQ(platform::speaker::samples_of_ns(1'000'000), 48u);
+  EXPECT_EQ(platform::speaker::samples_of_ns(20'833), 0u);  // just under one sample
+  EXPECT_EQ(platform::speaker::samples_of_ns(20'834), 1u);
   // Far along a steady clock (a year of uptime) a millisecond is still exactly 48 samples.
   constexpr std::uint64_t kYear = 365ull * 24 * 3600 * 1'000'000'000;
-  EXPECT_EQ(
-      speaker::samples_of_ns(kYear + 12'345 + 5'000'000) - speaker::samples_of_ns(kYear + 12'345),
-      240u);
-  EXPECT_FALSE(speaker::audible(18));
-  EXPECT_TRUE(speaker::audible(19));
-  EXPECT_FALSE(speaker::audible(0));
+  EXPECT_EQ(platform::speaker::samples_of_ns(kYear + 12'345 + 5'000'000) -
+                platform::speaker::samples_of_ns(kYear + 12'345),
+            240u);
+  EXPECT_FALSE(platform::speaker::audible(18));
+  EXPECT_TRUE(platform::speaker::audible(19));
+  EXPECT_FALSE(platform::speaker::audible(0));
 }
 
 std::vector<unsigned char> read_bytes(const std::string& path) {
@@ -263,7 +263,7 @@ std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes)
 TEST(Wav, HeaderDescribesMono16BitPcmAt48kHz) {
   const std::string path = testing::TempDir() + "zmyrk_tone_test.wav";
   const std::vector<std::int16_t> samples{0, 1, -1, 32767, -32768, kHigh};
-  ASSERT_TRUE(speaker::write_wav(path, samples));
+  ASSERT_TRUE(platform::speaker::write_wav(path, samples));
   const auto b = read_bytes(path);
   ASSERT_EQ(b.size(), 44 + 2 * samples.size());
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
@@ -289,7 +289,7 @@ TEST(Wav, LengthFollowsTheSamplesAndFailuresAreReported) {
   const std::string path = testing::TempDir() + "zmyrk_tone_test_long.wav";
   // A second of tone: more than one of the writer's slices.
   const auto second = render_calls(std::vector<ToneChange>{{0, 440}, {24000, 0}}, 48000);
-  ASSERT_TRUE(speaker::write_wav(path, second));
+  ASSERT_TRUE(platform::speaker::write_wav(path, second));
   const auto b = read_bytes(path);
   ASSERT_EQ(b.size(), 44u + 96000u);
   EXPECT_EQ(le(b, 40, 4), 96000u);
@@ -297,11 +297,11 @@ TEST(Wav, LengthFollowsTheSamplesAndFailuresAreReported) {
   EXPECT_EQ(static_cast<std::int16_t>(le(b, 44 + 2 * 47999, 2)), 0);
   EXPECT_EQ(static_cast<std::int16_t>(le(b, 44, 2)), kHigh);
 
-  ASSERT_TRUE(speaker::write_wav(path, {}));
+  ASSERT_TRUE(platform::speaker::write_wav(path, {}));
   EXPECT_EQ(read_bytes(path).size(), 44u);
   std::remove(path.c_str());
 
-  EXPECT_FALSE(speaker::write_wav("/nonexistent-directory/x.wav", second));
+  EXPECT_FALSE(platform::speaker::write_wav("/nonexistent-directory/x.wav", second));
 }
 
 }  // namespace

@@ -17,16 +17,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Everything that cannot work is said before anything is drawn.
-  std::string why = platform::terminal_unusable();
+  std::string why = platform::terminal::terminal_unusable();
   if (!why.empty()) {
     std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
     return 1;
   }
 
   std::string no_sound;
-  std::unique_ptr<speaker::SdlSpeaker> sound_card = speaker::SdlSpeaker::open(no_sound);
+  std::unique_ptr<platform::speaker::SdlSpeaker> sound_card =
+      platform::speaker::SdlSpeaker::open(no_sound);
   const bool silent = !sound_card;
-  std::unique_ptr<platform::TerminalHost> terminal = platform::TerminalHost::start(why);
+  std::unique_ptr<platform::terminal::TerminalHost> terminal =
+      platform::terminal::TerminalHost::start(why);
   if (!terminal) {
     std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
     return 1;
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
 
   std::string failure;
   try {
-    platform::LiveHost host(*terminal, sound_card.get());
+    platform::terminal::LiveHost host(*terminal, sound_card.get());
     platform::Console con(host);
     try {
       game::run(con);

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace speaker {
+namespace platform::speaker {
 namespace {
 
 class MonotonicClock final : public ClockSource {
@@ -54,4 +54,4 @@ void LiveClock::resync() {
   t_ns_ = source_->now_ns();
 }
 
-}  // namespace speaker
+}  // namespace platform::speaker

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace speaker {
+namespace platform::speaker {
 
 // Where the live clock reads the time and sleeps: the monotonic clock, or a test's fake.
 class ClockSource {
@@ -39,4 +39,4 @@ class LiveClock {
   std::uint64_t t_ns_;
 };
 
-}  // namespace speaker
+}  // namespace platform::speaker

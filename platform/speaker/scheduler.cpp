@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace speaker {
+namespace platform::speaker {
 namespace {
 
 std::int64_t to_samples(std::uint64_t ns) {
@@ -110,4 +110,4 @@ void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int1
   renderer_.render(out.subspan(done));
 }
 
-}  // namespace speaker
+}  // namespace platform::speaker

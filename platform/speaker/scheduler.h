@@ -10,7 +10,7 @@
 #include "platform/speaker/spsc_ring.h"
 #include "platform/speaker/tone.h"
 
-namespace speaker {
+namespace platform::speaker {
 
 // From logical time t_ns (steady clock nanoseconds) on, the speaker sounds hz (0: silence).
 struct TimedChange {
@@ -88,4 +88,4 @@ class Scheduler {
   SchedulerStats stats_;
 };
 
-}  // namespace speaker
+}  // namespace platform::speaker

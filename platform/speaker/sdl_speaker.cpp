@@ -11,7 +11,7 @@
 
 #include "platform/speaker/live_clock.h"
 
-namespace speaker {
+namespace platform::speaker {
 namespace {
 
 // Keeps standard error and SDL's log quiet for its lifetime. With no sound card, ALSA writes
@@ -126,4 +126,4 @@ void SdlSpeaker::audio_callback(void* self, std::uint8_t* stream, int len) {
   speaker->scheduler_.fill(now, speaker->ring_, out);
 }
 
-}  // namespace speaker
+}  // namespace platform::speaker

@@ -9,7 +9,7 @@
 
 #include "platform/speaker/scheduler.h"
 
-namespace speaker {
+namespace platform::speaker {
 
 class SdlSpeaker {
  public:
@@ -47,4 +47,4 @@ class SdlSpeaker {
   std::optional<TimedChange> held_;  // game thread only
 };
 
-}  // namespace speaker
+}  // namespace platform::speaker

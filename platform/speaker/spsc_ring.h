@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace speaker {
+namespace platform::speaker {
 
 template <typename T, std::size_t kCapacity>
 class SpscRing {
@@ -44,4 +44,4 @@ class SpscRing {
   alignas(64) std::array<T, kCapacity> slots_{};
 };
 
-}  // namespace speaker
+}  // namespace platform::speaker

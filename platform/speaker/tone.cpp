@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace speaker {
+namespace platform::speaker {
 namespace {
 
 constexpr std::uint32_t kCycle = kSampleRate;  // phase units in one cycle: hz units per sample
@@ -73,4 +73,4 @@ std::vector<std::int16_t> render_calls(std::span<const ToneChange> changes,
   return samples;
 }
 
-}  // namespace speaker
+}  // namespace platform::speaker

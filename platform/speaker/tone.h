@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace speaker {
+namespace platform::speaker {
 
 constexpr int kSampleRate = 48000;
 constexpr std::uint64_t kSamplesPerMs = kSampleRate / 1000;  // 48: every hold in ms is exact
@@ -66,4 +66,4 @@ class ToneRenderer {
 std::vector<std::int16_t> render_calls(std::span<const ToneChange> changes,
                                        std::uint64_t end_sample);
 
-}  // namespace speaker
+}  // namespace platform::speaker

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace speaker {
+namespace platform::speaker {
 namespace {
 
 // Little-endian fields, written in place whatever the host's byte order.
@@ -74,4 +74,4 @@ bool write_wav(const std::string& path, std::span<const std::int16_t> samples) {
   return std::fclose(file.release()) == 0;
 }
 
-}  // namespace speaker
+}  // namespace platform::speaker

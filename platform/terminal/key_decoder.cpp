@@ -5,7 +5,7 @@
 
 #include "screen/cp866.h"
 
-namespace platform {
+namespace platform::terminal {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
@@ -324,4 +324,4 @@ void KeyDecoder::abandon(std::vector<Key>& out) {
   state_ = State::kGround;
 }
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -29,7 +29,7 @@
 
 #include "platform/key_queue.h"
 
-namespace platform {
+namespace platform::terminal {
 
 class KeyDecoder {
  public:
@@ -92,4 +92,4 @@ class KeyDecoder {
   std::array<std::uint8_t, kMaxSequence - 3> params_{};
 };
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -4,9 +4,9 @@
 
 #include "platform/speaker/tone.h"
 
-namespace platform {
+namespace platform::terminal {
 
-LiveHost::LiveHost(TerminalHost& terminal, speaker::SdlSpeaker* speaker)
+LiveHost::LiveHost(TerminalHost& terminal, platform::speaker::SdlSpeaker* speaker)
     : terminal_(terminal), speaker_(speaker) {
   // While a too-small terminal holds the game no game time passes: a tone must not stretch, and
   // the clock starts again from now.
@@ -60,7 +60,7 @@ void LiveHost::change(std::uint16_t hz) {
 void LiveHost::sound(std::uint16_t hz) {
   terminal_.check_signals();
   // The old speaker could not sound 18 Hz or less; such a call leaves the tone as it was.
-  if (speaker::audible(hz)) change(hz);
+  if (platform::speaker::audible(hz)) change(hz);
 }
 
 void LiveHost::nosound() {
@@ -72,4 +72,4 @@ void LiveHost::silence() {
   change(0);
 }
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -10,12 +10,12 @@
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/terminal/terminal_host.h"
 
-namespace platform {
+namespace platform::terminal {
 
 class LiveHost : public Host {
  public:
   // speaker may be null: the game then plays silently and keeps its time all the same.
-  LiveHost(TerminalHost& terminal, speaker::SdlSpeaker* speaker);
+  LiveHost(TerminalHost& terminal, platform::speaker::SdlSpeaker* speaker);
   ~LiveHost() override;
 
   void present(const ScreenView& view) override;
@@ -33,9 +33,9 @@ class LiveHost : public Host {
   void change(std::uint16_t hz);
 
   TerminalHost& terminal_;
-  speaker::SdlSpeaker* speaker_;
-  speaker::LiveClock clock_;
+  platform::speaker::SdlSpeaker* speaker_;
+  platform::speaker::LiveClock clock_;
   std::uint16_t sounding_hz_ = 0;  // what the speaker plays, for a hold to stop and resume
 };
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -19,7 +19,7 @@
 #include "platform/terminal/terminfo.h"
 #include "screen/cp866.h"
 
-namespace platform {
+namespace platform::terminal {
 
 namespace {
 
@@ -56,11 +56,11 @@ std::string terminal_unusable() {
   if (isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal type is unknown";
-  const terminal::TerminfoFacts facts = terminal::look_up_terminal(term);
+  const TerminfoFacts facts = look_up_terminal(term);
   const std::string quoted = std::string("\"") + term + "\"";
   if (!facts.known) return "unknown terminal type " + quoted + " (TERM)";
   if (!facts.addressable) return "the terminal " + quoted + " cannot move its cursor";
-  if (!terminal::choose_depth(facts.colours, facts.pairs))
+  if (!choose_depth(facts.colours, facts.pairs))
     return "the terminal " + quoted + " has no colours (the game needs at least 8)";
   return {};
 }
@@ -81,8 +81,7 @@ std::unique_ptr<TerminalHost> TerminalHost::start(std::string& why_not) {
     why_not = "curses cannot start on this terminal";
     return nullptr;
   }
-  const auto depth =
-      terminal::choose_depth(terminal::curses_io::colours(), terminal::curses_io::pairs());
+  const auto depth = choose_depth(terminal::curses_io::colours(), terminal::curses_io::pairs());
   if (!depth) {
     host->restore();
     why_not = "the terminal has no colours (the game needs at least 8)";
@@ -90,11 +89,11 @@ std::unique_ptr<TerminalHost> TerminalHost::start(std::string& why_not) {
   }
   host->depth_ = *depth;
   // The palette is never redefined: only pairs of the terminal's own colours.
-  for (const auto& p : terminal::pairs_to_define(host->depth_))
+  for (const auto& p : pairs_to_define(host->depth_))
     terminal::curses_io::define_pair(p.pair, p.foreground, p.background);
   terminal::curses_io::set_modes();
 
-  if (!terminal::install_signal_handlers(host->saved_modes_, terminal::crash_reset_string())) {
+  if (!install_signal_handlers(host->saved_modes_, crash_reset_string())) {
     host->restore();
     why_not = std::string("cannot set up the signal handlers: ") + std::strerror(errno);
     return nullptr;
@@ -116,7 +115,7 @@ std::uint64_t TerminalHost::now_ms() {
 }
 
 void TerminalHost::check_signals() const {
-  if (terminal::ending_signal() != 0) throw RunEnded{EndReason::kSignal};
+  if (ending_signal() != 0) throw RunEnded{EndReason::kSignal};
 }
 
 void TerminalHost::update_size() {
@@ -126,13 +125,13 @@ void TerminalHost::update_size() {
     terminal::curses_io::resize(ws.ws_row, ws.ws_col);
   lines_ = terminal::curses_io::lines();
   columns_ = terminal::curses_io::columns();
-  place_ = terminal::place_screen(lines_, columns_);
+  place_ = place_screen(lines_, columns_);
 }
 
 void TerminalHost::clear_all() {
   // Everything around the screen is black of our own pair: pair 0 would show the user's default
   // background, whatever that is.
-  const short black = terminal::style_for(0x00, depth_).pair;
+  const short black = style_for(0x00, depth_).pair;
   for (int row = 0; row < lines_; ++row) terminal::curses_io::fill_row(row, columns_, black);
   // The terminal may have reflowed or scrolled its contents on a resize: repaint all of it.
   terminal::curses_io::force_repaint();
@@ -140,7 +139,7 @@ void TerminalHost::clear_all() {
 }
 
 void TerminalHost::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
-  const terminal::CellStyle style = terminal::style_for(attribute, depth_);
+  const CellStyle style = style_for(attribute, depth_);
   terminal::curses_io::put(place_.top + index / screen::kColumns,
                            place_.left + index % screen::kColumns, screen::cp866_to_unicode(ch),
                            style.pair, style.bold);
@@ -167,23 +166,23 @@ void TerminalHost::hold() {
   if (on_hold_begin) on_hold_begin();
   while (!place_.fits) {
     clear_all();
-    const terminal::CellStyle style = terminal::style_for(0x07, depth_);
-    for (const auto& line : terminal::small_terminal_notice(lines_, columns_))
+    const CellStyle style = style_for(0x07, depth_);
+    for (const auto& line : small_terminal_notice(lines_, columns_))
       for (std::size_t i = 0; i < line.text.size(); ++i)
         terminal::curses_io::put(line.row, line.column + static_cast<int>(i),
                                  static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
     terminal::curses_io::leave_cursor();
     refresh();
     // Standard input is watched for hang-up only: a key typed now waits for the game.
-    pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {terminal::signal_wake_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {signal_wake_fd(), POLLIN, 0}};
     for (;;) {
       const int n = poll(fds, 2, -1);
       if (n > 0 || errno != EINTR) break;
     }
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw RunEnded{EndReason::kHangup};
-    terminal::drain_signal_wakes();
+    drain_signal_wakes();
     check_signals();
-    if (terminal::take_resize()) update_size();
+    if (take_resize()) update_size();
   }
   clear_all();
   if (on_hold_end) on_hold_end();
@@ -212,7 +211,7 @@ void TerminalHost::redraw_shown() {
 
 void TerminalHost::present(const ScreenView& view) {
   check_signals();
-  if (terminal::take_resize() || !place_.fits) refit();
+  if (take_resize() || !place_.fits) refit();
   changed_.clear();
   const bool repaint = !shadow_.valid();
   shadow_.diff(view.cells, changed_);
@@ -258,12 +257,12 @@ void TerminalHost::read_input(KeyQueue& queue) {
 }
 
 void TerminalHost::pump(int timeout_ms, KeyQueue& queue) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal::signal_wake_fd(), POLLIN, 0}};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
   const int n = poll(fds, 2, timeout_ms);
   if (n < 0 && errno != EINTR) throw RunEnded{EndReason::kHangup};
-  if (n > 0 && fds[1].revents != 0) terminal::drain_signal_wakes();
+  if (n > 0 && fds[1].revents != 0) drain_signal_wakes();
   check_signals();
-  if (terminal::take_resize()) {
+  if (take_resize()) {
     refit();
     redraw_shown();
   }
@@ -296,9 +295,8 @@ void TerminalHost::restore() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
   // The alternate screen is gone with endwin; the last frame goes onto the normal screen so it
   // stays above the shell prompt.
-  if (presented_)
-    write_all(STDOUT_FILENO, terminal::frame_as_text(shadow_.shown(), depth_, columns_));
-  terminal::remove_signal_handlers();
+  if (presented_) write_all(STDOUT_FILENO, frame_as_text(shadow_.shown(), depth_, columns_));
+  remove_signal_handlers();
 }
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -18,7 +18,7 @@
 #include "platform/terminal/layout.h"
 #include "platform/terminal/shadow.h"
 
-namespace platform {
+namespace platform::terminal {
 
 // Why the game cannot run on this process's terminal, or empty when it can: standard input or
 // output not a terminal, TERM unset or unknown, a terminal without cursor addressing or colours.
@@ -48,7 +48,7 @@ class TerminalHost {
   // and on it the last frame in its colours. Safe to call twice; the destructor calls it.
   void restore();
 
-  terminal::ColourDepth depth() const { return depth_; }
+  ColourDepth depth() const { return depth_; }
 
   // Called when a too-small terminal stops the game and when it goes on again: the live host
   // silences the speaker and stops its clock meanwhile.
@@ -75,12 +75,12 @@ class TerminalHost {
   void place_cursor();
 
   bool running_ = false;
-  terminal::ColourDepth depth_ = terminal::ColourDepth::kFull;
+  ColourDepth depth_ = ColourDepth::kFull;
   termios saved_modes_{};
-  terminal::Placement place_{};
+  Placement place_{};
   int lines_ = 0;
   int columns_ = 0;
-  terminal::Shadow shadow_;
+  Shadow shadow_;
   std::vector<int> changed_;
   bool presented_ = false;  // a frame has been shown: restore prints it
   bool cursor_visible_ = true;
@@ -91,4 +91,4 @@ class TerminalHost {
   std::vector<Key> decoded_;
 };
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -12,7 +12,7 @@
 namespace {
 
 using platform::Key;
-using platform::KeyDecoder;
+using platform::terminal::KeyDecoder;
 
 void check(bool ok) {
   if (!ok) std::abort();
