@@ -1,7 +1,10 @@
 #!/bin/sh
-# Sets up what is missing, builds zmyrk and starts it in this terminal.
+# Sets up what is missing, builds zmyrk and starts it in this terminal; options go to the game
+# (./play.sh --help lists them).
 set -eu
+here=$(pwd)
 cd "$(dirname "$0")"
+root=$(pwd)
 tools/install-deps.sh build
 log=build/play-build.log
 mkdir -p build
@@ -13,4 +16,6 @@ if ! { cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TEST
   echo "zmyrk: the build failed; the whole log is in $log" >&2
   exit 1
 fi
-exec build/play/tools/zmyrk
+# From where we were started, so that a file named in the options is where the user meant.
+cd "$here"
+exec "$root/build/play/tools/zmyrk" "$@"

@@ -38,7 +38,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "speaker tests under ThreadSanitizer"
 build build/tsan -DCMAKE_BUILD_TYPE=Debug -DZMYRK_TSAN=ON -DZMYRK_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
-  -R '^(Tone|Scheduler|SpscRing|LiveClock|SdlSpeaker|Wav)'
+  -R '^(Tone|Scheduler|SpscRing|LiveHost|SdlSpeaker|Wav)'
 
 if [ -d tests/fuzz ]; then
   step "fuzz targets, ${ZMYRK_FUZZ_SECONDS:-60} s each"

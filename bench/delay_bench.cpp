@@ -1,19 +1,60 @@
-// How true the live clock's short waits are, and how soon a change reaches the speaker's
-// stream. Prints a table; not a test (the figures depend on the machine and its load).
+// How true the live core's short waits are, and how soon a change reaches the speaker's stream.
+// The waits are measured on the live host itself, with a key source that ppolls an idle pipe as
+// the terminal does. Prints a table; not a test (the figures depend on the machine and its load).
 //   delay_bench [WAITS]      WAITS per length, 2000 unless told
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/speaker/live_clock.h"
+#include "platform/live/live_host.h"
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/speaker/tone.h"
 
 namespace {
+
+using platform::live::LiveHost;
+
+// Shows nothing.
+class NoDisplay final : public platform::live::Display {
+ public:
+  void present(const platform::ScreenView&) override {}
+};
+
+// A keyboard nobody types on: waits in ppoll on a pipe that never gets a byte, the way the
+// terminal waits on its input, so the overshoot is the terminal's.
+class IdleKeys final : public platform::live::KeySource {
+ public:
+  IdleKeys() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~IdleKeys() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  IdleKeys(const IdleKeys&) = delete;
+  IdleKeys& operator=(const IdleKeys&) = delete;
+  void take(std::uint64_t, std::vector<platform::Key>&) override {}
+  void wait(std::uint64_t deadline_ns) override {
+    const std::uint64_t now = platform::live::monotonic_clock().now_ns();
+    const std::uint64_t left = deadline_ns > now ? deadline_ns - now : 0;
+    const timespec timeout{static_cast<std::time_t>(left / 1'000'000'000u),
+                           static_cast<long>(left % 1'000'000'000u)};
+    pollfd fd{fds_[0], POLLIN, 0};
+    ppoll(&fd, 1, &timeout, nullptr);
+  }
+
+ private:
+  int fds_[2];
+};
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -23,15 +64,19 @@ double percentile(std::vector<double> v, double p) {
 void overshoot_table(int waits) {
   std::printf("delay(ms) overshoot, %d waits each: wake time minus deadline\n", waits);
   std::printf("  %-6s %12s %12s %12s   %s\n", "ms", "median us", "p99 us", "max us", "target");
-  platform::speaker::ClockSource& clock = platform::speaker::monotonic_clock();
+  platform::live::ClockSource& clock = platform::live::monotonic_clock();
+  NoDisplay display;
+  IdleKeys keys;
   for (std::uint16_t ms = 1; ms <= 5; ++ms) {
-    platform::speaker::LiveClock live;
+    LiveHost live({.display = display, .keys = keys});
+    const std::uint64_t start = clock.now_ns();
     std::vector<double> over;
     over.reserve(static_cast<std::size_t>(waits));
     for (int i = 0; i < waits; ++i) {
-      live.delay(ms);
+      live.delay_ms(ms);
       const std::uint64_t woke = clock.now_ns();
-      over.push_back(static_cast<double>(woke - live.logical_ns()) / 1000.0);
+      const std::uint64_t deadline = start + live.clock_ms() * 1'000'000u;
+      over.push_back(static_cast<double>(woke - deadline) / 1000.0);
     }
     const double median = percentile(over, 0.5), p99 = percentile(over, 0.99);
     std::printf("  %-6u %12.1f %12.1f %12.1f   %s\n", ms, median, p99,
@@ -52,20 +97,21 @@ void latency_row(int buffer) {
   }
   for (int i = 0; i < 400 && !speaker->stats().warm; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  platform::speaker::LiveClock live;
-  const std::uint64_t start_ns = live.logical_ns();
+  NoDisplay display;
+  IdleKeys keys;
+  LiveHost live({.display = display, .keys = keys, .speaker = speaker.get()});
   const std::uint64_t start_callbacks = speaker->stats().callbacks;
   constexpr int kNotes = 150;
   for (int i = 0; i < kNotes; ++i) {
-    speaker->change(live.logical_ns(), static_cast<std::uint16_t>(300 + 5 * i));
-    live.delay(5);
-    speaker->change(live.logical_ns(), 0);
-    live.delay(static_cast<std::uint16_t>(3 + i % 7));
+    live.sound(static_cast<std::uint16_t>(300 + 5 * i));
+    live.delay_ms(5);
+    live.nosound();
+    live.delay_ms(static_cast<std::uint16_t>(3 + i % 7));
   }
-  live.delay(100);
+  live.delay_ms(100);
   const auto s = speaker->stats();
   // How fast the driver really takes samples, against the monotonic clock.
-  const double seconds = static_cast<double>(live.logical_ns() - start_ns) * 1e-9;
+  const double seconds = static_cast<double>(live.clock_ms()) * 1e-3;
   const double pace = static_cast<double>(s.callbacks - start_callbacks) *
                       speaker->buffer_samples() / (seconds * platform::speaker::kSampleRate);
   const double mean =

@@ -26,14 +26,16 @@ fail() {
 rm -rf "$work"
 mkdir -p "$work"
 "$src/tools/build-deb.sh" "$work/out"
-deb=$(ls "$work"/out/zmyrk_1.0.0_*.deb)
-[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one zmyrk_1.0.0 package, found: $deb"
+# The version the changelog's top entry gives, which the program must also report.
+version=$(sed -n '1s/^zmyrk (\([^)]*\)).*/\1/p' "$src/debian/changelog")
+deb=$(ls "$work"/out/zmyrk_"$version"_*.deb)
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one zmyrk_$version package, found: $deb"
 
 # Control fields: the name, the version, the section, and run dependencies worked out from the
 # libraries the command links (the terminal and the sound library at least).
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = zmyrk ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = 1.0.0 ] || fail "Version is '$(field Version)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
 depends=$(field Depends)
 for lib in libc6 libncursesw6 libsdl2; do
@@ -59,14 +61,15 @@ stray=$(grep -v -e '^usr/games/zmyrk$' -e '^usr/share/man/man6/zmyrk\.6\.gz$' \
 [ -z "$stray" ] || fail "the package holds files it should not: $stray"
 
 [ -x "$root/usr/games/zmyrk" ] || fail "usr/games/zmyrk is not executable"
-# The command runs from the unpacked tree with the libraries its dependencies name, and refuses
-# arguments as its manual page says.
+# The command runs from the unpacked tree with the libraries its dependencies name, and knows
+# its own version.
 set +e
-"$root/usr/games/zmyrk" --help >"$work/run.out" 2>&1
+"$root/usr/games/zmyrk" --version >"$work/run.out" 2>&1
 status=$?
 set -e
-[ "$status" -eq 2 ] || fail "zmyrk --help exited $status: $(cat "$work/run.out")"
-grep -q "takes no arguments" "$work/run.out" || fail "zmyrk --help said: $(cat "$work/run.out")"
+[ "$status" -eq 0 ] || fail "zmyrk --version exited $status: $(cat "$work/run.out")"
+[ "$(cat "$work/run.out")" = "zmyrk $version" ] ||
+  fail "zmyrk --version said '$(cat "$work/run.out")', the package is $version"
 
 # The manual page: section 6, every section the player needs, and no formatting warnings.
 gunzip -c "$root/usr/share/man/man6/zmyrk.6.gz" >"$work/zmyrk.6"

@@ -1,4 +1,4 @@
-// The live clock and the SDL speaker. SDL runs on its `dummy` and `disk` drivers, or on a
+// The SDL speaker. SDL runs on its `dummy` and `disk` drivers, or on a
 // driver that does not exist, so the tests need no sound card; nothing here asserts how long
 // anything took.
 #include <fcntl.h>
@@ -15,108 +15,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/speaker/live_clock.h"
+#include "platform/live/parts.h"
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/speaker/tone.h"
 
 namespace {
 
-using platform::speaker::LiveClock;
 using platform::speaker::SdlSpeaker;
 
 constexpr std::uint64_t kMs = 1'000'000;
 
-// A clock that moves only when told; each sleep wakes `overshoot` after its deadline.
-class FakeClock final : public platform::speaker::ClockSource {
- public:
-  std::uint64_t now_ns() override { return now; }
-  void sleep_until_ns(std::uint64_t deadline_ns) override {
-    sleeps.push_back(deadline_ns);
-    now = std::max(now, deadline_ns + overshoot);
-  }
-  std::uint64_t now = 5'000 * kMs;
-  std::uint64_t overshoot = 0;
-  std::vector<std::uint64_t> sleeps;
-};
-
-TEST(LiveClock, DelaysMoveTheLogicalTimeByExactlyTheirLength) {
-  FakeClock clock;
-  clock.overshoot = 60'000;  // every wake 60 us late, as on a real kernel
-  LiveClock live(clock);
-  const std::uint64_t t0 = live.logical_ns();
-  EXPECT_EQ(t0, clock.now);
-  for (int i = 0; i < 1000; ++i) live.delay(static_cast<std::uint16_t>(1 + i % 5));
-  // 200 rounds of 1+2+3+4+5 ms; the overshoot never adds up, each deadline is absolute.
-  EXPECT_EQ(live.logical_ns(), t0 + 3000 * kMs);
-  EXPECT_EQ(clock.sleeps.back(), live.logical_ns());
-  EXPECT_EQ(clock.now, live.logical_ns() + 60'000);
-}
-
-TEST(LiveClock, WorkIsCaughtUpButALongStandstillStartsAgainFromNow) {
-  const struct {
-    const char* what;
-    std::uint64_t work_ns;  // time spent between the two delays
-    std::uint16_t ms;
-    std::uint64_t want_after;  // logical time after the second delay, from the first deadline
-  } kCases[] = {
-      {"no work", 0, 5, 5 * kMs},
-      {"work shorter than the wait: the wait is shortened", 3 * kMs, 5, 5 * kMs},
-      {"work longer than the wait, within 20 ms: no sleep, still on the old grid", 15 * kMs, 5,
-       5 * kMs},
-      {"20 ms behind exactly: still caught up", 20 * kMs, 1, 1 * kMs},
-      {"more than 20 ms behind: from now on", 20 * kMs + 1, 5, 20 * kMs + 1 + 5 * kMs},
-      {"a key wait of seconds", 3000 * kMs, 2, 3000 * kMs + 2 * kMs},
-      {"delay(0) sleeps to the deadline it has", 0, 0, 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    FakeClock clock;
-    LiveClock live(clock);
-    live.delay(10);
-    const std::uint64_t deadline = live.logical_ns();
-    clock.now += c.work_ns;
-    live.delay(c.ms);
-    EXPECT_EQ(live.logical_ns(), deadline + c.want_after);
-    EXPECT_EQ(clock.sleeps.back(), live.logical_ns());
-  }
-}
-
-TEST(LiveClock, ResyncMovesTheLogicalTimeToNow) {
-  FakeClock clock;
-  LiveClock live(clock);
-  live.delay(5);
-  clock.now += 7 * kMs;
-  live.resync();
-  EXPECT_EQ(live.logical_ns(), clock.now);
-  live.delay(3);
-  EXPECT_EQ(live.logical_ns(), clock.now);
-}
-
-TEST(LiveClock, RealClockIsTheSteadyClockAndWakesNoEarlierThanTheDeadline) {
-  auto steady = [] {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-  };
-  const std::uint64_t before = steady();
-  LiveClock live;
-  const std::uint64_t after = steady();
-  EXPECT_GE(live.logical_ns(), before);
-  EXPECT_LE(live.logical_ns(), after);
-  for (const std::uint16_t ms : {1, 2, 5}) {
-    const std::uint64_t t = live.logical_ns();
-    live.delay(ms);
-    EXPECT_EQ(live.logical_ns(), t + ms * kMs);
-    EXPECT_GE(steady(), live.logical_ns()) << "woke before the deadline";
-  }
-  const std::uint64_t b = steady();
-  live.resync();
-  EXPECT_GE(live.logical_ns(), b);
-  EXPECT_LE(live.logical_ns(), steady());
-}
-
 std::uint64_t now_ns() {
-  return platform::speaker::monotonic_clock().now_ns();
+  return platform::live::monotonic_clock().now_ns();
 }
 
 // Polls (never asserting how long it takes) until the speaker has applied `n` changes.
@@ -171,14 +81,16 @@ TEST(SdlSpeaker, DummyDriverTakesChangesAndClosesCleanly) {
     auto speaker = SdlSpeaker::open(why, 960);
     ASSERT_NE(speaker, nullptr) << why;
     EXPECT_EQ(speaker->buffer_samples(), 960);  // whole milliseconds are kept
-    LiveClock clock;
-    speaker->change(clock.logical_ns(), 1000);
+    // Changes 5 ms apart, as the game's delays stamp them.
+    platform::live::ClockSource& clock = platform::live::monotonic_clock();
+    std::uint64_t t = clock.now_ns();
+    speaker->change(t, 1000);
     for (int i = 0; i < 10; ++i) {
-      clock.delay(5);
-      speaker->change(clock.logical_ns(), static_cast<std::uint16_t>(400 + 37 * i));
+      clock.sleep_until_ns(t += 5 * kMs);
+      speaker->change(t, static_cast<std::uint16_t>(400 + 37 * i));
     }
-    clock.delay(5);
-    speaker->change(clock.logical_ns(), 0);
+    clock.sleep_until_ns(t += 5 * kMs);
+    speaker->change(t, 0);
     EXPECT_TRUE(wait_for_changes(*speaker, 12));
     const auto stats = speaker->stats();
     EXPECT_GT(stats.callbacks, 0u);

@@ -1,32 +1,148 @@
-// zmyrk: the game in this terminal, with sound where there is a sound card.
+// zmyrk: the game in this terminal, with sound where there is a sound card; a recording of the
+// keys as it is played, or a recorded game played back.
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "game/game.h"
 #include "platform/console.h"
+#include "platform/live/live_host.h"
+#include "platform/live/recording.h"
+#include "platform/script/key_script.h"
 #include "platform/speaker/sdl_speaker.h"
-#include "platform/terminal/live_host.h"
+#include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_host.h"
 
-int main(int argc, char** argv) {
-  if (argc > 1) {
-    // The game has no command line; an argument is most likely a mistake worth pointing out.
-    std::fprintf(stderr, "usage: %s (the game takes no arguments)\n", argv[0]);
-    return 2;
+#ifndef ZMYRK_VERSION
+#define ZMYRK_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "usage: zmyrk [--mute] [--record FILE | --demo FILE]";
+
+constexpr const char* kHelp =
+    "Options:\n"
+    "  --mute          play without sound (no audio device is opened)\n"
+    "  --record FILE   write every key as it is taken to FILE, a new file, as a key script\n"
+    "                  that zmyrk-replay (or zmyrk --demo) plays back to the same end\n"
+    "  --demo FILE     play the key script FILE live; Esc or Ctrl+C ends it\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play.\n";
+
+int usage_error(const std::string& why) {
+  std::fprintf(stderr, "zmyrk: %s; %s\n", why.c_str(), kUsage);
+  return 2;
+}
+
+struct Options {
+  bool mute = false;
+  std::optional<std::string> record;
+  std::optional<std::string> demo;
+};
+
+// A demo's script and the start second it was recorded at (0 when it does not say).
+struct Demo {
+  std::vector<platform::ScriptedKey> keys;
+  std::uint32_t start_seconds = 0;
+};
+
+// Reads a demo's script; a one-line reason when it cannot be played.
+std::optional<Demo> read_demo(const std::string& path, std::string& why) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    why = "cannot open " + path;
+    return std::nullopt;
   }
+  std::stringstream text;
+  text << file.rdbuf();
+  Demo demo;
+  std::string first;
+  std::getline(text, first);
+  demo.start_seconds = platform::live::recorded_start_seconds(first).value_or(0);
+  text.clear();
+  text.seekg(0);
+  std::string error;
+  if (!platform::parse_key_script(text, demo.keys, error)) {
+    why = path + ": " + error;
+    return std::nullopt;
+  }
+  return demo;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    // Options that take a file take it as the next argument or after '='.
+    const auto file_of = [&](std::string_view name) -> std::optional<std::string> {
+      if (arg == name) {
+        if (a + 1 >= argc || argv[a + 1][0] == '\0') return std::nullopt;
+        return std::string(argv[++a]);
+      }
+      const std::string_view value = arg.substr(name.size() + 1);
+      if (value.empty()) return std::nullopt;
+      return std::string(value);
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("zmyrk %s\n", ZMYRK_VERSION);
+      return 0;
+    } else if (arg == "--mute") {
+      options.mute = true;
+    } else if (arg == "--record" || arg.starts_with("--record=")) {
+      options.record = file_of("--record");
+      if (!options.record) return usage_error("--record wants a file name");
+    } else if (arg == "--demo" || arg.starts_with("--demo=")) {
+      options.demo = file_of("--demo");
+      if (!options.demo) return usage_error("--demo wants a file name");
+    } else {
+      return usage_error("unknown argument '" + std::string(arg) + "'");
+    }
+  }
+
   // Everything that cannot work is said before anything is drawn.
-  std::string why = platform::terminal::terminal_unusable();
+  std::string why;
+  std::optional<Demo> demo;
+  if (options.demo) {
+    demo = read_demo(*options.demo, why);
+    if (!demo) return usage_error(why);
+  }
+  why = platform::terminal::terminal_unusable();
   if (!why.empty()) {
     std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
     return 1;
   }
+  // The game's time() is the calendar second it started at plus its own clock: a recording
+  // keeps that second, a demo plays at the one it was recorded at.
+  const std::uint32_t start_seconds =
+      demo ? demo->start_seconds : static_cast<std::uint32_t>(std::time(nullptr));
+  std::unique_ptr<platform::live::FileRecorder> recorder;
+  if (options.record) {
+    recorder = platform::live::FileRecorder::create(*options.record, start_seconds, why);
+    if (!recorder) {
+      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
+      return 1;
+    }
+  }
 
-  std::string no_sound;
-  std::unique_ptr<platform::speaker::SdlSpeaker> sound_card =
-      platform::speaker::SdlSpeaker::open(no_sound);
-  const bool silent = !sound_card;
+  std::string no_sound = "--mute";
+  std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
+  if (!options.mute) sound_card = platform::speaker::SdlSpeaker::open(no_sound);
+  const bool silent = !sound_card && !options.mute;
   std::unique_ptr<platform::terminal::TerminalHost> terminal =
       platform::terminal::TerminalHost::start(why);
   if (!terminal) {
@@ -35,13 +151,25 @@ int main(int argc, char** argv) {
   }
 
   std::string failure;
+  int ending_signal = 0;
   try {
-    platform::terminal::LiveHost host(*terminal, sound_card.get());
+    std::optional<platform::live::ScriptKeys> demo_keys;
+    if (demo) demo_keys.emplace(std::move(demo->keys), *terminal);
+    platform::live::LiveHost host({
+        .display = *terminal,
+        .keys = demo_keys ? static_cast<platform::live::KeySource&>(*demo_keys) : *terminal,
+        .speaker = sound_card.get(),
+        .recorder = recorder.get(),
+        .start_seconds = start_seconds,
+    });
     platform::Console con(host);
     try {
       game::run(con);
-    } catch (const platform::RunEnded&) {
-      // A signal, Ctrl+C in play or the terminal gone: the same way out as the game's own exit.
+    } catch (const platform::RunEnded& ended) {
+      // Ctrl+C in play, the end of a demo, the terminal gone: the same way out as the game's
+      // own exit. A signal ends the program by that signal once the terminal is restored.
+      if (ended.reason == platform::EndReason::kSignal)
+        ending_signal = platform::terminal::ending_signal();
     }
     host.silence();
   } catch (const std::exception& e) {
@@ -49,14 +177,23 @@ int main(int argc, char** argv) {
   }
   sound_card.reset();
   terminal->restore();
+  terminal.reset();
 
   if (!failure.empty()) {
     std::fprintf(stderr, "zmyrk: %s\n", failure.c_str());
     return 1;
   }
+  if (recorder && !recorder->failure().empty())
+    std::fprintf(stderr, "zmyrk: %s\n", recorder->failure().c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (silent)
     std::fprintf(stderr, "zmyrk: played without sound (%s)\n",
                  no_sound.empty() ? "no audio device" : no_sound.c_str());
+  if (ending_signal != 0) {
+    // The shell that started us learns how we ended, as with any program a signal ends.
+    std::fflush(nullptr);
+    std::signal(ending_signal, SIG_DFL);
+    std::raise(ending_signal);
+  }
   return 0;
 }

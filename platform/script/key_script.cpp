@@ -56,6 +56,14 @@ std::optional<Key> key_from_token(std::string_view token) {
   return std::nullopt;
 }
 
+std::string key_token(Key key) {
+  for (const auto& named : kNamedKeys)
+    if (named.key == key) return std::string(named.name);
+  if (key.extended) return "ext:" + std::to_string(key.code);
+  if (key.code > 0x20 && key.code < 0x7F) return std::string(1, static_cast<char>(key.code));
+  return "code:" + std::to_string(key.code);
+}
+
 bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error) {
   // Arrival times stay far below any overflow of the virtual clock.
   constexpr std::uint64_t kMaxTime = 1ull << 53;

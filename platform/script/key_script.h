@@ -24,6 +24,8 @@ struct ScriptedKey {
 // The key a script token names (arrows, extended keys, function keys, named single-code keys,
 // ext:N, code:N, or one printable ASCII character), or nothing for an unknown token.
 std::optional<Key> key_from_token(std::string_view token);
+// The token a script writes for a key (a recording's): key_from_token gives the key back.
+std::string key_token(Key key);
 
 // Parses a whole script. On a malformed line returns false with "line N: why" in error.
 bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error);

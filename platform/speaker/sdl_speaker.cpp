@@ -9,8 +9,6 @@
 #include <span>
 #include <string>
 
-#include "platform/speaker/live_clock.h"
-
 namespace platform::speaker {
 namespace {
 
@@ -120,7 +118,7 @@ SchedulerStats SdlSpeaker::stats() const {
 
 void SdlSpeaker::audio_callback(void* self, std::uint8_t* stream, int len) {
   auto* speaker = static_cast<SdlSpeaker*>(self);
-  const std::uint64_t now = monotonic_clock().now_ns();
+  const std::uint64_t now = live::monotonic_clock().now_ns();
   const std::span<std::int16_t> out(reinterpret_cast<std::int16_t*>(stream),
                                     static_cast<std::size_t>(len) / sizeof(std::int16_t));
   speaker->scheduler_.fill(now, speaker->ring_, out);

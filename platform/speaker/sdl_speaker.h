@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/live/parts.h"
 #include "platform/speaker/scheduler.h"
 
 namespace platform::speaker {
 
-class SdlSpeaker {
+class SdlSpeaker final : public live::SpeakerSink {
  public:
   // 512 samples (10.7 ms) keeps the latency near 15 ms; SDL may pick another power of two to
   // suit the device. SDL's `dummy` and `disk` drivers sleep whole milliseconds per buffer, so
@@ -23,14 +24,14 @@ class SdlSpeaker {
   // off standard error.
   static std::unique_ptr<SdlSpeaker> open(std::string& why_not,
                                           int buffer_samples = kDefaultBufferSamples);
-  ~SdlSpeaker();  // silence, close the device, quit SDL's audio
+  ~SdlSpeaker() override;  // silence, close the device, quit SDL's audio
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
-  // Game thread only, never blocks: from logical time t_ns (LiveClock::logical_ns) on, sound hz
-  // (0: silence). The caller drops inaudible sounds. Should the audio thread stall so long that
+  // Game thread only, never blocks: from monotonic time t_ns (the live core's stamp) on, sound
+  // hz (0: silence). The caller drops inaudible sounds. Should the audio thread stall so long that
   // the ring fills, the latest change waits here and goes with the next call.
-  void change(std::uint64_t t_ns, std::uint16_t hz);
+  void change(std::uint64_t t_ns, std::uint16_t hz) override;
 
   // Any thread; takes the audio lock briefly.
   SchedulerStats stats() const;

@@ -162,36 +162,32 @@ void TerminalHost::refresh() {
   terminal::curses_io::refresh();
 }
 
-void TerminalHost::hold() {
-  if (on_hold_begin) on_hold_begin();
-  while (!place_.fits) {
-    clear_all();
-    const CellStyle style = style_for(0x07, depth_);
-    for (const auto& line : small_terminal_notice(lines_, columns_))
-      for (std::size_t i = 0; i < line.text.size(); ++i)
-        terminal::curses_io::put(line.row, line.column + static_cast<int>(i),
-                                 static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
-    terminal::curses_io::leave_cursor();
-    refresh();
-    // Standard input is watched for hang-up only: a key typed now waits for the game.
-    pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {signal_wake_fd(), POLLIN, 0}};
-    for (;;) {
-      const int n = poll(fds, 2, -1);
-      if (n > 0 || errno != EINTR) break;
-    }
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw RunEnded{EndReason::kHangup};
-    drain_signal_wakes();
-    check_signals();
-    if (take_resize()) update_size();
-  }
+void TerminalHost::wait_while_held() {
   clear_all();
-  if (on_hold_end) on_hold_end();
+  const CellStyle style = style_for(0x07, depth_);
+  for (const auto& line : small_terminal_notice(lines_, columns_))
+    for (std::size_t i = 0; i < line.text.size(); ++i)
+      curses_io::put(line.row, line.column + static_cast<int>(i),
+                     static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
+  curses_io::leave_cursor();
+  refresh();
+  // Standard input is watched for hang-up only: a key typed now waits for the game.
+  pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {signal_wake_fd(), POLLIN, 0}};
+  for (;;) {
+    const int n = poll(fds, 2, -1);
+    if (n > 0 || errno != EINTR) break;
+  }
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw RunEnded{EndReason::kHangup};
+  drain_signal_wakes();
+  check_signals();
+  if (take_resize()) refit();
+  // Big enough again: the core presents the last view, onto a cleared terminal.
+  if (place_.fits) clear_all();
 }
 
 void TerminalHost::refit() {
   update_size();
   clear_all();
-  if (!place_.fits) hold();
 }
 
 void TerminalHost::redraw_shown() {
@@ -211,7 +207,8 @@ void TerminalHost::redraw_shown() {
 
 void TerminalHost::present(const ScreenView& view) {
   check_signals();
-  if (take_resize() || !place_.fits) refit();
+  if (take_resize()) refit();
+  if (!place_.fits) return;  // the core holds the game and presents again afterwards
   changed_.clear();
   const bool repaint = !shadow_.valid();
   shadow_.diff(view.cells, changed_);
@@ -231,7 +228,7 @@ void TerminalHost::present(const ScreenView& view) {
   refresh();
 }
 
-void TerminalHost::read_input(KeyQueue& queue) {
+void TerminalHost::read_input() {
   // Every byte the terminal holds has arrived, so all of it is read now: keys beyond a full
   // queue are dropped, as the PC dropped them. Read one buffer a call instead, and a paste or a
   // flood waited in the terminal while the game took a buffer per beep or tick: the keys typed
@@ -246,9 +243,7 @@ void TerminalHost::read_input(KeyQueue& queue) {
       if (errno == EINTR || errno == EAGAIN) return;
       throw RunEnded{EndReason::kHangup};  // EIO: the terminal has gone
     }
-    decoded_.clear();
     decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_ms(), decoded_);
-    for (const Key& key : decoded_) queue.push(key);  // a full queue drops the key
     taken += static_cast<std::size_t>(n);
     // Standard input blocks: read on only while more is there.
     pollfd more = {STDIN_FILENO, POLLIN, 0};
@@ -256,34 +251,46 @@ void TerminalHost::read_input(KeyQueue& queue) {
   }
 }
 
-void TerminalHost::pump(int timeout_ms, KeyQueue& queue) {
+void TerminalHost::pump(std::uint64_t deadline_ns) {
+  // A pending Escape is resolved on time even when the caller would sleep longer.
+  const std::int64_t escape_ms = decoder_.timeout_ms(now_ms());
+  const std::uint64_t now_ns = live::monotonic_clock().now_ns();
+  if (escape_ms >= 0)
+    deadline_ns =
+        std::min(deadline_ns, now_ns + static_cast<std::uint64_t>(escape_ms) * 1'000'000u);
+  timespec timeout{};
+  if (deadline_ns != live::kNoDeadline) {
+    const std::uint64_t left = deadline_ns > now_ns ? deadline_ns - now_ns : 0;
+    timeout.tv_sec = static_cast<std::time_t>(left / 1'000'000'000u);
+    timeout.tv_nsec = static_cast<long>(left % 1'000'000'000u);
+  }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-  const int n = poll(fds, 2, timeout_ms);
+  const int n = ppoll(fds, 2, deadline_ns == live::kNoDeadline ? nullptr : &timeout, nullptr);
   if (n < 0 && errno != EINTR) throw RunEnded{EndReason::kHangup};
   if (n > 0 && fds[1].revents != 0) drain_signal_wakes();
   check_signals();
   if (take_resize()) {
     refit();
-    redraw_shown();
+    if (place_.fits) redraw_shown();
   }
   if (n > 0 && (fds[0].revents & POLLIN) != 0)
-    read_input(queue);
+    read_input();
   else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
     throw RunEnded{EndReason::kHangup};
-  decoded_.clear();
   decoder_.tick(now_ms(), decoded_);
-  for (const Key& key : decoded_) queue.push(key);
 }
 
-void TerminalHost::poll_keys(KeyQueue& queue) {
-  pump(0, queue);
+void TerminalHost::take(std::uint64_t, std::vector<Key>& out) {
+  pump(0);
+  out.insert(out.end(), decoded_.begin(), decoded_.end());
+  decoded_.clear();
 }
 
-void TerminalHost::wait_key(KeyQueue& queue) {
-  while (queue.empty()) {
-    const std::int64_t left = decoder_.timeout_ms(now_ms());
-    pump(left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, INT_MAX)), queue);
-  }
+void TerminalHost::wait(std::uint64_t deadline_ns) {
+  // A key wait returns at once for keys decoded since the last take; a delay sleeps on to its
+  // deadline, reading what comes meanwhile.
+  if (!decoded_.empty() && deadline_ns == live::kNoDeadline) return;
+  pump(deadline_ns);
 }
 
 void TerminalHost::restore() {

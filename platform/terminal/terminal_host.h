@@ -13,6 +13,7 @@
 
 #include "platform/host.h"
 #include "platform/key_queue.h"
+#include "platform/live/parts.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/layout.h"
@@ -25,22 +26,27 @@ namespace platform::terminal {
 // Draws nothing.
 std::string terminal_unusable();
 
-class TerminalHost {
+// The terminal as the live core's display and key source.
+class TerminalHost final : public live::Display, public live::KeySource {
  public:
   // Starts curses on standard input and output and installs the signal handlers; null (with the
   // reason) when that fails. Check terminal_unusable first: this one may draw.
   static std::unique_ptr<TerminalHost> start(std::string& why_not);
-  ~TerminalHost();
+  ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   // Brings the view to the screen with one refresh, drawing only the cells that changed. While
-  // the terminal is smaller than 80 x 25 it shows a notice instead and waits for it to grow.
-  void present(const ScreenView& view);
-  // Queues every key that has arrived, without waiting.
-  void poll_keys(KeyQueue& queue);
-  // Waits, without spinning, until at least one key is queued.
-  void wait_key(KeyQueue& queue);
+  // the terminal is smaller than 80 x 25 nothing is drawn: the terminal holds the game.
+  void present(const ScreenView& view) override;
+  bool held() override { return !place_.fits; }
+  // Shows the too-small notice and waits for a resize (or a signal, or the terminal gone).
+  void wait_while_held() override;
+  // Every key decoded so far, reading first whatever the terminal holds.
+  void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
+  // Waits on standard input, the signals and the deadline together, reading and decoding the
+  // bytes as they come, each read stamped with its own time.
+  void wait(std::uint64_t deadline_ns) override;
   // Throws RunEnded{kSignal} once a termination signal has arrived.
   void check_signals() const;
 
@@ -50,23 +56,19 @@ class TerminalHost {
 
   ColourDepth depth() const { return depth_; }
 
-  // Called when a too-small terminal stops the game and when it goes on again: the live host
-  // silences the speaker and stops its clock meanwhile.
-  std::function<void()> on_hold_begin;
-  std::function<void()> on_hold_end;
-
  private:
   TerminalHost() = default;
 
   static std::uint64_t now_ms();
-  // One poll of standard input and the signal pipe, at most timeout_ms (-1: no limit), then every
-  // decoded key into the queue. Throws on a signal or when the terminal has gone.
-  void pump(int timeout_ms, KeyQueue& queue);
-  void read_input(KeyQueue& queue);
-  // After a resize: curses told the new size, everything cleared, and a hold while too small.
+  // One poll of standard input and the signal pipe, until deadline_ns at most (kNoDeadline: no
+  // limit), then every decoded key into decoded_. Throws on a signal or when the terminal has
+  // gone.
+  void pump(std::uint64_t deadline_ns);
+  void read_input();
+  // After a resize: curses told the new size and everything cleared; too small, the next
+  // present holds the game.
   void refit();
   void update_size();
-  void hold();
   void clear_all();
   // Draws again everything last presented (after a resize during a key wait).
   void redraw_shown();

@@ -138,6 +138,9 @@ leave_by_escape
 # long before the snake reaches the right edge (some 55 ticks away at 151 ms).
 stage_play 1
 flood play play
+# The flood joins the queue at the game's next tick, and an arrow typed before that tick would
+# be dropped with the flood's overflow, as the PC's keyboard buffer dropped it.
+sleep 0.4
 tm send-keys -t game Up
 within $KEY_PATIENCE "play: the arrow after the flood" head_turned_up
 report play
@@ -173,12 +176,14 @@ while ! game_ended && [ $looks -lt 10 ]; do
   sleep $STEP
   looks=$((looks + 1))
 done
+want=0
 if game_ended; then
   echo "INFO: any: the flood ended the game (status $(cat "$WORK/status"))"
 else
   echo "INFO: any: flood read in $FLOOD_MS ms, the game goes on; SIGTERM"
   kill -TERM "$(game_pid)"
+  want=143
 fi
-expect_prompt_exit 0
+expect_prompt_exit $want
 expect_quiet_stderr
 echo PASS

@@ -82,6 +82,6 @@ wait_until "the prompt whole after more resizes" prompt_screen_whole
 tm send-keys -t game 5
 wait_until "the speed prompt after the resizes" screen_text 12 30 "Скорасть  (1-9) ?"
 kill -TERM "$(game_pid)"
-expect_prompt_exit 0
+expect_prompt_exit 143
 expect_quiet_stderr
 echo PASS

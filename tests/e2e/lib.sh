@@ -50,7 +50,8 @@ start_game() {
   rm -f "$WORK/status" "$WORK/pid" "$WORK/stderr" "$WORK/stty.before" "$WORK/stty.after"
   cat >"$WORK/run.sh" <<RUN
 stty -a >"$WORK/stty.before"
-TERM=$term SDL_AUDIODRIVER=dummy sh -c 'echo \$\$ >"$WORK/pid"; exec ${GAME_WRAP:-} "$ZMYRK" ${GAME_ARGS:-}' ${GAME_REDIRECT:-} 2>"$WORK/stderr"
+# The game's standard error only: the shell's own note of a signal that ended it stays out.
+TERM=$term SDL_AUDIODRIVER=dummy sh -c 'echo \$\$ >"$WORK/pid"; exec ${GAME_WRAP:-} "$ZMYRK" ${GAME_ARGS:-} 2>"$WORK/stderr"' ${GAME_REDIRECT:-} 2>/dev/null
 echo \$? >"$WORK/status"
 stty -a >"$WORK/stty.after"
 exec sleep 3600

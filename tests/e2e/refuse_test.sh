@@ -1,5 +1,5 @@
 # What cannot work is refused before anything is drawn: one line on standard error, exit status
-# 1, the terminal untouched. An argument gets the usage line and status 2.
+# 1, the terminal untouched. An unknown argument gets the usage line and status 2.
 . "$(dirname "$0")/lib.sh"
 
 pane_blank() { ! pane | grep -q '[^ ]'; }
@@ -32,6 +32,6 @@ refused 1 "standard input is not a terminal"
 start_with "" "" ">$WORK/stdout"
 refused 1 "standard output is not a terminal"
 [ -s "$WORK/stdout" ] && fail "output written to a file that is not a terminal"
-start_with "" "--help" ""
+start_with "" "--bogus" ""
 refused 2 "usage:"
 echo PASS

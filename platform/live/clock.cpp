@@ -1,11 +1,11 @@
-#include "platform/speaker/live_clock.h"
-
 #include <sys/prctl.h>
 
 #include <cerrno>
 #include <ctime>
 
-namespace platform::speaker {
+#include "platform/live/parts.h"
+
+namespace platform::live {
 namespace {
 
 class MonotonicClock final : public ClockSource {
@@ -18,12 +18,6 @@ class MonotonicClock final : public ClockSource {
   }
 
   void sleep_until_ns(std::uint64_t deadline_ns) override {
-    // Timer slack belongs to each thread; the game sleeps on one, but set it wherever we sleep.
-    thread_local bool slack_set = false;
-    if (!slack_set) {
-      prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-      slack_set = true;
-    }
     timespec ts{};
     ts.tv_sec = static_cast<std::time_t>(deadline_ns / 1'000'000'000u);
     ts.tv_nsec = static_cast<long>(deadline_ns % 1'000'000'000u);
@@ -35,23 +29,12 @@ class MonotonicClock final : public ClockSource {
 }  // namespace
 
 ClockSource& monotonic_clock() {
+  // Timer slack belongs to each thread, and every thread that asks for the clock is about to
+  // sleep by it (here or in a key source's ppoll).
+  thread_local const bool slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+  (void)slack_set;
   static MonotonicClock clock;
   return clock;
 }
 
-LiveClock::LiveClock() : LiveClock(monotonic_clock()) {}
-
-LiveClock::LiveClock(ClockSource& source) : source_(&source), t_ns_(source.now_ns()) {}
-
-void LiveClock::delay(std::uint16_t ms) {
-  const std::uint64_t now = source_->now_ns();
-  if (now > t_ns_ + kResyncNs) t_ns_ = now;
-  t_ns_ += std::uint64_t{ms} * 1'000'000u;
-  source_->sleep_until_ns(t_ns_);
-}
-
-void LiveClock::resync() {
-  t_ns_ = source_->now_ns();
-}
-
-}  // namespace platform::speaker
+}  // namespace platform::live

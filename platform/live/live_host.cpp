@@ -1,0 +1,133 @@
+#include "platform/live/live_host.h"
+
+#include <algorithm>
+
+#include "platform/speaker/tone.h"
+
+namespace platform::live {
+
+LiveHost::LiveHost(const Parts& parts)
+    : display_(parts.display),
+      keys_(parts.keys),
+      clock_(parts.clock),
+      speaker_(parts.speaker),
+      recorder_(parts.recorder),
+      start_seconds_(parts.start_seconds) {
+  anchor_now();
+}
+
+void LiveHost::anchor_now() {
+  anchor_ns_ = clock_.now_ns();
+  anchor_clock_ms_ = clock_ms_;
+}
+
+void LiveHost::stamp(std::uint64_t t_ns, std::uint16_t hz) {
+  // A change never goes out before one already sent: the speaker plays them in order.
+  last_stamp_ns_ = std::max(last_stamp_ns_, t_ns);
+  if (speaker_ != nullptr) speaker_->change(last_stamp_ns_, hz);
+}
+
+void LiveHost::change(std::uint16_t hz) {
+  sounding_hz_ = hz;
+  stamp(real_ns_of(clock_ms_), hz);
+}
+
+void LiveHost::hold_while_held() {
+  if (!display_.held()) return;
+  const std::uint64_t began = clock_.now_ns();
+  if (sounding_hz_ != 0) stamp(began, 0);
+  while (display_.held()) display_.wait_while_held();
+  // No game time passes in a hold: the clock's anchor moves on by the hold's length, so a delay
+  // that was cut short goes on for what was left of it.
+  const std::uint64_t ended = clock_.now_ns();
+  anchor_ns_ += ended - began;
+  if (sounding_hz_ != 0) stamp(std::max(ended, real_ns_of(clock_ms_)), sounding_hz_);
+  if (shown_) display_.present(*shown_);
+}
+
+void LiveHost::present(const ScreenView& view) {
+  shown_.emplace(view);
+  display_.present(view);
+  hold_while_held();
+}
+
+bool LiveHost::take_keys(KeyQueue& queue) {
+  taken_.clear();
+  keys_.take(clock_ms_, taken_);
+  polled_at_ms_ = clock_ms_;
+  if (taken_.empty()) return false;
+  if (recorder_ != nullptr) recorder_->keys(clock_ms_, taken_);
+  for (const Key& key : taken_) queue.push(key);  // a full queue drops it, as the old keyboard did
+  return true;
+}
+
+void LiveHost::poll_keys(KeyQueue& queue) {
+  hold_while_held();
+  // Later polls at the same clock value see the queue as it is: what comes meanwhile is taken
+  // at the next clock value, exactly where a replay of the recording takes it.
+  if (polled_at_ms_ != clock_ms_) take_keys(queue);
+}
+
+bool LiveHost::wait_key(KeyQueue& queue) {
+  if (const auto due = keys_.next_due_ms(); due && *due > clock_ms_) {
+    // A script's key: it comes at its own clock value, however long the sleep really took.
+    while (clock_.now_ns() < real_ns_of(*due)) {
+      keys_.wait(real_ns_of(*due));
+      hold_while_held();
+    }
+    clock_ms_ = *due;
+    anchor_now();
+    take_keys(queue);
+    return true;
+  }
+  if (!keys_.more_to_come()) return false;
+  // A keyboard's key: the clock moves on by the time waited, holds left out.
+  const std::uint64_t started = clock_.now_ns() - anchor_ns_;  // since the anchor
+  for (;;) {
+    keys_.wait(kNoDeadline);
+    hold_while_held();
+    const std::uint64_t waited = clock_.now_ns() - anchor_ns_ - started;
+    const std::uint64_t ms = std::max<std::uint64_t>(1, (waited + 999'999) / 1'000'000);
+    const std::uint64_t before = clock_ms_;
+    clock_ms_ = before + ms;
+    if (take_keys(queue)) {
+      // The game stood still for the player: its next delay counts from now.
+      anchor_now();
+      return true;
+    }
+    clock_ms_ = before;  // nothing decoded yet (half an escape sequence, a mouse report)
+    polled_at_ms_ = before;
+    if (!keys_.more_to_come()) return false;
+  }
+}
+
+void LiveHost::delay_ms(std::uint16_t ms) {
+  hold_while_held();
+  const std::uint64_t now = clock_.now_ns();
+  if (now > real_ns_of(clock_ms_) + kStallNs) anchor_now();
+  clock_ms_ += ms;
+  while (clock_.now_ns() < real_ns_of(clock_ms_)) {
+    keys_.wait(real_ns_of(clock_ms_));
+    hold_while_held();
+  }
+}
+
+std::int32_t LiveHost::seconds() {
+  return static_cast<std::int32_t>(start_seconds_ + static_cast<std::uint32_t>(clock_ms_ / 1000));
+}
+
+void LiveHost::sound(std::uint16_t hz) {
+  // The old speaker could not sound 18 Hz or less; such a call leaves the tone as it was.
+  if (speaker::audible(hz)) change(hz);
+}
+
+void LiveHost::nosound() {
+  change(0);
+}
+
+void LiveHost::silence() {
+  if (sounding_hz_ != 0) stamp(clock_.now_ns(), 0);
+  sounding_hz_ = 0;
+}
+
+}  // namespace platform::live

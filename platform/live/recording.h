@@ -1,0 +1,70 @@
+// Recordings and demos: a live game's keys written as a key script as they are taken, and a key
+// script played back live.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/live/parts.h"
+#include "platform/script/key_script.h"
+
+namespace platform::live {
+
+// "# zmyrk-replay --time N FILE": the first line of a recording, the command that replays it.
+std::string recording_header(std::uint32_t start_seconds, std::string_view path);
+// N of a first line that holds "--time N" (a recording's), or nothing.
+std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
+
+// Writes each batch of keys as one line of a key script ("CLOCK KEY KEY ..."), straight to the
+// file with no buffer of ours, so a crash, a signal or a closed terminal loses nothing already
+// played.
+class FileRecorder final : public KeyRecorder {
+ public:
+  // Creates the file, never over an existing one, and writes the header; null with a one-line
+  // reason when it cannot.
+  static std::unique_ptr<FileRecorder> create(const std::string& path, std::uint32_t start_seconds,
+                                              std::string& why_not);
+  ~FileRecorder() override;
+  FileRecorder(const FileRecorder&) = delete;
+  FileRecorder& operator=(const FileRecorder&) = delete;
+
+  void keys(std::uint64_t clock_ms, std::span<const Key> keys) override;
+  // Why a write failed (the disk full, say), or empty: the game goes on, the caller says so
+  // after it.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  explicit FileRecorder(int fd) : fd_(fd) {}
+  void write_line(const std::string& line);
+
+  int fd_;
+  std::string failure_;
+};
+
+// A key script played live: its keys come at their clock values, and the keyboard under it only
+// ends the demo (Escape or Ctrl+C; other keys are ignored).
+class ScriptKeys final : public KeySource {
+ public:
+  ScriptKeys(std::vector<ScriptedKey> script, KeySource& keyboard)
+      : script_(std::move(script)), keyboard_(keyboard) {}
+
+  void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
+  void wait(std::uint64_t deadline_ns) override;
+  std::optional<std::uint64_t> next_due_ms() const override;
+  bool more_to_come() const override { return next_ < script_.size(); }
+
+ private:
+  // Throws RunEnded{kExit} when the keyboard has given Escape or Ctrl+C.
+  void watch_keyboard();
+
+  std::vector<ScriptedKey> script_;
+  std::size_t next_ = 0;
+  KeySource& keyboard_;
+  std::vector<Key> typed_;
+};
+
+}  // namespace platform::live
