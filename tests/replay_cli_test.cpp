@@ -1,12 +1,22 @@
 // zmyrk-replay from the outside: options, scripts from a file or standard input, exit statuses,
-// error messages that name the line, and one well-formed JSON object.
+// error messages that name the line, and one well-formed JSON object; the --png picture read
+// back with libpng against the VGA renderer's own picture of the same game.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "screen/vga.h"
+#include "tests/replay_fixture.h"
 
 namespace {
 
@@ -99,6 +109,163 @@ TEST(ReplayTool, MistakesGiveStatusTwoAMessageAndNoJson) {
     EXPECT_TRUE(o.out.empty()) << c.args;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
   }
+}
+
+// A scratch directory of the test's own, removed with everything in it.
+struct ScratchDir {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("zmyrk-png-" + std::to_string(::getpid()));
+  ScratchDir() {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      out.insert(e.path().filename().string());
+    return out;
+  }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+};
+
+Picture read_png(const std::string& path) {
+  Picture p;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    p.error = image.message;
+    return p;
+  }
+  image.format = PNG_FORMAT_RGB;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
+    p.error = image.message;
+    png_image_free(&image);
+    return p;
+  }
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  return p;
+}
+
+// The end screen of a script as the renderer draws it, in RGB.
+std::vector<std::uint8_t> rendered(const std::string& script) {
+  namespace vga = screen::vga;
+  testing_support::Replay game(script);
+  std::vector<std::uint8_t> indices(vga::kPixels), rgb(vga::kPixels * 3);
+  const auto& con = game.con();
+  vga::render(con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()}, {},
+              indices);
+  vga::to_rgb24(indices, rgb);
+  return rgb;
+}
+
+std::uint32_t pixel(const Picture& p, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+  return std::uint32_t{p.rgb[i]} << 16 | std::uint32_t{p.rgb[i + 1]} << 8 | p.rgb[i + 2];
+}
+
+TEST(ReplayPng, IsTheRenderersPictureOfTheEndScreenAtEveryScale) {
+  struct Case {
+    const char* script;
+    int scale;  // 0: no --scale
+  };
+  const Case cases[] = {
+      {"0 a\n", 0},                                              // the title, light green on black
+      {"0 a 9 9\n300 right\n900 down\n1300 right\n", 1},         // level 1 in play
+      {"0 a 5 9\n300 right\n400 up\n800 left\n1000 down\n", 3},  // a crash on level 1
+      {"0 a 1 1 right\n", 8},                                    // the largest scale
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string file = dir / "end.png";
+    const std::string scale = c.scale ? " --scale " + std::to_string(c.scale) : "";
+    const auto o = replay("--png '" + file + "'" + scale, c.script);
+    ASSERT_EQ(o.status, 0) << c.script << o.err;
+    EXPECT_EQ(o.out, replay("", c.script).out) << "the picture changes nothing else";
+    const Picture p = read_png(file);
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    const int n = c.scale ? c.scale : 1;
+    ASSERT_EQ(p.width, 720 * n);
+    ASSERT_EQ(p.height, 400 * n);
+    const Picture want{720, 400, rendered(c.script), ""};
+    int wrong = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (pixel(p, x, y) != pixel(want, x / n, y / n) && ++wrong <= 3)
+          ADD_FAILURE() << c.script << " scale " << n << ": pixel " << x << "," << y << " is "
+                        << std::hex << pixel(p, x, y) << ", the renderer's "
+                        << pixel(want, x / n, y / n);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"end.png"}) << "nothing else left behind";
+  }
+  // A few pixels known without the renderer: level 1 clears the screen to blue; its top frame
+  // row (cell row 1) is the light green double line ═, whose dot 9 joins the next cell.
+  ASSERT_EQ(replay("--png '" + (dir / "play.png") + "'", cases[1].script).status, 0);
+  const Picture play = read_png(dir / "play.png");
+  ASSERT_TRUE(play.error.empty()) << play.error;
+  EXPECT_EQ(pixel(play, 360, 200), 0x0000AAu);
+  EXPECT_EQ(pixel(play, 0, 0), 0x0000AAu);  // the blank corner
+  int green = 0;
+  for (int x = 9; x < 18; ++x)
+    for (int y = 0; y < 16; ++y) green += pixel(play, x, y) == 0x55FF55;
+  EXPECT_EQ(green, 2 * 9);  // two whole lines of nine dots
+}
+
+TEST(ReplayPng, BadScaleOrUnwritableFileIsStatusTwoAndOneLine) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path / "a-directory");
+  const std::string old_picture = dir / "old.png";
+  std::ofstream(old_picture) << "the old picture";
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"--png '" + old_picture + "' --scale 0", "--scale"},
+      {"--png '" + old_picture + "' --scale 9", "from 1 to 8"},
+      {"--png '" + old_picture + "' --scale -2", "--scale"},
+      {"--png '" + old_picture + "' --scale 2.5", "--scale"},
+      {"--png '" + old_picture + "' --scale=x", "--scale"},
+      {"--png '" + old_picture + "' --scale=", "--scale"},
+      {"--png '" + old_picture + "' --scale", "--scale"},
+      {"--scale 2", "--png"},
+      {"--png '" + (dir / "missing/end.png") + "'", "cannot write " + (dir / "missing/end.png")},
+      {"--png '" + (dir / "a-directory") + "'", "cannot write " + (dir / "a-directory")},
+  };
+  for (const auto& c : cases) {
+    const auto o = replay(c.args, "0 a 1 1 right\n");
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_TRUE(o.out.empty()) << c.args;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.args << ": " << o.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a-directory", "old.png"})) << c.args;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "a-directory"));
+    EXPECT_EQ(slurp(old_picture), "the old picture") << c.args;
+  }
+  // A good run replaces the old file whole, with no scratch file left beside it.
+  ASSERT_EQ(replay("--png '" + old_picture + "' --scale 2", "0 a\n").status, 0);
+  EXPECT_EQ(read_png(old_picture).width, 1440);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"a-directory", "old.png"}));
+}
+
+TEST(ReplayPng, ReadOnlyDirectoryIsRefusedWithNothingLeft) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  ScratchDir dir;
+  std::filesystem::permissions(
+      dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const auto o = replay("--png '" + (dir / "end.png") + "'", "0 a\n");
+  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("cannot write " + (dir / "end.png")), std::string::npos) << o.err;
+  EXPECT_TRUE(dir.names().empty());
 }
 
 }  // namespace

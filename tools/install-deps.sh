@@ -3,7 +3,8 @@
 # Usage: tools/install-deps.sh [build|test]   (test adds what the test suite needs)
 set -eu
 
-want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev"
+# console-cyrillic: the 8 x 16 font the VGA renderer embeds; libpng-dev: zmyrk-replay --png.
+want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libpng-dev console-cyrillic"
 if [ "${1:-build}" = test ]; then
   want="$want libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
 fi

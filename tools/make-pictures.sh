@@ -1,6 +1,8 @@
 #!/bin/sh
 # Makes the README's pictures from the key scripts kept beside them: every docs/pictures/NAME.keys
-# is replayed with zmyrk-replay in virtual time and its end screen becomes docs/pictures/NAME.svg.
+# is replayed with zmyrk-replay in virtual time and its end screen, as the VGA card shows it,
+# becomes docs/pictures/NAME.png (720 x 400). Pictures are compared byte for byte: the same
+# libpng and zlib write the same bytes every time.
 #   tools/make-pictures.sh             build zmyrk-replay and write the pictures
 #   tools/make-pictures.sh --check     write nothing; fail if a picture is not what its script makes
 #   tools/make-pictures.sh --rescript  first make again every script that names the command that
@@ -75,7 +77,7 @@ status=0
 for script in "$pictures"/*.keys; do
   name=$(basename "$script" .keys)
   time=$(header "$script" "replay-time")
-  "$replay" --time "${time:-0}" --svg "$scratch/$name.svg" "$script" >"$scratch/$name.json"
+  "$replay" --time "${time:-0}" --png "$scratch/$name.png" "$script" >"$scratch/$name.json"
   want=$(header "$script" end)
   if [ -n "$want" ] && ! grep -q "^{\"end\": \"$want\"" "$scratch/$name.json"; then
     echo "make-pictures: $name.keys should end '$want': $(head -c 40 "$scratch/$name.json")" >&2
@@ -83,18 +85,18 @@ for script in "$pictures"/*.keys; do
     continue
   fi
   if [ "$check" = yes ]; then
-    if ! cmp -s "$scratch/$name.svg" "$pictures/$name.svg"; then
-      echo "make-pictures: docs/pictures/$name.svg is not what $name.keys makes" >&2
+    if ! cmp -s "$scratch/$name.png" "$pictures/$name.png"; then
+      echo "make-pictures: docs/pictures/$name.png is not what $name.keys makes" >&2
       status=1
     fi
-  elif ! cmp -s "$scratch/$name.svg" "$pictures/$name.svg"; then
-    cp "$scratch/$name.svg" "$pictures/$name.svg"
-    echo "make-pictures: wrote docs/pictures/$name.svg"
+  elif ! cmp -s "$scratch/$name.png" "$pictures/$name.png"; then
+    cp "$scratch/$name.png" "$pictures/$name.png"
+    echo "make-pictures: wrote docs/pictures/$name.png"
   fi
 done
-for picture in "$pictures"/*.svg; do
+for picture in "$pictures"/*.png "$pictures"/*.svg; do
   [ -e "$picture" ] || continue
-  if [ ! -e "${picture%.svg}.keys" ]; then
+  if [ ! -e "${picture%.*}.keys" ]; then
     echo "make-pictures: docs/pictures/$(basename "$picture") has no key script" >&2
     status=1
   fi

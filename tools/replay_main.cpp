@@ -1,6 +1,7 @@
-// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [SCRIPT]
+// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--png FILE [--scale N]] [SCRIPT]
 // Plays the game against a key script in virtual time, with no terminal and no audio device,
-// and prints the end state as one JSON object; --svg also draws the end screen as a picture.
+// and prints the end state as one JSON object; --svg and --png also draw the end screen as a
+// picture (--png pixel for pixel as the VGA card shows it, --scale times larger).
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/png.h"
 #include "tools/replay.h"
 #include "tools/svg.h"
 #include "tools/wav_export.h"
@@ -17,10 +19,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [SCRIPT]";
+    "usage: zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--png FILE [--scale N]] "
+    "[SCRIPT]";
 
 int usage_error(const std::string& why) {
   std::cerr << "zmyrk-replay: " << why << "\n" << kUsage << "\n";
+  return 2;
+}
+
+// A value that cannot be used, or a file that cannot be written: one line says why.
+int fail(const std::string& why) {
+  std::cerr << "zmyrk-replay: " << why << "\n";
   return 2;
 }
 
@@ -31,12 +40,23 @@ std::optional<std::int32_t> parse_seconds(std::string_view text) {
   return value;
 }
 
+std::optional<int> parse_scale(std::string_view text) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||
+      value < replay::kMinPngScale || value > replay::kMaxPngScale)
+    return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::int32_t seconds = 0;
   std::optional<std::string> wav_path;
   std::optional<std::string> svg_path;
+  std::optional<std::string> png_path;
+  std::optional<int> scale;
   std::optional<std::string> script_path;
   for (int a = 1; a < argc; ++a) {
     const std::string_view arg = argv[a];
@@ -61,6 +81,17 @@ int main(int argc, char** argv) {
       const auto v = value_of("--svg");
       if (!v || v->empty()) return usage_error("--svg wants a file name");
       svg_path = std::string(*v);
+    } else if (arg == "--png" || arg.starts_with("--png=")) {
+      const auto v = value_of("--png");
+      if (!v || v->empty()) return usage_error("--png wants a file name");
+      png_path = std::string(*v);
+    } else if (arg == "--scale" || arg.starts_with("--scale=")) {
+      const auto v = value_of("--scale");
+      scale = v ? parse_scale(*v) : std::nullopt;
+      if (!scale)
+        return fail("--scale wants a whole number from " + std::to_string(replay::kMinPngScale) +
+                    " to " + std::to_string(replay::kMaxPngScale) + ", not '" +
+                    std::string(v.value_or("")) + "'");
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage << "\n";
       return 0;
@@ -72,6 +103,8 @@ int main(int argc, char** argv) {
       script_path = std::string(arg);
     }
   }
+
+  if (scale && !png_path) return fail("--scale enlarges the --png picture; there is none");
 
   std::vector<platform::ScriptedKey> keys;
   std::string error;
@@ -104,6 +137,13 @@ int main(int argc, char** argv) {
       std::cerr << "zmyrk-replay: cannot write " << *svg_path << "\n";
       return 2;
     }
+  }
+  if (png_path) {
+    const platform::Console& con = *result.console;
+    const std::string why = replay::write_screen_png(
+        *png_path, con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()},
+        scale.value_or(1));
+    if (!why.empty()) return fail(why);
   }
   std::cout << replay::to_json(result);
   return 0;
