@@ -34,4 +34,16 @@ refused 1 "standard output is not a terminal"
 [ -s "$WORK/stdout" ] && fail "output written to a file that is not a terminal"
 start_with "" "--bogus" ""
 refused 2 "usage:"
+start_with "" "--record" ""
+refused 2 "--record wants a file name"
+start_with "" "--demo $WORK/no-such-script" ""
+refused 2 "cannot open"
+
+# --help and --version answer on standard output, with no terminal needed.
+for opt in --help --version; do
+  "$ZMYRK" $opt </dev/null >"$WORK/out" 2>"$WORK/err" || fail "$opt exited $?"
+  [ -s "$WORK/err" ] && fail "$opt wrote to standard error: $(cat "$WORK/err")"
+done
+grep -q "^zmyrk [0-9][0-9.]*$" "$WORK/out" || fail "--version said: $(cat "$WORK/out")"
+"$ZMYRK" --help </dev/null | grep -q -- "--record FILE" || fail "--help lacks the options"
 echo PASS

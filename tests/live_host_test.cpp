@@ -1,0 +1,339 @@
+// The live core's own rules, on fake parts and a fake clock: nothing here sleeps or asserts how
+// long anything took. The last test plays a whole game live and replays its recording.
+#include "platform/live/live_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/console.h"
+#include "platform/live/recording.h"
+#include "platform/script/key_script.h"
+#include "tools/replay.h"
+
+namespace {
+
+using platform::Key;
+using platform::KeyQueue;
+using platform::live::LiveHost;
+
+constexpr std::uint64_t kMs = 1'000'000;
+constexpr Key kEsc{27, false};
+constexpr Key kUp{72, true};
+
+Key plain(char c) {
+  return {static_cast<std::uint8_t>(c), false};
+}
+
+// Time moves only when something sleeps; every sleep wakes `overshoot` late, as on a kernel.
+struct FakeClock final : platform::live::ClockSource {
+  std::uint64_t now_ns() override { return now; }
+  void sleep_until_ns(std::uint64_t deadline) override {
+    now = std::max(now, deadline + overshoot);
+  }
+  std::uint64_t now = 1'000'000 * kMs;
+  std::uint64_t overshoot = 0;
+};
+
+// Keys that arrive at set moments; waiting moves the clock to the next arrival or the deadline.
+struct FakeKeys final : platform::live::KeySource {
+  explicit FakeKeys(FakeClock& c) : clock(c) {}
+  void type(std::uint64_t at_ns, Key key) { arrivals.push_back({at_ns, key}); }
+  void take(std::uint64_t, std::vector<Key>& out) override {
+    ++takes;
+    while (next < arrivals.size() && arrivals[next].first <= clock.now)
+      out.push_back(arrivals[next++].second);
+  }
+  void wait(std::uint64_t deadline) override {
+    // Keys already there wait to be taken; the wait lasts to the deadline or a new arrival.
+    std::uint64_t until = deadline;
+    for (std::size_t i = next; i < arrivals.size(); ++i)
+      if (arrivals[i].first > clock.now) {
+        until = std::min(until, arrivals[i].first);
+        break;
+      }
+    if (until == platform::live::kNoDeadline) return;  // nothing will ever come
+    clock.sleep_until_ns(until);
+  }
+  bool more_to_come() const override { return next < arrivals.size(); }
+
+  FakeClock& clock;
+  std::vector<std::pair<std::uint64_t, Key>> arrivals;
+  std::size_t next = 0;
+  int takes = 0;
+};
+
+// A display that can be told to hold (a terminal too small) for a while at its next present.
+struct FakeDisplay final : platform::live::Display {
+  explicit FakeDisplay(FakeClock& c) : clock(c) {}
+  void present(const platform::ScreenView&) override {
+    ++presents;
+    if (hold_next_ns != 0) held_ = true;
+  }
+  bool held() override { return held_; }
+  void wait_while_held() override {
+    clock.now += hold_next_ns;
+    hold_next_ns = 0;
+    held_ = false;
+  }
+  FakeClock& clock;
+  std::uint64_t hold_next_ns = 0;
+  bool held_ = false;
+  int presents = 0;
+};
+
+struct FakeSpeaker final : platform::live::SpeakerSink {
+  void change(std::uint64_t t, std::uint16_t hz) override { changes.push_back({t, hz}); }
+  std::vector<std::pair<std::uint64_t, std::uint16_t>> changes;
+};
+
+struct FakeRecorder final : platform::live::KeyRecorder {
+  void keys(std::uint64_t clock_ms, std::span<const Key> keys) override {
+    batches.push_back({clock_ms, std::vector<Key>(keys.begin(), keys.end())});
+  }
+  std::vector<std::pair<std::uint64_t, std::vector<Key>>> batches;
+};
+
+struct Rig {
+  FakeClock clock;
+  FakeKeys keys{clock};
+  FakeDisplay display{clock};
+  FakeSpeaker speaker;
+  FakeRecorder recorder;
+  std::uint64_t t0 = clock.now;
+  LiveHost host{{.display = display,
+                 .keys = keys,
+                 .clock = clock,
+                 .speaker = &speaker,
+                 .recorder = &recorder,
+                 .start_seconds = 100}};
+};
+
+TEST(LiveHost, DelaysAddTheirLengthAndSleepToAbsoluteDeadlines) {
+  Rig r;
+  r.clock.overshoot = 60'000;  // never adds up: each deadline is absolute
+  for (int i = 0; i < 1000; ++i) r.host.delay_ms(static_cast<std::uint16_t>(1 + i % 5));
+  EXPECT_EQ(r.host.clock_ms(), 3000u);
+  EXPECT_EQ(r.clock.now, r.t0 + 3000 * kMs + 60'000);
+
+  // Work between delays is caught up; a standstill longer than the stall limit is not rushed
+  // through: the clock goes on from now.
+  r.clock.now += 15 * kMs;
+  r.host.delay_ms(20);
+  EXPECT_EQ(r.clock.now, r.t0 + 3020 * kMs + 60'000);
+  r.clock.now += LiveHost::kStallNs + 10 * kMs;
+  const std::uint64_t stalled = r.clock.now;
+  r.host.delay_ms(5);
+  EXPECT_EQ(r.host.clock_ms(), 3025u);
+  EXPECT_EQ(r.clock.now, stalled + 5 * kMs + 60'000);
+}
+
+TEST(LiveHost, AKeyWaitAddsTheTimeWaitedRoundedUpAndTheNextDelayCountsFromItsEnd) {
+  const struct {
+    const char* what;
+    std::uint64_t arrives_after_ns;
+    std::uint64_t want_ms;
+  } kCases[] = {
+      {"a key a moment after the wait began is one millisecond", 1, 1},
+      {"a fraction rounds up", 200'000, 1},
+      {"whole milliseconds stay", 7 * kMs, 7},
+      {"and a bit more", 7 * kMs + 1, 8},
+      {"a long wait", 61'234 * kMs + 5, 61'235},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.host.delay_ms(10);
+    const std::uint64_t began = r.clock.now;
+    r.keys.type(began + c.arrives_after_ns, kUp);
+    KeyQueue queue;
+    r.host.poll_keys(queue);
+    ASSERT_TRUE(queue.empty());
+    ASSERT_TRUE(r.host.wait_key(queue));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(r.host.clock_ms(), 10 + c.want_ms);
+    ASSERT_EQ(r.recorder.batches.size(), 1u);
+    EXPECT_EQ(r.recorder.batches[0].first, 10 + c.want_ms);
+    // The player's wait is over when the key came, not at the rounded clock.
+    r.host.delay_ms(5);
+    EXPECT_EQ(r.clock.now, began + c.arrives_after_ns + 5 * kMs);
+  }
+}
+
+TEST(LiveHost, KeysAreTakenAtTheFirstPollOfEachClockValueAndStampedWithIt) {
+  Rig r;
+  KeyQueue queue;
+  r.keys.type(r.t0 + 1 * kMs, plain('a'));
+  r.host.delay_ms(3);
+  r.host.poll_keys(queue);  // clock 3: takes 'a'
+  r.keys.type(r.clock.now, plain('b'));
+  r.host.poll_keys(queue);  // still clock 3: 'b' waits for the next clock value
+  EXPECT_EQ(queue.size(), 1u);
+  r.host.delay_ms(4);
+  r.host.poll_keys(queue);  // clock 7
+  EXPECT_EQ(queue.size(), 2u);
+  // A flood beyond the queue's room: all of it is recorded, the queue keeps what fits.
+  for (int i = 0; i < 20; ++i) r.keys.type(r.clock.now, plain('x'));
+  r.host.delay_ms(1);
+  r.host.poll_keys(queue);
+  EXPECT_EQ(queue.size(), KeyQueue::kCapacity);
+  ASSERT_EQ(r.recorder.batches.size(), 3u);
+  EXPECT_EQ(r.recorder.batches[0], (std::pair{std::uint64_t{3}, std::vector{plain('a')}}));
+  EXPECT_EQ(r.recorder.batches[1], (std::pair{std::uint64_t{7}, std::vector{plain('b')}}));
+  EXPECT_EQ(r.recorder.batches[2].first, 8u);
+  EXPECT_EQ(r.recorder.batches[2].second.size(), 20u);
+}
+
+TEST(LiveHost, AHoldSilencesTheToneAndResumesItWithNoGameTimePassing) {
+  Rig r;
+  r.host.sound(440);
+  r.host.delay_ms(10);
+  const screen::Buffer cells{};
+  r.display.hold_next_ns = 500 * kMs;
+  const int presents = r.display.presents;
+  r.host.present({.cells = cells});
+  EXPECT_EQ(r.display.presents, presents + 2) << "the last view comes back after the hold";
+  r.host.delay_ms(10);
+  EXPECT_EQ(r.host.clock_ms(), 20u);
+  EXPECT_EQ(r.clock.now, r.t0 + 520 * kMs);
+  const std::vector<std::pair<std::uint64_t, std::uint16_t>> want = {
+      {r.t0, 440}, {r.t0 + 10 * kMs, 0}, {r.t0 + 510 * kMs, 440}};
+  EXPECT_EQ(r.speaker.changes, want);
+  EXPECT_EQ(r.host.seconds(), 100);
+}
+
+TEST(LiveHost, TonesTheOldSpeakerCouldNotSoundChangeNothing) {
+  Rig r;
+  r.host.sound(500);
+  r.host.sound(18);  // inaudible: the tone goes on
+  r.host.sound(0);
+  r.host.delay_ms(1);
+  r.host.sound(19);
+  r.host.nosound();
+  const std::vector<std::pair<std::uint64_t, std::uint16_t>> want = {
+      {r.t0, 500}, {r.t0 + kMs, 19}, {r.t0 + kMs, 0}};
+  EXPECT_EQ(r.speaker.changes, want);
+}
+
+TEST(LiveHost, SecondsAreTheStartSecondPlusTheClockWrappingAt32Bits) {
+  FakeClock clock;
+  FakeKeys keys{clock};
+  FakeDisplay display{clock};
+  LiveHost host({.display = display, .keys = keys, .clock = clock, .start_seconds = 0xFFFFFFFFu});
+  EXPECT_EQ(host.seconds(), -1);
+  host.delay_ms(999);
+  EXPECT_EQ(host.seconds(), -1);
+  host.delay_ms(1);
+  EXPECT_EQ(host.seconds(), 0);
+}
+
+TEST(LiveHost, ADemoPlaysItsScriptAtItsClockAndTheKeyboardOnlyEndsIt) {
+  Rig r;
+  std::istringstream text("0 x\n250 5 9\n");
+  std::vector<platform::ScriptedKey> script;
+  std::string error;
+  ASSERT_TRUE(platform::parse_key_script(text, script, error)) << error;
+  platform::live::ScriptKeys demo(std::move(script), r.keys);
+  LiveHost host({.display = r.display, .keys = demo, .clock = r.clock});
+  KeyQueue queue;
+  r.keys.type(r.t0 + 5 * kMs, plain('q'));  // typed on the keyboard: ignored
+  host.poll_keys(queue);
+  EXPECT_EQ(queue.size(), 1u);
+  queue.take_code();
+  ASSERT_TRUE(host.wait_key(queue));  // jumps to the script's next clock value
+  EXPECT_EQ(host.clock_ms(), 250u);
+  EXPECT_EQ(r.clock.now, r.t0 + 250 * kMs);
+  EXPECT_EQ(queue.size(), 2u);
+  queue.take_code();
+  queue.take_code();
+  EXPECT_FALSE(host.wait_key(queue)) << "the script has run out";
+  r.keys.type(r.clock.now + kMs, kEsc);
+  try {
+    host.delay_ms(5);
+    host.poll_keys(queue);
+    FAIL() << "Escape on the keyboard must end the demo";
+  } catch (const platform::RunEnded& e) {
+    EXPECT_EQ(e.reason, platform::EndReason::kExit);
+  }
+}
+
+TEST(Recording, TokensNameEveryKeyTheQueueCanHold) {
+  for (int code = 0; code < 256; ++code)
+    for (const bool extended : {false, true}) {
+      const Key key{static_cast<std::uint8_t>(code), extended};
+      const auto back = platform::key_from_token(platform::key_token(key));
+      ASSERT_TRUE(back.has_value()) << platform::key_token(key);
+      EXPECT_EQ(*back, key) << platform::key_token(key);
+    }
+}
+
+TEST(Recording, TheHeaderNamesTheReplayAndTheFileIsNeverWrittenOver) {
+  EXPECT_EQ(platform::live::recording_header(1766550000, "game.keys"),
+            "# zmyrk-replay --time 1766550000 game.keys");
+  EXPECT_EQ(platform::live::recording_header(7, "my game's keys"),
+            "# zmyrk-replay --time 7 'my game'\\''s keys'");
+  EXPECT_EQ(platform::live::recorded_start_seconds("# zmyrk-replay --time 4294967295 x"),
+            4294967295u);
+  EXPECT_EQ(platform::live::recorded_start_seconds("# zmyrk-replay --time -1 x"), std::nullopt);
+  EXPECT_EQ(platform::live::recorded_start_seconds("0 x"), std::nullopt);
+
+  const std::string path = ::testing::TempDir() + "live_host_test.keys";
+  std::remove(path.c_str());
+  std::string why;
+  {
+    auto recorder = platform::live::FileRecorder::create(path, 42, why);
+    ASSERT_NE(recorder, nullptr) << why;
+    const std::vector<Key> keys = {plain('5'), kUp, kEsc, plain(' ')};
+    recorder->keys(1200, keys);
+  }
+  EXPECT_EQ(platform::live::FileRecorder::create(path, 42, why), nullptr);
+  EXPECT_NE(why.find("already exists"), std::string::npos) << why;
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "# zmyrk-replay --time 42 " + path + "\n1200 5 up esc space\n");
+  std::remove(path.c_str());
+}
+
+// A whole game live, on fake time, with keys typed at odd moments (sub-millisecond, mid-tick,
+// during tunes, a flood): the replay of its recording ends on the very same screen and clock.
+TEST(LiveHost, AWholeLiveGameReplaysFromItsRecordingToTheSameEnd) {
+  Rig r;
+  std::uint64_t t = r.t0;
+  const auto type = [&](std::uint64_t after_us, Key key) {
+    t += after_us * 1000;
+    r.keys.type(t, key);
+  };
+  type(300'000, plain('x'));
+  type(1'234'567, plain('7'));
+  type(999, plain('a'));  // refused with a beep
+  type(450'001, plain('9'));
+  type(900'000, kUp);  // the level's start gate
+  for (int i = 0; i < 40; ++i) type(37'000 + 1'111 * i, i % 2 == 0 ? kUp : Key{77, true});
+  for (int i = 0; i < 25; ++i) type(3, plain('z'));  // a flood: most is dropped
+  type(300'000, Key{80, true});
+  type(200'000, kEsc);
+
+  platform::Console live(r.host);
+  try {
+    game::run(live);
+  } catch (const platform::RunEnded&) {
+  }
+  std::vector<platform::ScriptedKey> script;
+  for (const auto& [clock_ms, keys] : r.recorder.batches)
+    for (const Key& key : keys) script.push_back({clock_ms, key});
+  ASSERT_GT(script.size(), 50u) << "the game took too few keys to prove anything";
+  const auto replayed = replay::run(std::move(script), 100);
+  EXPECT_EQ(replayed.end, "exit") << "Escape in play ends both";
+  EXPECT_EQ(replayed.host->clock_ms(), r.host.clock_ms());
+  EXPECT_EQ(replayed.console->cells().bytes, live.cells().bytes);
+}
+
+}  // namespace
