@@ -1,6 +1,7 @@
 # The terminal closed under the game (its tmux pane or session killed) in play, at key waits
 # and behind the small-terminal notice: the game must end within a few seconds, with status 0
-# and no report on standard error, not linger or spin on a dead terminal. Once as the
+# (or by the hang-up signal, 129, when the kernel's signal comes before the end of input) and no
+# report on standard error, not linger or spin on a dead terminal. Once as the
 # terminal's own process (the hang-up signal comes), once in a session of its own (setsid: no
 # signal, only the dead terminal's end of input).
 . "$(dirname "$0")/lib.sh"
@@ -25,7 +26,10 @@ hangup_case() {
   wait_gone 5
   wait_until "the game's status" test -s "$WORK/hangup.status"
   status=$(cat "$WORK/hangup.status")
-  [ "$status" = 0 ] || fail "$1 at $2${own:+ (own session)}: exit status $status, want 0"
+  case $status in
+    0 | 129) ;;
+    *) fail "$1 at $2${own:+ (own session)}: exit status $status, want 0 or 129" ;;
+  esac
   expect_quiet_stderr
   echo "INFO: $1 at $2${own:+ (own session)}: gone after $GONE_MS ms"
   rm -f "$WORK/hangup.status"
