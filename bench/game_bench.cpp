@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "tests/bot.h"
-#include "tools/replay.h"
+#include "replay/replay.h"
+#include "support/bot.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void print(const Row& r) {
 }
 
 // Replays a script, best of `runs` timings.
-Row replay_row(const std::string& what, const std::vector<platform::ScriptedKey>& keys,
+Row replay_row(const std::string& what, const std::vector<platform::script::ScriptedKey>& keys,
                std::int32_t seconds, int runs) {
   Row row{what};
   row.real_ms = 1e300;
@@ -60,9 +60,9 @@ bool shows(const screen::Buffer& cells, int x, int y, const std::string& cp866) 
 // A key script of about `minutes` of virtual play: game after game in which nobody steers, so
 // the snake runs into the frame four times, at every speed in turn. The keys are worked out by
 // playing once and answering each key wait 300 ms after it begins.
-std::vector<platform::ScriptedKey> game_overs_script(int minutes) {
-  std::vector<platform::ScriptedKey> keys = {{0, {'a', false}}};
-  platform::ScriptHost host(keys);
+std::vector<platform::script::ScriptedKey> game_overs_script(int minutes) {
+  std::vector<platform::script::ScriptedKey> keys = {{0, {'a', false}}};
+  platform::script::ScriptHost host(keys);
   platform::Console con(host);
   // The two prompts as the screen shows them (code page 866), at (29, 9) and (29, 11).
   const std::string difficulty = "\x91\xab\xae\xa6\xad\xa0\xe1\xe2\xec";  // "Сложнасть"
@@ -70,7 +70,7 @@ std::vector<platform::ScriptedKey> game_overs_script(int minutes) {
   int games = 0;
   host.on_starve = [&]() {
     if (host.clock_ms() >= static_cast<std::uint64_t>(minutes) * 60000) return false;
-    platform::Key key = bot::arrow(bot::kRight);  // start gates and crashes
+    platform::Key key = support::bot::arrow(support::bot::kRight);  // start gates and crashes
     if (shows(con.cells(), 29, 11, speed)) {
       key = {static_cast<std::uint8_t>('1' + games++ % 9), false};
     } else if (shows(con.cells(), 29, 9, difficulty)) {
@@ -96,10 +96,10 @@ int main() {
   std::printf("%-34s %9s %8s %10s %14s %12s %14s\n", "run", "virt min", "ticks", "real ms",
               "ms/virt min", "ticks/s", "virt ms/real ms");
   for (const int seed : {0, 1, 2, 3, 4}) {
-    bot::GameOptions options;
+    support::bot::GameOptions options;
     options.start_seconds = seed;
     const auto start = Clock::now();
-    const bot::GameRecord game = bot::play_game(options);
+    const support::bot::GameRecord game = support::bot::play_game(options);
     print({"bot to the victory, seed " + std::to_string(seed) + (game.victory ? "" : " (lost)"),
            game.virtual_ms, game.ticks, ms_since(start)});
     print(replay_row("  its keys replayed", game.keys, seed, 5));

@@ -19,15 +19,15 @@
 #include "game/game.h"
 #include "platform/console.h"
 #include "platform/script/script_host.h"
-#include "tests/invariants.h"
-#include "tests/steer.h"
+#include "support/invariants.h"
+#include "support/steer.h"
 
 namespace {
 
 // The scripted host, minus what it records by design of a replay: the tone calls, and every key
 // it was fed. The pilot's keys wait in a small queue of their own and all arrive at once; the
 // virtual clock, the seconds and the presents are the scripted host's.
-class SoakHost : public platform::ScriptHost {
+class SoakHost : public platform::script::ScriptHost {
  public:
   explicit SoakHost(std::int32_t start_seconds) : ScriptHost({}, start_seconds) {}
 
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
     // start gate the arrow, any other wait the first code that comes.
     host.on_wait = [&] {
       host.press({static_cast<std::uint8_t>('0' + difficulty), false});
-      host.press(steer::key_for(4));
+      host.press(support::steer::key_for(4));
     };
-    invariants::Checker checker;
-    steer::Pilot pilot;
+    support::invariants::Checker checker;
+    support::steer::Pilot pilot;
     long long run_ticks = 0;
     std::int16_t score = 0;
     ++runs;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         }
         if (run_ticks == kRunTicks || ticks == total) throw RunEndedByCap{};
         const int nap = pilot.choose(s, c.cells());
-        if (nap != s.newnap) host.press(steer::key_for(nap));
+        if (nap != s.newnap) host.press(support::steer::key_for(nap));
       });
       ++victories;  // the game's main returns only after the victory (or Escape, never fed)
     } catch (const RunEndedByCap&) {

@@ -1,6 +1,5 @@
 #include "game/cues.h"
 #include "game/stages.h"
-#include "screen/buffer.h"
 
 namespace game {
 namespace {
@@ -17,7 +16,7 @@ void snake_glyph(platform::Console& con, std::int8_t glyph, int x, int y) {
 }
 
 bool empty_at(const platform::Console& con, int x, int y) {
-  return screen::is_empty(con.inchar(wrap_s8(x), wrap_s8(y)));
+  return con.is_empty(wrap_s8(x), wrap_s8(y));
 }
 
 bool holds(const platform::Console& con, int x, int y, std::int8_t glyph) {

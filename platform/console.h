@@ -24,6 +24,9 @@ class Console {
     screen::printchar(cells_, sim, x, y, color, bkcolor);
   }
   std::int8_t inchar(std::int8_t x, std::int8_t y) const { return screen::inchar(cells_, x, y); }
+  // The one rule of every collision test and crab placement, on the cell at (x, y): a blank or a
+  // zero byte is empty, whatever its colours. Off the screen reads as a blank, so as empty.
+  bool is_empty(std::int8_t x, std::int8_t y) const { return screen::is_empty(inchar(x, y)); }
 
   void textcolor(int c);       // attribute = (attribute & 0x70) | (c & 0x8F)
   void textbackground(int c);  // attribute = (attribute & 0x8F) | ((c & 7) << 4)

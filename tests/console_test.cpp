@@ -10,7 +10,7 @@ namespace {
 using platform::Console;
 using platform::Key;
 using platform::KeyQueue;
-using platform::ScriptHost;
+using platform::script::ScriptHost;
 
 TEST(Cells, PrintcharAttributeIsEightBitArithmeticUnmasked) {
   const struct {
@@ -57,6 +57,18 @@ TEST(Cells, EmptyIsBlankOrZeroWhateverTheColour) {
   EXPECT_TRUE(screen::is_empty(0x00));
   for (const int ch : {0x0A, 0x10, 0x11, 0x23, 0x3A, -70, -51, -37, -7, 0x7F, 0x21})
     EXPECT_FALSE(screen::is_empty(static_cast<std::int8_t>(ch))) << ch;
+  // The game asks the console, cell by cell: the same rule, colours never looked at, and a cell
+  // off the screen reads as a blank.
+  ScriptHost host({});
+  Console con(host);
+  for (const int ch : {0x20, 0x00, 0x11, -37})
+    for (const std::uint8_t colour : {0, 1, 14, 15}) {
+      con.printchar(static_cast<std::int8_t>(ch), 5, 5, colour,
+                    static_cast<std::uint8_t>(7 - colour % 8));
+      EXPECT_EQ(con.is_empty(5, 5), ch == 0x20 || ch == 0x00) << ch << " in colour " << int{colour};
+    }
+  EXPECT_TRUE(con.is_empty(80, 0));
+  EXPECT_TRUE(con.is_empty(-1, 24));
 }
 
 TEST(Console, ColourMasks) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using platform::ToneCall;
+using platform::script::ToneCall;
 
 struct Cue {
   explicit Cue(const std::function<void(platform::Console&)>& play, std::uint32_t seed = 7)
@@ -17,7 +17,7 @@ struct Cue {
     con.srand(seed);
     play(con);
   }
-  platform::ScriptHost host{{}};
+  platform::script::ScriptHost host{{}};
   platform::Console con;
 };
 
@@ -52,7 +52,7 @@ TEST(Cues, RandomNotesFollowTheGeneratorExactly) {
   for (const std::uint32_t seed : {0u, 7u, 65535u}) {
     for (const auto& c : kCues) {
       const Cue cue(c.play, seed);
-      platform::ScriptHost twin({});
+      platform::script::ScriptHost twin({});
       platform::Console gen(twin);
       gen.srand(seed);
       std::vector<ToneCall> expected;

@@ -1,12 +1,12 @@
 // The game flow from the first screen: intro, prompts, seeding, the ways out, the game over.
 #include <gtest/gtest.h>
 
-#include "tests/replay_fixture.h"
+#include "support/replay_fixture.h"
 
 namespace {
 
-using testing_support::cp866;
-using testing_support::Replay;
+using support::cp866;
+using support::Replay;
 
 // Answers the intro and both prompts at once, then opens the start gate.
 constexpr const char* kToFirstTick = "0 a 1 1 right\n";
@@ -40,8 +40,8 @@ TEST(Flow, PromptsBeepBeforeEveryReadAndTakeOnlyDigitsOneToNine) {
   EXPECT_EQ(r.sounds_at(480), 12);  // eleven at the difficulty prompt, one at the speed prompt
   ASSERT_EQ(r.tones().size(), 24u);
   for (std::size_t k = 0; k < r.tones().size(); k += 2) {
-    EXPECT_EQ(r.tones()[k], (platform::ToneCall{75 * k, 480, true}));
-    EXPECT_EQ(r.tones()[k + 1], (platform::ToneCall{75 * k + 150, 0, false}));
+    EXPECT_EQ(r.tones()[k], (platform::script::ToneCall{75 * k, 480, true}));
+    EXPECT_EQ(r.tones()[k + 1], (platform::script::ToneCall{75 * k + 150, 0, false}));
   }
   EXPECT_EQ(row_bytes(r, 9, 29, 18), cp866("Сложнасть (1-9) ? "));
   EXPECT_EQ(row_bytes(r, 11, 29, 18), cp866("Скорасть  (1-9) ? "));
@@ -88,7 +88,7 @@ TEST(Flow, EscapeInPlayEndsTheProgramBeforeTheTickDrawsAnything) {
   // Two beeps, the jingle, then the exit's own 1 ms.
   EXPECT_EQ(r.clock(), 300u + 800u + 1u);
   EXPECT_EQ(r.count(0xDB) + r.count(0x3A) + r.count(0xF9), 0);
-  EXPECT_EQ(r.tones().back(), (platform::ToneCall{1100, 0, false}));
+  EXPECT_EQ(r.tones().back(), (platform::script::ToneCall{1100, 0, false}));
 }
 
 TEST(Flow, CtrlCEndsPlayAtTheBreakCheckButIsAnOrdinaryKeyElsewhere) {
@@ -122,7 +122,7 @@ std::string four_crashes() {
 
 TEST(Flow, TheFourthCrashEndsTheGameUnderTheBox) {
   std::int16_t score = -1;
-  const Replay r(four_crashes(), 0, [&](const testing_support::Tick& t) { score = t.s.score; });
+  const Replay r(four_crashes(), 0, [&](const support::Tick& t) { score = t.s.score; });
   EXPECT_EQ(r.end(), "blocked");
   EXPECT_EQ(r.sounds_at(264), 4);  // four level starts
   EXPECT_EQ(row_bytes(r, 9, 28, 25), cp866("+-----------------------+"));

@@ -1,6 +1,6 @@
 // The invariant checker over real games (scripted, piloted, the fuzzer's seeds), where it must
 // stay silent, and over planted faults, where it must speak.
-#include "tests/invariants.h"
+#include "support/invariants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/replay_fixture.h"
+#include "support/steer.h"
 #include "tests/fuzz/game_input.h"
-#include "tests/replay_fixture.h"
-#include "tests/steer.h"
 
 namespace {
 
-using testing_support::Replay;
-using testing_support::Tick;
+using support::Replay;
+using support::Tick;
 
 // The intro key, difficulty, speed, the start gate, then keys for the first tick.
 std::string start(const std::string& first_tick_keys = "", char difficulty = '1',
@@ -42,7 +42,7 @@ struct Checked {
 Checked checked(const std::string& script, const std::map<int, std::string>& presses = {},
                 const std::function<void(const Tick&)>& draw = {}) {
   Checked out;
-  invariants::Checker checker;
+  support::invariants::Checker checker;
   long long gaps_before = 0;
   const Replay r(script, 0, [&](const Tick& t) {
     if (const auto p = presses.find(t.number); p != presses.end()) {
@@ -197,16 +197,16 @@ TEST(Invariants, HoldThroughPilotedGames) {
   };
   for (const Game g : {Game{'9', 0}, Game{'9', 17}, Game{'1', 3}, Game{'5', 40}}) {
     auto result = replay::prepare({}, g.seconds);
-    platform::ScriptHost& host = *result.host;
+    platform::script::ScriptHost& host = *result.host;
     // Every key wait gets the difficulty digit and a right arrow: a prompt takes the digit (the
     // arrow's codes are refused), the start gate the arrow, any other wait whatever comes.
     host.on_starve = [&] {
       host.feed({static_cast<std::uint8_t>(g.difficulty), false});
-      host.feed(steer::key_for(4));
+      host.feed(support::steer::key_for(4));
       return true;
     };
-    invariants::Checker checker;
-    steer::Pilot pilot;
+    support::invariants::Checker checker;
+    support::steer::Pilot pilot;
     std::optional<std::string> violation;
     int max_dlin = 0, max_level = 0, crabs = 0;
     std::int16_t score = 0;
@@ -218,7 +218,7 @@ TEST(Invariants, HoldThroughPilotedGames) {
       score = s.score;
       if (checker.ticks() == 20000) throw platform::RunEnded{platform::EndReason::kExit};
       const int nap = pilot.choose(s, con.cells());
-      if (nap != s.newnap) host.feed(steer::key_for(nap));
+      if (nap != s.newnap) host.feed(support::steer::key_for(nap));
     });
     const std::string what =
         std::string("difficulty ") + g.difficulty + ", start second " + std::to_string(g.seconds);
@@ -230,13 +230,24 @@ TEST(Invariants, HoldThroughPilotedGames) {
   }
 }
 
-// Each fault is planted on a copy of the game after tick 8, with the checker as it stood then:
-// moving right to (26, 21), then up twice, the head is wide at (25, 19) over (25, 20).
+// Each fault is planted on a copy of the game after a tick, with the checker as it stood then.
+// Tick 4 places the first crab, at (1, 15) for the start second 0. After tick 8, moving right
+// to (26, 21), then up twice, the head is wide at (25, 19) over (25, 20).
 TEST(Invariants, CatchPlantedFaults) {
   using State = game::State;
   using Console = platform::Console;
   const auto blank = [](int x, int y) {
     return [=](State&, Console& con) { con.printchar(0x20, x, y, 15, 1); };
+  };
+  const auto move_crab = [](int dx, int dy) {
+    return [=](State& s, Console& con) {
+      con.printchar(0x20, s.x, s.y, 1, 1);
+      con.printchar(0x20, static_cast<std::int8_t>(s.x + 1), s.y, 1, 1);
+      s.x = static_cast<std::int8_t>(s.x + dx);
+      s.y = static_cast<std::int8_t>(s.y + dy);
+      con.printchar(0x11, s.x, s.y, 14, 1);
+      con.printchar(0x10, static_cast<std::int8_t>(s.x + 1), s.y, 14, 1);
+    };
   };
   const auto put = [](std::uint8_t glyph, int x, int y) {
     return
@@ -247,6 +258,7 @@ TEST(Invariants, CatchPlantedFaults) {
     std::function<void(State&, Console&)> plant;
     const char* message;  // part of the violation
     bool alone;           // check_state finds it without the history
+    int tick = 8;         // planted after this tick
   };
   const Fault kFaults[] = {
       {"a segment at column 79", [](State& s, Console&) { s.mass[6] = 79; },
@@ -294,28 +306,41 @@ TEST(Invariants, CatchPlantedFaults) {
        "the score went from 0 to 0 for one crab", false},
       {"the crab timer skipped a count", [](State& s, Console&) { ++s.wrema; },
        "the crab timer went from", false},
+      {"a number drawn that the tick does not draw", [](State&, Console& con) { con.rand(); },
+       "the generator stands at", false},
+      // The crab placement of tick 4, held to the generator.
+      {"the new crab one column further", move_crab(1, 0),
+       "the new crab was placed at (2, 15), not at (1, 15)", false, 4},
+      {"the new crab one row lower", move_crab(0, 1),
+       "the new crab was placed at (1, 16), not at (1, 15)", false, 4},
+      {"the new crab's right half missing",
+       [](State& s, Console& con) {
+         con.printchar(0x20, static_cast<std::int8_t>(s.x + 1), s.y, 1, 1);
+       },
+       "cell (2, 15) of the new crab shows 0x20 instead of 0x10", false, 4},
+      {"a placement drawn once too often", [](State&, Console& con) { con.rand(); },
+       "the generator stands at", false, 4},
       {"the store not shifted",
        [](State& s, Console&) {
          for (int n = 0; n <= s.dlin; ++n) --s.mass[static_cast<std::size_t>(2 * n + 1)];
        },
        "segment 1 at (25, 19) wide is not the old segment 0 at (25, 20) wide", true},
   };
-  invariants::Checker checker;
+  support::invariants::Checker checker;
   int planted = 0;
   const Replay r(start(), 0, [&](const Tick& t) {
     if (t.number == 6) t.press("up");
-    if (t.number == 8) {
-      for (const auto& f : kFaults) {
-        invariants::Checker copy = checker;
-        State s = t.s;
-        Console con = t.con;
-        f.plant(s, con);
-        const auto v = copy.check(s, con);
-        ASSERT_TRUE(v) << f.what;
-        EXPECT_NE(v->find(f.message), std::string::npos) << f.what << ": " << *v;
-        EXPECT_EQ(invariants::check_state(s, con).has_value(), f.alone) << f.what;
-        ++planted;
-      }
+    for (const auto& f : kFaults) {
+      if (f.tick != t.number) continue;
+      support::invariants::Checker copy = checker;
+      State s = t.s;
+      Console con = t.con;
+      f.plant(s, con);
+      const auto v = copy.check(s, con);
+      ASSERT_TRUE(v) << f.what;
+      EXPECT_NE(v->find(f.message), std::string::npos) << f.what << ": " << *v;
+      EXPECT_EQ(support::invariants::check_state(s, con).has_value(), f.alone) << f.what;
+      ++planted;
     }
     const auto v = checker.check(t.s, t.con);
     ASSERT_FALSE(v) << *v;
@@ -351,9 +376,9 @@ TEST(Invariants, HoldThroughTheFuzzerSeeds) {
 
 TEST(GameInput, EncodesAnyScriptOfTableKeysExactly) {
   std::istringstream in("0 a 9 9 right\n7 up\n7 down\n1000 left\n23456 esc ctrl-c ext:27\n");
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::string error;
-  ASSERT_TRUE(platform::parse_key_script(in, keys, error)) << error;
+  ASSERT_TRUE(platform::script::parse_key_script(in, keys, error)) << error;
   const auto bytes = game_input::encode(keys);
   ASSERT_TRUE(bytes);
   const auto back = game_input::decode(bytes->data(), bytes->size());

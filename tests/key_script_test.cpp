@@ -9,11 +9,11 @@ namespace {
 
 using platform::Key;
 
-std::vector<platform::ScriptedKey> parse_ok(const std::string& text) {
+std::vector<platform::script::ScriptedKey> parse_ok(const std::string& text) {
   std::istringstream in(text);
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::string error;
-  EXPECT_TRUE(platform::parse_key_script(in, keys, error)) << text << ": " << error;
+  EXPECT_TRUE(platform::script::parse_key_script(in, keys, error)) << text << ": " << error;
   return keys;
 }
 
@@ -78,9 +78,9 @@ TEST(KeyScript, MalformedLinesAreNamed) {
   };
   for (const auto& c : kCases) {
     std::istringstream in(c.text);
-    std::vector<platform::ScriptedKey> keys;
+    std::vector<platform::script::ScriptedKey> keys;
     std::string error;
-    EXPECT_FALSE(platform::parse_key_script(in, keys, error)) << c.text;
+    EXPECT_FALSE(platform::script::parse_key_script(in, keys, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
   }
 }

@@ -5,13 +5,13 @@
 #include <queue>
 
 #include "game/stages.h"
-#include "tests/replay_fixture.h"
+#include "support/replay_fixture.h"
 
 namespace {
 
-using testing_support::cp866;
-using testing_support::Replay;
-using testing_support::Tick;
+using support::cp866;
+using support::Replay;
+using support::Tick;
 
 constexpr const char* kAnswers = "0 a 1 1\n";
 
@@ -19,7 +19,7 @@ constexpr const char* kAnswers = "0 a 1 1\n";
 struct Layout {
   explicit Layout(int lev) : con(host) { game::draw_obstacles(con, static_cast<std::int8_t>(lev)); }
   bool wall(int x, int y) const { return con.cells().char_at(x, y) == 0x0A; }
-  platform::ScriptHost host{{}};
+  platform::script::ScriptHost host{{}};
   platform::Console con;
 };
 
@@ -113,7 +113,7 @@ TEST(LevelStart, ScreenFrameStatusLineAndNothingOfTheSnake) {
 }
 
 TEST(LevelStart, LevelTenStopsAfterTheStatusLine) {
-  platform::ScriptHost host({});
+  platform::script::ScriptHost host({});
   platform::Console con(host);
   game::State s;
   s.lev = 10;
@@ -143,7 +143,8 @@ TEST(StartGate, OrdinaryKeysAreSwallowedUntilAnExtendedKey) {
 
   const Replay opened(std::string(kAnswers) + "0 a esc\n5000 f1\n");
   EXPECT_EQ(opened.sounds_at(264), 1);
-  EXPECT_EQ(opened.tones()[4], (platform::ToneCall{5000, 264, true}));  // at once, on the F1
+  EXPECT_EQ(opened.tones()[4],
+            (platform::script::ToneCall{5000, 264, true}));  // at once, on the F1
 }
 
 TEST(StartGate, AnyExtendedKeyOpensItAndTheSnakeSetsOffToTheRight) {
@@ -170,11 +171,11 @@ TEST(StartGate, KeysTypedDuringTheJingleWaitForTheFirstTick) {
   EXPECT_EQ(row20, (std::vector<std::uint8_t>{0x20, 0xF9, 0xF9, 0x20}));
   const auto& jingle = r.tones();
   ASSERT_GE(jingle.size(), 9u);
-  EXPECT_EQ(jingle[4], (platform::ToneCall{300, 264, true}));
-  EXPECT_EQ(jingle[5], (platform::ToneCall{500, 336, true}));
-  EXPECT_EQ(jingle[6], (platform::ToneCall{700, 394, true}));
-  EXPECT_EQ(jingle[7], (platform::ToneCall{900, 528, true}));
-  EXPECT_EQ(jingle[8], (platform::ToneCall{1100, 0, false}));
+  EXPECT_EQ(jingle[4], (platform::script::ToneCall{300, 264, true}));
+  EXPECT_EQ(jingle[5], (platform::script::ToneCall{500, 336, true}));
+  EXPECT_EQ(jingle[6], (platform::script::ToneCall{700, 394, true}));
+  EXPECT_EQ(jingle[7], (platform::script::ToneCall{900, 528, true}));
+  EXPECT_EQ(jingle[8], (platform::script::ToneCall{1100, 0, false}));
 }
 
 TEST(LevelStart, ARestartShowsFewerLivesTheSameScoreAndTheFullQuota) {

@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
-#include "tools/replay.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -237,9 +237,9 @@ TEST(LiveHost, SecondsAreTheStartSecondPlusTheClockWrappingAt32Bits) {
 TEST(LiveHost, ADemoPlaysItsScriptAtItsClockAndTheKeyboardOnlyEndsIt) {
   Rig r;
   std::istringstream text("0 x\n250 5 9\n");
-  std::vector<platform::ScriptedKey> script;
+  std::vector<platform::script::ScriptedKey> script;
   std::string error;
-  ASSERT_TRUE(platform::parse_key_script(text, script, error)) << error;
+  ASSERT_TRUE(platform::script::parse_key_script(text, script, error)) << error;
   platform::live::ScriptKeys demo(std::move(script), r.keys);
   LiveHost host({.display = r.display, .keys = demo, .clock = r.clock});
   KeyQueue queue;
@@ -268,9 +268,9 @@ TEST(Recording, TokensNameEveryKeyTheQueueCanHold) {
   for (int code = 0; code < 256; ++code)
     for (const bool extended : {false, true}) {
       const Key key{static_cast<std::uint8_t>(code), extended};
-      const auto back = platform::key_from_token(platform::key_token(key));
-      ASSERT_TRUE(back.has_value()) << platform::key_token(key);
-      EXPECT_EQ(*back, key) << platform::key_token(key);
+      const auto back = platform::script::key_from_token(platform::script::key_token(key));
+      ASSERT_TRUE(back.has_value()) << platform::script::key_token(key);
+      EXPECT_EQ(*back, key) << platform::script::key_token(key);
     }
 }
 
@@ -326,7 +326,7 @@ TEST(LiveHost, AWholeLiveGameReplaysFromItsRecordingToTheSameEnd) {
     game::run(live);
   } catch (const platform::RunEnded&) {
   }
-  std::vector<platform::ScriptedKey> script;
+  std::vector<platform::script::ScriptedKey> script;
   for (const auto& [clock_ms, keys] : r.recorder.batches)
     for (const Key& key : keys) script.push_back({clock_ms, key});
   ASSERT_GT(script.size(), 50u) << "the game took too few keys to prove anything";

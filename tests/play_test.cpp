@@ -6,13 +6,13 @@
 #include <map>
 #include <string>
 
-#include "tests/replay_fixture.h"
+#include "support/replay_fixture.h"
 
 namespace {
 
-using testing_support::cp866;
-using testing_support::Replay;
-using testing_support::Tick;
+using support::cp866;
+using support::Replay;
+using support::Tick;
 
 // Difficulty 1 and speed 1, then the gate opened by the right arrow.
 std::string start(const std::string& first_tick_keys = "", char difficulty = '1') {

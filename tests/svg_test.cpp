@@ -1,6 +1,6 @@
 // The SVG picture of the screen, read back: a small reader turns the <rect> and <text> elements
 // into a grid of backgrounds, glyphs and foregrounds again, and that grid must be the screen.
-#include "tools/svg.h"
+#include "replay/svg.h"
 
 #include <gtest/gtest.h>
 

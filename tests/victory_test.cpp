@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/bot.h"
-#include "tests/replay_fixture.h"
-#include "tools/replay.h"
+#include "replay/replay.h"
+#include "support/bot.h"
+#include "support/replay_fixture.h"
 
-namespace platform {
+namespace platform::script {
 void PrintTo(const ToneCall& t, std::ostream* os) {
   *os << "[" << t.at_ms << ", " << (t.is_sound ? t.hz : 0) << "]";
 }
-}  // namespace platform
+}  // namespace platform::script
 
 namespace {
 
-using testing_support::cp866;
+using support::cp866;
 
 constexpr int kKoeff = 9;
 constexpr std::uint8_t kBoxAttr = 0x3E;  // yellow on cyan
 
 // What a whole game leaves for the checks.
 struct Game {
-  bot::GameRecord rec;
+  support::bot::GameRecord rec;
   int outside = 0;                      // segments ever seen outside the playfield
   game::State last;                     // after the last completed tick
   std::uint32_t last_rand = 0;          // the generator's state then
@@ -38,10 +38,11 @@ struct Game {
 Game play(int seed, std::vector<std::pair<platform::Key, std::uint64_t>> victory_keys) {
   Game g;
   const std::string title = cp866("|    ТЫ  ВЫЕГРАЛ  !!!   |");
-  bot::GameOptions o;
+  support::bot::GameOptions o;
   o.start_seconds = seed;
   o.victory_keys = std::move(victory_keys);
-  o.watch = [&g](const game::State& s, platform::Console& con, const platform::ScriptHost& host) {
+  o.watch = [&g](const game::State& s, platform::Console& con,
+                 const platform::script::ScriptHost& host) {
     for (int n = 0; n <= s.dlin; ++n) {
       const int x = s.column(n), y = s.row(n);
       g.outside += !(y >= 1 && y <= 22 && x >= 1 && x <= (s.wide(n) ? 77 : 78));
@@ -55,7 +56,7 @@ Game play(int seed, std::vector<std::pair<platform::Key, std::uint64_t>> victory
       if (view.cells.char_at(28 + i, 10) != static_cast<std::uint8_t>(title[i])) return;
     g.box_attrs.push_back(view.cells.attr_at(28, 9));
   };
-  g.rec = bot::play_game(o);
+  g.rec = support::bot::play_game(o);
   return g;
 }
 
@@ -117,7 +118,7 @@ TEST_P(WholeGame, TheBotClearsEveryLevelAndTheVictoryPlaysOut) {
   // on a twin console from the same state.
   const auto& tones = rec.host->tones();
   ASSERT_EQ(tones.size(), g.last_tones + 2 * 48 + 750 + 1);
-  platform::ScriptHost twin_host({});
+  platform::script::ScriptHost twin_host({});
   platform::Console twin(twin_host);
   twin.srand(g.last_rand);
   std::vector<std::uint16_t> chirp, expected_chirp;
@@ -128,7 +129,7 @@ TEST_P(WholeGame, TheBotClearsEveryLevelAndTheVictoryPlaysOut) {
   EXPECT_EQ(chirp, expected_chirp);
   const std::size_t first = g.last_tones + 2 * 48;
   const std::uint64_t t0 = tones[first - 1].at_ms;  // the level start and the box take no time
-  std::vector<platform::ToneCall> sweep(tones.begin() + first, tones.end()), expected_sweep;
+  std::vector<platform::script::ToneCall> sweep(tones.begin() + first, tones.end()), expected_sweep;
   std::vector<std::uint8_t> expected_attrs;
   for (int i = 50; i < 800; ++i) {
     const int background = twin.rand() * 16 / 32768;
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeGame, testing::Values(1, 3, 12));
 
 TEST(Victory, OneExtendedKeyAnswersBothKeyWaits) {
   // Its 0 ends the first wait and its scan code the second: the game never waits again.
-  Game g = play(7, {{bot::arrow(bot::kRight), 700}});
+  Game g = play(7, {{support::bot::arrow(support::bot::kRight), 700}});
   const auto& rec = g.rec;
   ASSERT_EQ(rec.end, "exit");
   ASSERT_TRUE(rec.victory);

@@ -27,10 +27,14 @@
 #include "game/texts.h"
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
-#include "tests/bot.h"
-#include "tests/invariants.h"
+#include "screen/buffer.h"
+#include "support/bot.h"
+#include "support/tick_model.h"
 
 namespace {
+
+namespace bot = support::bot;
+namespace model = support::model;
 
 constexpr const char* kUsage =
     "usage: zmyrk-bot-keys [--time SECONDS] [--difficulty D] [--speed S] "
@@ -53,7 +57,7 @@ std::optional<int> parse_int(std::string_view text, int lo, int hi) {
 // The script token of a key, the one key_from_token reads back.
 std::string token(const platform::Key& key) {
   for (const char* name : {"up", "down", "left", "right", "esc", "enter", "space", "ctrl-c"})
-    if (platform::key_from_token(name) == key) return name;
+    if (platform::script::key_from_token(name) == key) return name;
   if (key.extended) return "ext:" + std::to_string(key.code);
   if (key.code > 0x20 && key.code < 0x7F) return std::string(1, static_cast<char>(key.code));
   return "code:" + std::to_string(key.code);
@@ -68,16 +72,15 @@ bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
 // A way for the snake that eats nothing and keeps the most room ahead, going straight when it
 // can: crabs are counted as walls, so they stay where they land.
 int wander(const game::State& s, const screen::Buffer& cells) {
-  const invariants::Place head{s.column(0), s.row(0), s.wide(0)};
+  const model::Place head{s.column(0), s.row(0), s.wide(0)};
   const auto open = [&](int x, int y) {
-    return x >= 1 && x <= 78 && y >= 1 && y <= 22 &&
-           screen::is_empty(static_cast<std::int8_t>(cells.char_at(x, y)));
+    return model::in_field(x, y) && model::empty(cells.char_at(x, y));
   };
   int best = s.newnap;
   long best_score = -1;
   for (int nap = 1; nap <= 4; ++nap) {
-    if (invariants::eat_test(cells, head, nap, s.prednap).ate) continue;
-    const invariants::Place to = invariants::next_head(head, nap, s.prednap);
+    if (model::eat_test(cells, head, nap, s.prednap).ate) continue;
+    const model::Place to = model::next_head(head, nap, s.prednap);
     if (!open(to.column, to.row) || (to.wide && !open(to.column + 1, to.row))) continue;
     std::array<bool, screen::kColumns * screen::kRows> seen{};
     std::vector<std::pair<int, int>> queue = {{to.column, to.row}};
@@ -150,10 +153,11 @@ int main(int argc, char** argv) {
 
   // The intro key and the two settings; the start gates and the key waits after a crash are
   // answered with the right arrow when the game waits for them.
-  std::vector<platform::ScriptedKey> keys = {{0, {'a', false}},
-                                             {0, {static_cast<std::uint8_t>(difficulty), false}},
-                                             {0, {static_cast<std::uint8_t>(speed), false}}};
-  platform::ScriptHost host(keys, seconds);
+  std::vector<platform::script::ScriptedKey> keys = {
+      {0, {'a', false}},
+      {0, {static_cast<std::uint8_t>(difficulty), false}},
+      {0, {static_cast<std::uint8_t>(speed), false}}};
+  platform::script::ScriptHost host(keys, seconds);
   platform::Console con(host);
   bot::Bot bot;
   enum class Phase { kBot, kWander, kCrashing, kEnding } phase = Phase::kBot;
@@ -192,7 +196,7 @@ int main(int argc, char** argv) {
         return;
       }
       if (then == "break") {
-        feed(*platform::key_from_token("ctrl-c"));
+        feed(*platform::script::key_from_token("ctrl-c"));
         phase = Phase::kEnding;
         return;
       }
@@ -207,7 +211,7 @@ int main(int argc, char** argv) {
     int dir = 0;
     if (phase == Phase::kWander) {
       if (wander_ticks-- == 0) {
-        feed(*platform::key_from_token("ctrl-c"));
+        feed(*platform::script::key_from_token("ctrl-c"));
         phase = Phase::kEnding;
         return;
       }

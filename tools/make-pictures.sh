@@ -37,9 +37,7 @@ done
 build() {  # build TARGET: builds it in the build directory and prints its path
   dir=$build_dir
   mkdir -p "$dir"
-  testing=OFF
-  [ "$1" = zmyrk-bot-keys ] && testing=ON  # the bot lives with the tests
-  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=$testing \
+  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
            -DZMYRK_BENCH=OFF &&
          cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target "$1"; } \
        >"$dir/make-pictures.log" 2>&1; then

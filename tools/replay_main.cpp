@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "tools/png.h"
-#include "tools/replay.h"
-#include "tools/svg.h"
-#include "tools/wav_export.h"
+#include "replay/png.h"
+#include "replay/replay.h"
+#include "replay/svg.h"
+#include "replay/wav_export.h"
 
 namespace {
 
@@ -106,18 +106,18 @@ int main(int argc, char** argv) {
 
   if (scale && !png_path) return fail("--scale enlarges the --png picture; there is none");
 
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::string error;
   bool parsed = false;
   if (!script_path || *script_path == "-") {
-    parsed = platform::parse_key_script(std::cin, keys, error);
+    parsed = platform::script::parse_key_script(std::cin, keys, error);
   } else {
     std::ifstream file(*script_path);
     if (!file) {
       std::cerr << "zmyrk-replay: cannot open " << *script_path << "\n";
       return 2;
     }
-    parsed = platform::parse_key_script(file, keys, error);
+    parsed = platform::script::parse_key_script(file, keys, error);
   }
   if (!parsed) {
     std::cerr << "zmyrk-replay: " << script_path.value_or("<stdin>") << ": " << error << "\n";

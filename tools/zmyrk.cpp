@@ -52,7 +52,7 @@ struct Options {
 
 // A demo's script and the start second it was recorded at (0 when it does not say).
 struct Demo {
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::uint32_t start_seconds = 0;
 };
 
@@ -72,7 +72,7 @@ std::optional<Demo> read_demo(const std::string& path, std::string& why) {
   text.clear();
   text.seekg(0);
   std::string error;
-  if (!platform::parse_key_script(text, demo.keys, error)) {
+  if (!platform::script::parse_key_script(text, demo.keys, error)) {
     why = path + ": " + error;
     return std::nullopt;
   }

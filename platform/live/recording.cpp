@@ -81,7 +81,7 @@ void FileRecorder::write_line(const std::string& text) {
 
 void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys) {
   std::string line = std::to_string(clock_ms);
-  for (const Key& key : keys) line += " " + key_token(key);
+  for (const Key& key : keys) line += " " + script::key_token(key);
   write_line(line);
 }
 

@@ -49,7 +49,7 @@ class FileRecorder final : public KeyRecorder {
 // ends the demo (Escape or Ctrl+C; other keys are ignored).
 class ScriptKeys final : public KeySource {
  public:
-  ScriptKeys(std::vector<ScriptedKey> script, KeySource& keyboard)
+  ScriptKeys(std::vector<script::ScriptedKey> script, KeySource& keyboard)
       : script_(std::move(script)), keyboard_(keyboard) {}
 
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
@@ -61,7 +61,7 @@ class ScriptKeys final : public KeySource {
   // Throws RunEnded{kExit} when the keyboard has given Escape or Ctrl+C.
   void watch_keyboard();
 
-  std::vector<ScriptedKey> script_;
+  std::vector<script::ScriptedKey> script_;
   std::size_t next_ = 0;
   KeySource& keyboard_;
   std::vector<Key> typed_;

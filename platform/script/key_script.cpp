@@ -4,7 +4,7 @@
 #include <charconv>
 #include <sstream>
 
-namespace platform {
+namespace platform::script {
 namespace {
 
 struct NamedKey {
@@ -97,4 +97,4 @@ bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::str
   return true;
 }
 
-}  // namespace platform
+}  // namespace platform::script

@@ -14,7 +14,7 @@
 
 #include "platform/key_queue.h"
 
-namespace platform {
+namespace platform::script {
 
 struct ScriptedKey {
   std::uint64_t at_ms = 0;
@@ -30,4 +30,4 @@ std::string key_token(Key key);
 // Parses a whole script. On a malformed line returns false with "line N: why" in error.
 bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error);
 
-}  // namespace platform
+}  // namespace platform::script

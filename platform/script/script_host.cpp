@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace platform {
+namespace platform::script {
 
 ScriptHost::ScriptHost(std::vector<ScriptedKey> keys, std::int32_t start_seconds)
     : keys_(std::move(keys)), start_seconds_(start_seconds) {}
@@ -46,4 +46,4 @@ void ScriptHost::nosound() {
   tones_.push_back({clock_ms_, 0, false});
 }
 
-}  // namespace platform
+}  // namespace platform::script

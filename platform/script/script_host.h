@@ -9,7 +9,7 @@
 #include "platform/host.h"
 #include "platform/script/key_script.h"
 
-namespace platform {
+namespace platform::script {
 
 struct ToneCall {
   std::uint64_t at_ms = 0;
@@ -50,4 +50,4 @@ class ScriptHost : public Host {
   std::size_t presents_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::script

@@ -17,8 +17,8 @@
 #include "game/stages.h"
 #include "platform/key_queue.h"
 #include "platform/script/key_script.h"
-#include "tests/invariants.h"
-#include "tools/replay.h"
+#include "replay/replay.h"
+#include "support/invariants.h"
 
 namespace game_input {
 
@@ -43,8 +43,9 @@ inline constexpr std::array<std::uint32_t, 8> kGaps = {0, 1, 5, 20, 39, 151, 100
 // without keys runs into the frame within 78 ticks.
 inline constexpr std::uint64_t kMaxScriptMs = 5 * 60 * 1000;
 
-inline std::vector<platform::ScriptedKey> decode(const std::uint8_t* data, std::size_t size) {
-  std::vector<platform::ScriptedKey> keys;
+inline std::vector<platform::script::ScriptedKey> decode(const std::uint8_t* data,
+                                                         std::size_t size) {
+  std::vector<platform::script::ScriptedKey> keys;
   std::uint64_t at = 0;
   for (std::size_t i = 0; i < size; ++i) {
     at += kGaps[data[i] >> 5];
@@ -57,7 +58,7 @@ inline std::vector<platform::ScriptedKey> decode(const std::uint8_t* data, std::
 // The bytes of a script whose keys are all in the table (nothing when one is not), in time
 // order: each gap is made of the largest steps that fit, the last one carrying the key.
 inline std::optional<std::vector<std::uint8_t>> encode(
-    const std::vector<platform::ScriptedKey>& keys) {
+    const std::vector<platform::script::ScriptedKey>& keys) {
   std::vector<std::uint8_t> out;
   std::uint64_t at = 0;
   for (const auto& k : keys) {
@@ -113,7 +114,7 @@ inline std::string token(const platform::Key& key) {
 }
 
 // The input as a key script: one line per arrival time.
-inline std::string to_script(const std::vector<platform::ScriptedKey>& keys) {
+inline std::string to_script(const std::vector<platform::script::ScriptedKey>& keys) {
   std::string out;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i == 0 || keys[i].at_ms != keys[i - 1].at_ms)
@@ -144,7 +145,7 @@ inline constexpr std::size_t kLevelHeader = 4;
 
 struct Input {
   Start start;
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
 };
 
 inline Input decode_input(const std::uint8_t* data, std::size_t size) {
@@ -221,7 +222,7 @@ struct CheckedRun {
 inline CheckedRun play_checked(const Input& in, long long max_ticks) {
   CheckedRun run;
   run.result = replay::prepare(in.keys);
-  invariants::Checker checker;
+  support::invariants::Checker checker;
   bool capped = false;
   play(run.result, in.start, [&](const game::State& s, platform::Console& con) {
     run.violation = checker.check(s, con);
@@ -238,7 +239,8 @@ inline CheckedRun play_checked(const Input& in, long long max_ticks) {
   return run;
 }
 
-inline CheckedRun play_checked(std::vector<platform::ScriptedKey> keys, long long max_ticks) {
+inline CheckedRun play_checked(std::vector<platform::script::ScriptedKey> keys,
+                               long long max_ticks) {
   return play_checked(Input{{}, std::move(keys)}, max_ticks);
 }
 

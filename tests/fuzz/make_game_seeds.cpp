@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "support/steer.h"
 #include "tests/fuzz/game_input.h"
-#include "tests/steer.h"
 
 namespace {
 
-using platform::ScriptedKey;
+using platform::script::ScriptedKey;
 
 std::vector<ScriptedKey> parse(const std::string& script) {
   std::istringstream in(script);
   std::vector<ScriptedKey> keys;
   std::string error;
-  if (!platform::parse_key_script(in, keys, error)) {
+  if (!platform::script::parse_key_script(in, keys, error)) {
     std::fprintf(stderr, "bad script: %s\n", error.c_str());
     std::exit(1);
   }
@@ -38,7 +38,7 @@ game_input::Input piloted(const game_input::Start& start, const std::string& scr
                           const std::function<bool(const game::State&, long)>& done) {
   game_input::Input in{start, parse(script)};
   auto result = replay::prepare(in.keys);
-  platform::ScriptHost& host = *result.host;
+  platform::script::ScriptHost& host = *result.host;
   const auto feed = [&](platform::Key key) {
     const std::uint64_t last = in.keys.empty() ? 0 : in.keys.back().at_ms;
     in.keys.push_back({std::max(host.clock_ms(), last), key});
@@ -46,10 +46,10 @@ game_input::Input piloted(const game_input::Start& start, const std::string& scr
   };
   host.on_starve = [&] {
     feed({'9', false});
-    feed(steer::key_for(4));
+    feed(support::steer::key_for(4));
     return true;
   };
-  steer::Pilot pilot;
+  support::steer::Pilot pilot;
   long ticks = 0;
   bool leaving = false;
   game_input::play(result, start, [&](const game::State& s, platform::Console& con) {
@@ -61,7 +61,7 @@ game_input::Input piloted(const game_input::Start& start, const std::string& scr
       return;
     }
     const int nap = pilot.choose(s, con.cells());
-    if (nap != s.newnap) feed(steer::key_for(nap));
+    if (nap != s.newnap) feed(support::steer::key_for(nap));
   });
   return in;
 }

@@ -13,14 +13,14 @@
 #include "game/state.h"
 #include "platform/key_queue.h"
 #include "screen/buffer.h"
-#include "tests/invariants.h"
+#include "support/glyphs.h"
+#include "support/tick_model.h"
 
-namespace steer {
+namespace support::steer {
 
 // The extended key that steers in direction nap (1 up, 2 left, 3 down, 4 right).
 inline platform::Key key_for(int nap) {
-  static constexpr std::array<std::uint8_t, 5> kCodes = {0, 72, 75, 80, 77};
-  return {kCodes[static_cast<std::size_t>(nap)], true};
+  return {model::arrow_code(nap), true};
 }
 
 class Pilot {
@@ -28,18 +28,17 @@ class Pilot {
   // The direction for the next tick, given the state and the screen after a tick.
   int choose(const game::State& s, const screen::Buffer& b) {
     find_crabs(b);
-    const invariants::Place head{s.column(0), s.row(0), s.wide(0)};
+    const model::Place head{s.column(0), s.row(0), s.wide(0)};
     // Room is counted up to a little more than the snake is long.
     const int enough = std::min(40 + 2 * s.dlin, 600);
     int best = s.newnap;
     long best_score = -1;
     for (int nap = 1; nap <= 4; ++nap) {
-      const invariants::Place to = invariants::next_head(head, nap, s.prednap);
-      const invariants::Eaten eat = invariants::eat_test(b, head, nap, s.prednap);
+      const model::Place to = model::next_head(head, nap, s.prednap);
+      const model::EatTest eat = model::eat_test(b, head, nap, s.prednap);
       const auto free = [&](int x, int y) {
-        if (x < 1 || x > 78 || y < 1 || y > 22) return false;
-        if (eat.ate && y == eat.y && (x == eat.x1 || x == eat.x2)) return true;
-        return screen::is_empty(static_cast<std::int8_t>(b.char_at(x, y)));
+        if (!model::in_field(x, y)) return false;
+        return eat.erases(x, y) || model::empty(b.char_at(x, y));
       };
       if (!free(to.column, to.row) || (to.wide && !free(to.column + 1, to.row))) continue;
       const int room = std::min(this->room(b, to, enough), enough);
@@ -59,14 +58,14 @@ class Pilot {
 
   void find_crabs(const screen::Buffer& b) {
     crabs_.clear();
-    for (int y = 1; y <= 22; ++y)
-      for (int x = 1; x <= 78; ++x) {
+    for (int y = model::kFirstRow; y <= model::kLastRow; ++y)
+      for (int x = model::kFirstColumn; x <= model::kLastColumn; ++x) {
         const std::uint8_t ch = b.char_at(x, y);
-        if (ch == 0x11 || ch == 0x10) crabs_.push_back({x, y});
+        if (ch == glyphs::kCrabLeft || ch == glyphs::kCrabRight) crabs_.push_back({x, y});
       }
   }
 
-  int nearest_crab(const invariants::Place& to) const {
+  int nearest_crab(const model::Place& to) const {
     int best = 9999;
     for (const Cell& c : crabs_)
       best = std::min(best, std::abs(c.x - to.column) + std::abs(c.y - to.row));
@@ -74,15 +73,15 @@ class Pilot {
   }
 
   // Free cells reachable from the new head, crab halves counted as free, up to limit.
-  int room(const screen::Buffer& b, const invariants::Place& to, int limit) {
+  int room(const screen::Buffer& b, const model::Place& to, int limit) {
     ++stamp_;
     queue_.clear();
     const auto visit = [&](int x, int y) {
-      if (x < 1 || x > 78 || y < 1 || y > 22) return;
+      if (!model::in_field(x, y)) return;
       const std::size_t i = static_cast<std::size_t>(y * screen::kColumns + x);
       if (seen_[i] == stamp_) return;
       const std::uint8_t ch = b.char_at(x, y);
-      if (ch != 0x20 && ch != 0x00 && ch != 0x11 && ch != 0x10) return;
+      if (!model::empty(ch) && ch != glyphs::kCrabLeft && ch != glyphs::kCrabRight) return;
       seen_[i] = stamp_;
       queue_.push_back({x, y});
     };
@@ -105,4 +104,4 @@ class Pilot {
   std::uint32_t stamp_ = 0;
 };
 
-}  // namespace steer
+}  // namespace support::steer

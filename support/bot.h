@@ -1,7 +1,9 @@
 // A test bot that plays the whole game in virtual time: it reads the crabs off the screen, plans
 // a path to one with the game's own movement rules, and only takes a crab when it can still reach
-// its tail afterwards. Its model of a tick is exact (random numbers included), so every plan is
-// tried on a copy of the world before a key is pressed.
+// its tail afterwards. Its world steps by the invariant checker's model of a tick
+// (support/tick_model.h: the head advance, the eat test, the generator, the crab placement and
+// the playfield), which is exact, so every plan is tried on a copy of the world before a key is
+// pressed.
 #pragma once
 
 #include <array>
@@ -17,25 +19,19 @@
 #include "platform/console.h"
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
+#include "screen/buffer.h"
+#include "support/tick_model.h"
 
-namespace bot {
+namespace support::bot {
 
 // Directions as the game numbers them (newnap, prednap).
-constexpr int kUp = 1;
-constexpr int kLeft = 2;
-constexpr int kDown = 3;
-constexpr int kRight = 4;
+using model::kDown, model::kLeft, model::kRight, model::kUp;
 
 // The arrow key that steers in a direction.
 platform::Key arrow(int dir);
 
 // One snake segment: its stored column (the left cell of a wide one), its row, its wide bit.
-struct Segment {
-  int x = 0;
-  int y = 0;
-  bool wide = false;
-  friend bool operator==(const Segment&, const Segment&) = default;
-};
+using Segment = model::Place;
 
 // The world as one tick of play sees it: the character bytes of the screen, the snake and the
 // counters the tick touches. step() does what the game's tick does after the key is decoded.
@@ -60,17 +56,16 @@ class Model {
   bool empty(int x, int y) const;
   bool eat_test(int dir);
   void place_crab();
-  int rand();
 
-  std::array<std::uint8_t, 80 * 25> grid_{};
+  std::array<std::uint8_t, screen::kColumns * screen::kRows> grid_{};
   std::deque<Segment> snake_;  // head first
   int udli_ = 0;
   int prednap_ = kRight;
   int krab_ = 0;
   int koeff_ = 0;
   std::uint8_t wrema_ = 0;
-  std::uint8_t timeout_ = 254;
-  std::uint32_t rand_ = 1;
+  std::uint8_t timeout_ = model::kTimeout;
+  model::Random random_;
 };
 
 class Bot {
@@ -116,8 +111,9 @@ class Bot {
   int fallbacks_ = 0;
   int mismatches_ = 0;
   // Search buffers, kept between calls.
-  std::array<int, 80 * 25> free_at_{};  // first tick whose collision test finds the cell empty
-  std::vector<int> seen_;               // per head state: the search that reached it
+  // First tick whose collision test finds the cell empty.
+  std::array<int, screen::kColumns * screen::kRows> free_at_{};
+  std::vector<int> seen_;  // per head state: the search that reached it
   std::vector<int> parent_;
   std::vector<std::int8_t> move_;
   std::vector<int> depth_;
@@ -134,7 +130,8 @@ struct GameOptions {
                                                                        {{13, false}, 0}};
   long max_ticks = 300000;  // the run is given up ("blocked") after this many ticks
   // Called after every tick, before the bot steers.
-  std::function<void(const game::State&, platform::Console&, const platform::ScriptHost&)> watch;
+  std::function<void(const game::State&, platform::Console&, const platform::script::ScriptHost&)>
+      watch;
   std::function<void(const platform::ScreenView&)> on_present;
 };
 
@@ -145,16 +142,16 @@ struct GameRecord {
   int crashes = 0;
   long ticks = 0;
   std::uint64_t virtual_ms = 0;
-  std::array<int, 11> max_dlin{};           // per level (index 1..9): the longest snake, as dlin
-  int victory_waits = 0;                    // key waits answered after the victory
-  std::uint64_t victory_keys_from = 0;      // index in keys of the first key answering the victory
-  std::vector<platform::ScriptedKey> keys;  // every key of the run: a replayable script
+  std::array<int, 11> max_dlin{};       // per level (index 1..9): the longest snake, as dlin
+  int victory_waits = 0;                // key waits answered after the victory
+  std::uint64_t victory_keys_from = 0;  // index in keys of the first key answering the victory
+  std::vector<platform::script::ScriptedKey> keys;  // every key of the run: a replayable script
   int plans = 0, fallbacks = 0, mismatches = 0;
-  std::unique_ptr<platform::ScriptHost> host;
+  std::unique_ptr<platform::script::ScriptHost> host;
   std::unique_ptr<platform::Console> console;
 };
 
 // Plays a whole game from the intro screen, the settings given, steered by the bot.
 GameRecord play_game(const GameOptions& options = {});
 
-}  // namespace bot
+}  // namespace support::bot

@@ -1,11 +1,11 @@
-#include "tools/wav_export.h"
+#include "replay/wav_export.h"
 
 #include "platform/speaker/tone.h"
 #include "platform/speaker/wav.h"
 
 namespace replay {
 
-bool write_tones_wav(const std::string& path, const std::vector<platform::ToneCall>& tones,
+bool write_tones_wav(const std::string& path, const std::vector<platform::script::ToneCall>& tones,
                      std::uint64_t end_ms) {
   std::vector<platform::speaker::ToneChange> changes;
   changes.reserve(tones.size());

@@ -3,9 +3,10 @@
 //
 // Two layers. check_state() looks at one state and its screen alone: the snake's bounds, the
 // counters, the frame, the cells the next tick can touch. Checker::check() adds what needs the
-// previous tick: the move from the old head, the shift of the store, eating, growth and the crab
-// timer, and the exact agreement between the screen and mass, including the blanks the game
-// leaves in its own snake.
+// previous tick, held to the model of a tick (support/tick_model.h): the move from the old head,
+// the shift of the store, eating, growth and the crab timer, every number drawn from the
+// generator and where a new crab lands, and the exact agreement between the screen and mass,
+// including the blanks the game leaves in its own snake.
 #pragma once
 
 #include <bitset>
@@ -16,29 +17,9 @@
 #include "game/state.h"
 #include "platform/console.h"
 #include "screen/buffer.h"
+#include "support/tick_model.h"
 
-namespace invariants {
-
-// A segment or a head: its left column, its row, and whether it is two cells wide.
-struct Place {
-  int column = 0;
-  int row = 0;
-  bool wide = false;
-};
-
-// The game's move as the checker models it: the new head of a tick heading nap (1 up, 2 left,
-// 3 down, 4 right) from head, when the previous tick went prednap.
-Place next_head(const Place& head, int nap, int prednap);
-
-// The game's eat test as the checker models it, run on a screen before the head moves: whether
-// it takes a crab, and the two cells of row y it then erases (x1 first).
-struct Eaten {
-  bool ate = false;
-  int x1 = 0;
-  int x2 = 0;
-  int y = 0;
-};
-Eaten eat_test(const screen::Buffer& screen, const Place& head, int nap, int prednap);
+namespace support::invariants {
 
 // One bit per screen cell, at y * 80 + x.
 using CellSet = std::bitset<screen::kColumns * screen::kRows>;
@@ -68,9 +49,10 @@ class Checker {
   long long gap_cells_ = 0;
   game::State prev_;               // the state after the previous tick of this attempt
   screen::Buffer prev_screen_{};   // the screen then
+  std::uint32_t prev_random_ = 0;  // the generator's state then
   bool have_prev_screen_ = false;  // not before the first tick of an attempt
   // Cells of the store that were allowed to show no snake after the previous tick.
   CellSet gaps_;
 };
 
-}  // namespace invariants
+}  // namespace support::invariants

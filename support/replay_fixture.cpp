@@ -1,8 +1,11 @@
-#include "tests/replay_fixture.h"
+#include "support/replay_fixture.h"
+
+#include <cstdio>
+#include <stdexcept>
 
 #include "screen/cp866.h"
 
-namespace testing_support {
+namespace support {
 
 std::string cp866(std::string_view utf8) {
   std::string out;
@@ -15,11 +18,14 @@ std::string cp866(std::string_view utf8) {
     for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += len;
     const auto code = screen::unicode_to_cp866(cp);
-    EXPECT_TRUE(code.has_value()) << "no code page 866 byte for U+" << std::hex
-                                  << static_cast<std::uint32_t>(cp);
-    out += static_cast<char>(code.value_or('?'));
+    if (!code) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+      throw std::invalid_argument(std::string("no code page 866 byte for ") + name);
+    }
+    out += static_cast<char>(*code);
   }
   return out;
 }
 
-}  // namespace testing_support
+}  // namespace support

@@ -10,7 +10,7 @@
 
 namespace replay {
 
-bool write_tones_wav(const std::string& path, const std::vector<platform::ToneCall>& tones,
+bool write_tones_wav(const std::string& path, const std::vector<platform::script::ToneCall>& tones,
                      std::uint64_t end_ms);
 
 }  // namespace replay

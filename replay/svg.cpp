@@ -1,4 +1,4 @@
-#include "tools/svg.h"
+#include "replay/svg.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tools/png.h"
+#include "replay/png.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -1,32 +1,40 @@
-// Runs the game on a key script in virtual time and answers questions about the end state.
+// Runs the game on a key script in virtual time and answers questions about the end state. A
+// script or a text the test got wrong is thrown as std::invalid_argument, which fails the test.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/script/key_script.h"
-#include "tools/replay.h"
+#include "replay/replay.h"
+#include "screen/buffer.h"
+#include "support/glyphs.h"
 
-namespace testing_support {
+namespace support {
 
 // What a test sees after each completed tick of play, and what it may do there.
 struct Tick {
   int number;  // 1 for the first tick of the run
   const game::State& s;
   platform::Console& con;
-  platform::ScriptHost& host;
+  platform::script::ScriptHost& host;
 
   // A key that arrives now, so the next tick reads it.
-  void press(std::string_view token) const { host.feed(platform::key_from_token(token).value()); }
+  void press(std::string_view token) const {
+    const auto key = platform::script::key_from_token(token);
+    if (!key) throw std::invalid_argument("no key is called " + std::string(token));
+    host.feed(*key);
+  }
   // A crab drawn as the game draws one, at (x, y) and (x + 1, y).
   void crab(int x, int y) const {
-    con.printchar(0x11, static_cast<std::int8_t>(x), static_cast<std::int8_t>(y), 14, 1);
-    con.printchar(0x10, static_cast<std::int8_t>(x + 1), static_cast<std::int8_t>(y), 14, 1);
+    con.printchar(static_cast<std::int8_t>(glyphs::kCrabLeft), static_cast<std::int8_t>(x),
+                  static_cast<std::int8_t>(y), 14, 1);
+    con.printchar(static_cast<std::int8_t>(glyphs::kCrabRight), static_cast<std::int8_t>(x + 1),
+                  static_cast<std::int8_t>(y), 14, 1);
   }
   std::uint8_t ch(int x, int y) const { return con.cells().char_at(x, y); }
 };
@@ -36,9 +44,10 @@ class Replay {
  public:
   explicit Replay(std::string_view script, std::int32_t seconds = 0, Watcher watch = {}) {
     std::istringstream in{std::string(script)};
-    std::vector<platform::ScriptedKey> keys;
+    std::vector<platform::script::ScriptedKey> keys;
     std::string error;
-    EXPECT_TRUE(platform::parse_key_script(in, keys, error)) << error;
+    if (!platform::script::parse_key_script(in, keys, error))
+      throw std::invalid_argument("bad key script: " + error);
     result_ = replay::prepare(std::move(keys), seconds);
     int ticks = 0;
     game::TickHook hook;
@@ -51,7 +60,7 @@ class Replay {
 
   const std::string& end() const { return result_.end; }
   const platform::Console& con() const { return *result_.console; }
-  const platform::ScriptHost& host() const { return *result_.host; }
+  const platform::script::ScriptHost& host() const { return *result_.host; }
   std::uint64_t clock() const { return host().clock_ms(); }
   std::uint8_t ch(int x, int y) const { return con().cells().char_at(x, y); }
   std::uint8_t attr(int x, int y) const { return con().cells().attr_at(x, y); }
@@ -64,11 +73,11 @@ class Replay {
   // Cells of the playfield holding glyph.
   int count(std::uint8_t glyph) const {
     int n = 0;
-    for (int y = 0; y < 25; ++y)
-      for (int x = 0; x < 80; ++x) n += ch(x, y) == glyph;
+    for (int y = 0; y < screen::kRows; ++y)
+      for (int x = 0; x < screen::kColumns; ++x) n += ch(x, y) == glyph;
     return n;
   }
-  const std::vector<platform::ToneCall>& tones() const { return host().tones(); }
+  const std::vector<platform::script::ToneCall>& tones() const { return host().tones(); }
   // Number of sound() calls at hz.
   int sounds_at(std::uint16_t hz) const {
     int n = 0;
@@ -83,4 +92,4 @@ class Replay {
 // Code page 866 bytes of a UTF-8 literal, for comparing with screen cells.
 std::string cp866(std::string_view utf8);
 
-}  // namespace testing_support
+}  // namespace support

@@ -1,4 +1,4 @@
-#include "tools/replay.h"
+#include "replay/replay.h"
 
 #include <cstdio>
 
@@ -7,9 +7,9 @@
 
 namespace replay {
 
-Result prepare(std::vector<platform::ScriptedKey> keys, std::int32_t start_seconds) {
+Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds) {
   Result result;
-  result.host = std::make_unique<platform::ScriptHost>(std::move(keys), start_seconds);
+  result.host = std::make_unique<platform::script::ScriptHost>(std::move(keys), start_seconds);
   result.console = std::make_unique<platform::Console>(*result.host);
   return result;
 }

@@ -1,4 +1,4 @@
-#include "tests/bot.h"
+#include "support/bot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,13 +8,13 @@
 #include "game/game.h"
 #include "game/texts.h"
 #include "screen/buffer.h"
-#include "tests/glyphs.h"
+#include "support/glyphs.h"
 
-namespace bot {
+namespace support::bot {
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+using model::in_field, model::reverse, model::vertical;
+using screen::kColumns, screen::kRows;
 constexpr int kNever = 1 << 30;
 constexpr int kStates = kColumns * kRows * 4;
 
@@ -28,67 +28,11 @@ constexpr int kSurvivalBudget = 4000;
 // How many ticks the bot circles without a safe crab before it takes an unsafe one.
 constexpr int kPatience = 400;
 
-bool vertical(int dir) {
-  return dir == kUp || dir == kDown;
-}
-int reverse(int dir) {
-  return (dir + 1) % 4 + 1;
-}  // 1 <-> 3, 2 <-> 4
-
-bool in_field(int x, int y) {
-  return x >= 1 && x <= 78 && y >= 1 && y <= 22;
-}
-bool in_field(const Segment& s) {
-  return in_field(s.x, s.y) && (!s.wide || in_field(s.x + 1, s.y));
-}
-
 int cell(int x, int y) {
   return y * kColumns + x;
 }
 int state_of(int x, int y, int dir) {
   return cell(x, y) * 4 + dir - 1;
-}
-
-// Where a move puts the head. A vertical head is two cells wide and, out of a rightward move,
-// covers the column the snake came from; turning right out of a vertical move skips the wide
-// head's right column.
-Segment advance(int x, int y, int prednap, int dir) {
-  switch (dir) {
-    case kUp:
-    case kDown:
-      return {x - (prednap == kRight ? 1 : 0), y + (dir == kDown ? 1 : -1), true};
-    case kLeft:
-      return {x - 1, y, false};
-    default:
-      return {x + 1 + (vertical(prednap) ? 1 : 0), y, false};
-  }
-}
-
-// The eat test of a move from the head (x, y): the left cell of the crab it takes and the cell
-// erased beside it (the second cell is never looked at), or nothing.
-struct Eaten {
-  bool any = false;
-  int x1 = 0, x2 = 0, y = 0;
-};
-template <typename At>
-Eaten eat_test_at(const At& at, int x, int y, int prednap, int dir) {
-  switch (dir) {
-    case kUp:
-    case kDown: {
-      const int ty = dir == kUp ? y - 1 : y + 1;
-      if (at(x, ty) == kCrabRight) return {true, x - 1, x, ty};
-      if (at(x, ty) == kCrabLeft) return {true, x, x + 1, ty};
-      if (at(x + 1, ty) == kCrabLeft) return {true, x + 1, x + 2, ty};
-      return {};
-    }
-    case kLeft:
-      if (at(x - 1, y) == kCrabRight) return {true, x - 1, x - 2, y};
-      return {};
-    default:
-      if (at(x + 1, y) == kCrabLeft) return {true, x + 1, x + 2, y};
-      if (vertical(prednap) && at(x + 2, y) == kCrabLeft) return {true, x + 2, x + 3, y};
-      return {};
-  }
 }
 
 bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
@@ -100,8 +44,7 @@ bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
 }  // namespace
 
 platform::Key arrow(int dir) {
-  static constexpr std::uint8_t kCodes[] = {0, 72, 75, 80, 77};
-  return {kCodes[dir], true};
+  return {model::arrow_code(dir), true};
 }
 
 // ---- Model ----
@@ -119,7 +62,7 @@ Model Model::capture(const game::State& s, const platform::Console& con) {
   m.koeff_ = s.koeff;
   m.wrema_ = s.wrema;
   m.timeout_ = s.timeout;
-  m.rand_ = con.rand_state();
+  m.random_.state = con.rand_state();
   return m;
 }
 
@@ -134,43 +77,29 @@ void Model::set(int x, int y, std::uint8_t ch) {
 }
 
 bool Model::empty(int x, int y) const {
-  const std::uint8_t ch = at(x, y);
-  return ch == 0x20 || ch == 0x00;
-}
-
-int Model::rand() {
-  rand_ = rand_ * 1103515245u + 12345u;
-  return static_cast<int>((rand_ >> 16) & 0x7FFF);
+  return model::empty(at(x, y));
 }
 
 bool Model::eat_test(int dir) {
-  const Segment& h = snake_.front();
-  const Eaten e = eat_test_at([this](int x, int y) { return at(x, y); }, h.x, h.y, prednap_, dir);
-  if (!e.any) return false;
-  set(e.x1, e.y, kBlank);
-  set(e.x2, e.y, kBlank);
+  const model::EatTest e =
+      model::eat_test([this](int x, int y) { return at(x, y); }, snake_.front(), dir, prednap_);
+  if (!e.ate) return false;
+  for (const model::Cell& c : e.erased) set(c.x, c.y, kBlank);
   return true;
 }
 
 void Model::place_crab() {
-  bool room = false;
-  for (int y = 1; y <= 22 && !room; ++y)
-    for (int x = 1; x <= 77 && !room; ++x) room = empty(x, y) && empty(x + 1, y);
-  if (!room) return;
-  int x = 0, y = 0;
-  do {
-    x = rand() * 79 / 32768 + 1;
-    y = rand() * 22 / 32768 + 1;
-  } while (!empty(x, y) || !empty(x + 1, y));
-  set(x, y, kCrabLeft);
-  set(x + 1, y, kCrabRight);
+  const auto crab = model::place_crab([this](int x, int y) { return at(x, y); }, random_);
+  if (!crab) return;
+  set(crab->x, crab->y, kCrabLeft);
+  set(crab->x + 1, crab->y, kCrabRight);
 }
 
 Model::Step Model::step(int dir) {
   const Segment head = snake_.front();
   bool ate = false;
   if (eat_test(dir)) {
-    for (int i = 0; i < 48; ++i) rand();  // the chirp's notes
+    random_.skip(model::kChirpDraws);
     wrema_ = static_cast<std::uint8_t>(timeout_ - 2);
     udli_ += koeff_;
     if (--krab_ == 0) return Step::kLevelDone;
@@ -180,25 +109,25 @@ Model::Step Model::step(int dir) {
     wrema_ = 0;
     place_crab();
   }
-  Segment next = advance(head.x, head.y, prednap_, dir);
+  const Segment next = model::next_head(head, dir, prednap_);
   if (next.wide) {
-    if (!empty(next.x, next.y) || !empty(next.x + 1, next.y)) return Step::kCrash;
-    set(next.x, next.y, kHeadWide);
-    set(next.x + 1, next.y, kHeadWide);
+    if (!empty(next.column, next.row) || !empty(next.column + 1, next.row)) return Step::kCrash;
+    set(next.column, next.row, kHeadWide);
+    set(next.column + 1, next.row, kHeadWide);
   } else {
     if (dir == kRight && vertical(prednap_)) {
-      set(head.x, head.y, kBody);
-      set(head.x + 1, head.y, kBody);
+      set(head.column, head.row, kBody);
+      set(head.column + 1, head.row, kBody);
     }
-    if (!empty(next.x, next.y)) return Step::kCrash;
-    set(next.x, next.y, kHeadFlat);
+    if (!empty(next.column, next.row)) return Step::kCrash;
+    set(next.column, next.row, kHeadFlat);
   }
-  set(head.x, head.y, kBody);
-  if (head.wide) set(head.x + 1, head.y, kBody);
+  set(head.column, head.row, kBody);
+  if (head.wide) set(head.column + 1, head.row, kBody);
   if (udli_ == 0) {
     const Segment tail = snake_.back();
-    set(tail.x, tail.y, kBlank);
-    if (tail.wide) set(tail.x + 1, tail.y, kBlank);
+    set(tail.column, tail.row, kBlank);
+    if (tail.wide) set(tail.column + 1, tail.row, kBlank);
     snake_.pop_back();
   } else {
     --udli_;
@@ -211,7 +140,7 @@ Model::Step Model::step(int dir) {
 bool Model::same_world(const Model& o) const {
   return std::memcmp(grid_.data(), o.grid_.data(), kColumns * (kRows - 1)) == 0 &&
          snake_ == o.snake_ && udli_ == o.udli_ && prednap_ == o.prednap_ && krab_ == o.krab_ &&
-         wrema_ == o.wrema_ && rand_ == o.rand_;
+         wrema_ == o.wrema_ && random_.state == o.random_.state;
 }
 
 // ---- Bot ----
@@ -223,7 +152,7 @@ void Bot::free_times(const Model& m, bool crabs_passable) {
     for (int x = 0; x < kColumns; ++x) {
       const std::uint8_t ch = m.at(x, y);
       const bool crab = ch == kCrabLeft || ch == kCrabRight;
-      free_at_[cell(x, y)] = ch == 0x20 || ch == 0x00 || (crab && crabs_passable) ? 0 : kNever;
+      free_at_[cell(x, y)] = model::empty(ch) || (crab && crabs_passable) ? 0 : kNever;
     }
   // The tail erasure blanks a segment's cells after the collision test of its tick; with growth
   // pending the tail stays put for udli ticks first.
@@ -232,8 +161,8 @@ void Bot::free_times(const Model& m, bool crabs_passable) {
     const Segment& s = m.snake()[k];
     const int t = dlin - k + m.udli() + 2;
     for (int c = 0; c <= (s.wide ? 1 : 0); ++c) {
-      if (!in_field(s.x + c, s.y)) continue;
-      int& f = free_at_[cell(s.x + c, s.y)];
+      if (!in_field(s.column + c, s.row)) continue;
+      int& f = free_at_[cell(s.column + c, s.row)];
       if (f != 0) f = std::min(f, t);
     }
   }
@@ -243,7 +172,7 @@ std::vector<std::vector<int>> Bot::paths_to_crabs(const Model& m, int limit) {
   free_times(m, false);
   ++search_;
   const Segment& h = m.snake().front();
-  const int start = state_of(h.x, h.y, m.prednap());
+  const int start = state_of(h.column, h.row, m.prednap());
   std::vector<int> queue{start};
   seen_[start] = search_;
   depth_[start] = 0;
@@ -255,14 +184,14 @@ std::vector<std::vector<int>> Bot::paths_to_crabs(const Model& m, int limit) {
     const int t = depth_[s] + 1;
     for (int dir = 1; dir <= 4; ++dir) {
       if (dir == reverse(p)) continue;
-      if (eat_test_at(at, x, y, p, dir).any) {
+      if (model::eat_test(at, {x, y, false}, dir, p).ate) {
         goals.emplace_back(s, dir);
         continue;
       }
-      const Segment n = advance(x, y, p, dir);
-      if (!in_field(n) || free_at_[cell(n.x, n.y)] > t) continue;
-      if (n.wide && free_at_[cell(n.x + 1, n.y)] > t) continue;
-      const int ns = state_of(n.x, n.y, dir);
+      const Segment n = model::next_head({x, y, false}, dir, p);
+      if (!in_field(n) || free_at_[cell(n.column, n.row)] > t) continue;
+      if (n.wide && free_at_[cell(n.column + 1, n.row)] > t) continue;
+      const int ns = state_of(n.column, n.row, dir);
       if (seen_[ns] == search_) continue;
       seen_[ns] = search_;
       parent_[ns] = s;
@@ -286,7 +215,7 @@ Bot::Reach Bot::reach(const Model& m) {
   ++search_;
   Reach r;
   const Segment& h = m.snake().front();
-  const int start = state_of(h.x, h.y, m.prednap());
+  const int start = state_of(h.column, h.row, m.prednap());
   const int body_gone = static_cast<int>(m.snake().size()) + m.udli() + 1;
   std::vector<int> queue{start};
   seen_[start] = search_;
@@ -299,11 +228,11 @@ Bot::Reach Bot::reach(const Model& m) {
     const int t = depth_[s] + 1;
     for (int dir = 1; dir <= 4; ++dir) {
       if (dir == reverse(p)) continue;
-      const Segment n = advance(x, y, p, dir);
+      const Segment n = model::next_head({x, y, false}, dir, p);
       if (!in_field(n)) continue;
       bool blocked = false, tail = false;
       for (int c = 0; c <= (n.wide ? 1 : 0); ++c) {
-        const int f = free_at_[cell(n.x + c, n.y)];
+        const int f = free_at_[cell(n.column + c, n.row)];
         if (f > t) {
           blocked = true;
           if (f != kNever) first_exit = std::min(first_exit, f);
@@ -313,13 +242,13 @@ Bot::Reach Bot::reach(const Model& m) {
       }
       if (blocked) continue;
       if (tail || t > body_gone) r.safe = true;
-      const int ns = state_of(n.x, n.y, dir);
+      const int ns = state_of(n.column, n.row, dir);
       if (seen_[ns] == search_) continue;
       seen_[ns] = search_;
       depth_[ns] = t;
       queue.push_back(ns);
       for (int c = 0; c <= (n.wide ? 1 : 0); ++c) {
-        bool& seen_cell = covered[cell(n.x + c, n.y)];
+        bool& seen_cell = covered[cell(n.column + c, n.row)];
         r.cells += !seen_cell;
         seen_cell = true;
       }
@@ -336,9 +265,9 @@ int Bot::tail_distance(const Model& m) {
   const Segment& h = m.snake().front();
   const Segment& tail = m.snake().back();
   const auto is_tail = [&](int x, int y) {
-    return y == tail.y && (x == tail.x || (tail.wide && x == tail.x + 1));
+    return y == tail.row && (x == tail.column || (tail.wide && x == tail.column + 1));
   };
-  const int start = state_of(h.x, h.y, m.prednap());
+  const int start = state_of(h.column, h.row, m.prednap());
   std::vector<int> queue{start};
   seen_[start] = search_;
   depth_[start] = 0;
@@ -348,18 +277,18 @@ int Bot::tail_distance(const Model& m) {
     const int t = depth_[s] + 1;
     for (int dir = 1; dir <= 4; ++dir) {
       if (dir == reverse(p)) continue;
-      const Segment n = advance(x, y, p, dir);
+      const Segment n = model::next_head({x, y, false}, dir, p);
       if (!in_field(n)) continue;
       bool blocked = false, reached = false;
       for (int c = 0; c <= (n.wide ? 1 : 0); ++c) {
-        if (is_tail(n.x + c, n.y))
+        if (is_tail(n.column + c, n.row))
           reached = true;
-        else if (free_at_[cell(n.x + c, n.y)] != 0)
+        else if (free_at_[cell(n.column + c, n.row)] != 0)
           blocked = true;
       }
       if (blocked) continue;
       if (reached) return t;
-      const int ns = state_of(n.x, n.y, dir);
+      const int ns = state_of(n.column, n.row, dir);
       if (seen_[ns] == search_) continue;
       seen_[ns] = search_;
       depth_[ns] = t;
@@ -476,9 +405,9 @@ GameRecord play_game(const GameOptions& o) {
   rec.keys = {{0, {'a', false}},
               {0, {static_cast<std::uint8_t>(o.difficulty), false}},
               {0, {static_cast<std::uint8_t>(o.speed), false}}};
-  rec.host = std::make_unique<platform::ScriptHost>(rec.keys, o.start_seconds);
+  rec.host = std::make_unique<platform::script::ScriptHost>(rec.keys, o.start_seconds);
   rec.console = std::make_unique<platform::Console>(*rec.host);
-  platform::ScriptHost& host = *rec.host;
+  platform::script::ScriptHost& host = *rec.host;
   platform::Console& con = *rec.console;
   Bot bot;
   int lives = 3;
@@ -535,4 +464,4 @@ GameRecord play_game(const GameOptions& o) {
   return rec;
 }
 
-}  // namespace bot
+}  // namespace support::bot

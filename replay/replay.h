@@ -15,15 +15,15 @@ namespace replay {
 
 struct Result {
   std::string end;  // "exit", "break" or "blocked"
-  std::unique_ptr<platform::ScriptHost> host;
+  std::unique_ptr<platform::script::ScriptHost> host;
   std::unique_ptr<platform::Console> console;
 };
 
 // A fresh host and console for a script, before the game has run.
-Result prepare(std::vector<platform::ScriptedKey> keys, std::int32_t start_seconds = 0);
+Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds = 0);
 // Plays the game from the first screen until it returns or the script runs dry.
 void play(Result& result, const game::TickHook& hook = {});
-inline Result run(std::vector<platform::ScriptedKey> keys, std::int32_t start_seconds = 0) {
+inline Result run(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds = 0) {
   Result result = prepare(std::move(keys), start_seconds);
   play(result);
   return result;

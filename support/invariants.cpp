@@ -1,21 +1,22 @@
-#include "tests/invariants.h"
+#include "support/invariants.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
 
-#include "tests/glyphs.h"
+#include "support/glyphs.h"
 
-namespace invariants {
+namespace support::invariants {
 namespace {
 
 using glyphs::kBlank, glyphs::kBody, glyphs::kHeadFlat, glyphs::kHeadWide, glyphs::kCrabLeft,
     glyphs::kCrabRight, glyphs::kFrameEdge, glyphs::kFrameSide;
+using model::Cell, model::kFirstColumn, model::kLastColumn, model::kFirstRow, model::kLastRow,
+    model::kTimeout, model::vertical;
 
 // The largest quota, 26 crabs on level 9, at difficulty 9: 4 + 9 * 25.
 constexpr int kMaxDlin = 229;
-constexpr std::uint8_t kTimeout = 254;
 
 // The start snake: five narrow segments on row 21, head at column 20, never drawn.
 constexpr int kStartRow = 21;
@@ -31,7 +32,7 @@ std::optional<std::string> violation(const Args&... args) {
   return out.str();
 }
 
-using Segment = Place;
+using Segment = model::Place;
 
 Segment segment(const game::State& s, int n) {
   return {s.column(n), s.row(n), s.wide(n)};
@@ -42,9 +43,6 @@ std::string describe(const Segment& g) {
          (g.wide ? " wide" : "");
 }
 
-bool vertical(int nap) {
-  return nap == 1 || nap == 3;
-}
 int quota(const game::State& s) {
   return 2 * s.lev + 8;
 }
@@ -73,56 +71,6 @@ bool one_move_apart(const Segment& newer, const Segment& older) {
   if (newer.row != older.row) return false;
   if (older.wide) return newer.column == older.column + 2 || newer.column == older.column - 1;
   return newer.column == older.column + 1 || newer.column == older.column - 1;
-}
-
-struct Cell {
-  int x = 0;
-  int y = 0;
-};
-
-// The eat test as a tick runs it before the head moves: the cells it reads, and the two cells
-// it erases when one holds the crab half it looks for.
-struct EatTest {
-  std::array<Cell, 3> read{};
-  int reads = 0;
-  bool ate = false;
-  std::array<Cell, 2> erased{};
-};
-
-std::uint8_t char_at(const screen::Buffer& b, int x, int y) {
-  return screen::Buffer::on_screen(x, y) ? b.char_at(x, y) : kBlank;  // as inchar reads
-}
-
-EatTest run_eat_test(const screen::Buffer& b, const Segment& head, int nap, int prednap) {
-  EatTest t;
-  const auto row = [&](int x, int y, std::uint8_t glyph, int erase_x1, int erase_x2) {
-    if (t.ate) return;
-    t.read[static_cast<std::size_t>(t.reads++)] = {x, y};
-    if (char_at(b, x, y) != glyph) return;
-    t.ate = true;
-    t.erased = {Cell{erase_x1, y}, Cell{erase_x2, y}};
-  };
-  const int gx = head.column, gy = head.row;
-  switch (nap) {
-    case 1:
-    case 3: {
-      const int ty = nap == 1 ? gy - 1 : gy + 1;
-      row(gx, ty, kCrabRight, gx - 1, gx);
-      row(gx, ty, kCrabLeft, gx, gx + 1);
-      row(gx + 1, ty, kCrabLeft, gx + 1, gx + 2);
-      break;
-    }
-    case 2:
-      row(gx - 1, gy, kCrabRight, gx - 1, gx - 2);
-      break;
-    case 4:
-      row(gx + 1, gy, kCrabLeft, gx + 1, gx + 2);
-      if (vertical(prednap)) row(gx + 2, gy, kCrabLeft, gx + 2, gx + 3);
-      break;
-    default:
-      break;
-  }
-  return t;
 }
 
 // What each cell of the screen belongs to: nothing, the body, or the head.
@@ -162,12 +110,12 @@ std::string hex(std::uint8_t b) {
 std::optional<std::string> check_frame(const screen::Buffer& b) {
   const std::uint8_t* chars = b.bytes.data();
   const auto at = [&](int x, int y) { return chars[2 * index(x, y)]; };
-  for (int x = 1; x <= 78; ++x)
-    for (const int y : {0, 23})
+  for (int x = kFirstColumn; x <= kLastColumn; ++x)
+    for (const int y : {kFirstRow - 1, kLastRow + 1})
       if (at(x, y) != kFrameEdge)
         return violation("frame cell (", x, ", ", y, ") shows ", hex(at(x, y)));
-  for (int y = 1; y <= 22; ++y)
-    for (const int x : {0, 79})
+  for (int y = kFirstRow; y <= kLastRow; ++y)
+    for (const int x : {kFirstColumn - 1, kLastColumn + 1})
       if (at(x, y) != kFrameSide)
         return violation("frame cell (", x, ", ", y, ") shows ", hex(at(x, y)));
   for (const int y : {0, 23})
@@ -184,12 +132,12 @@ std::optional<std::string> check_frame(const screen::Buffer& b) {
 std::optional<std::string> check_next_tick_cells(const game::State& s, const screen::Buffer& b) {
   const Segment head = segment(s, 0);
   for (int nap = 1; nap <= 4; ++nap) {
-    const EatTest eat = run_eat_test(b, head, nap, s.prednap);
+    const model::EatTest eat = model::eat_test(b, head, nap, s.prednap);
     std::array<Cell, 7> cells{};
     std::size_t n = 0;
     for (int r = 0; r < eat.reads; ++r) cells[n++] = eat.read[static_cast<std::size_t>(r)];
     if (eat.ate) cells[n++] = eat.erased[0], cells[n++] = eat.erased[1];
-    const Segment to = next_head(head, nap, s.prednap);
+    const Segment to = model::next_head(head, nap, s.prednap);
     cells[n++] = {to.column, to.row};
     if (to.wide) cells[n++] = {to.column + 1, to.row};
     for (std::size_t k = 0; k < n; ++k)
@@ -227,7 +175,7 @@ std::optional<std::string> check_snake(const game::State& s) {
     if (s.mass[static_cast<std::size_t>(2 * n + 1)] & game::kWideBit)
       return violation("the row byte of segment ", n, " has bit 7 set");
     const Segment g = segment(s, n);
-    if (g.column < 1 || g.column > (g.wide ? 77 : 78) || g.row < 1 || g.row > 22)
+    if (!model::in_field(g))
       return violation("segment ", n, " at ", describe(g), " is outside the frame");
   }
   if (s.wide(0) != vertical(prednap))
@@ -301,15 +249,15 @@ std::optional<std::string> check_cells(const game::State& s, const screen::Buffe
   };
 
   if (!before) {
-    for (int y = 1; y <= 22; ++y)
-      for (int x = 1; x <= 78; ++x)
+    for (int y = kFirstRow; y <= kLastRow; ++y)
+      for (int x = kFirstColumn; x <= kLastColumn; ++x)
         if (!look(x, y)) return v;
     return std::nullopt;
   }
   const std::uint8_t* old = before->bytes.data();
-  for (int y = 1; y <= 22; ++y) {
+  for (int y = kFirstRow; y <= kLastRow; ++y) {
     if (same_row(chars, old, y)) continue;
-    for (int x = 1; x <= 78; ++x)
+    for (int x = kFirstColumn; x <= kLastColumn; ++x)
       if (chars[2 * index(x, y)] != old[2 * index(x, y)] && !look(x, y)) return v;
   }
   if (!look_at_store(s) || !look_at_store(*was)) return v;
@@ -336,20 +284,6 @@ game::State start_of_attempt(const game::State& now) {
 
 }  // namespace
 
-Place next_head(const Place& head, int nap, int prednap) {
-  const Step step = kSteps[static_cast<std::size_t>(nap)];
-  Place to{head.column + step.dx, head.row + step.dy, step.dx == 0};
-  if (to.wide && prednap == 4) --to.column;                    // covers the column it came from
-  if (!to.wide && nap == 4 && vertical(prednap)) ++to.column;  // just right of the wide pair
-  return to;
-}
-
-Eaten eat_test(const screen::Buffer& screen, const Place& head, int nap, int prednap) {
-  const EatTest t = run_eat_test(screen, head, nap, prednap);
-  if (!t.ate) return {};
-  return {true, t.erased[0].x, t.erased[1].x, t.erased[0].y};
-}
-
 std::optional<std::string> check_state(const game::State& s, const platform::Console& con) {
   if (auto v = check_snake(s)) return v;
   if (auto v = check_frame(con.cells())) return v;
@@ -373,6 +307,7 @@ std::optional<std::string> Checker::check(const game::State& s, const platform::
   auto v = check_tick(s, con);
   prev_ = s;
   prev_screen_ = con.cells();
+  prev_random_ = con.rand_state();
   have_prev_screen_ = true;
   if (v) return "tick " + std::to_string(tick_) + " of level " + std::to_string(s.lev) + ": " + *v;
   return std::nullopt;
@@ -395,9 +330,9 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
     return violation("the score went from ", p.score, " to ", s.score,
                      ate ? " for one crab" : " without a crab");
   const Segment old_head = segment(p, 0);
-  EatTest eat;
+  model::EatTest eat;
   if (have_prev_screen_) {
-    eat = run_eat_test(prev_screen_, old_head, s.newnap, p.prednap);
+    eat = model::eat_test(prev_screen_, old_head, s.newnap, p.prednap);
     if (eat.ate != ate)
       return violation(ate ? "a crab was counted, but the eat test finds none next to "
                            : "the eat test finds a crab next to ",
@@ -425,11 +360,46 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
         s.mass[static_cast<std::size_t>(2 * n + 1)] != p.mass[static_cast<std::size_t>(2 * n - 1)])
       return violation("segment ", n, " at ", describe(segment(s, n)), " is not the old segment ",
                        n - 1, " at ", describe(segment(p, n - 1)));
-  const Segment head = segment(s, 0), want = next_head(old_head, s.newnap, p.prednap);
+  const Segment head = segment(s, 0), want = model::next_head(old_head, s.newnap, p.prednap);
   if (head.column != want.column || head.row != want.row || head.wide != want.wide)
     return violation("the head went from ", describe(old_head), " to ", describe(head),
                      " in direction ", int{s.newnap}, " after ", int{p.prednap}, ", not to ",
                      describe(want));
+
+  // The generator: the eat chirp draws one number a note, and an expired timer places a crab on
+  // the screen as the eat test left it, drawing until it finds two empty cells side by side. The
+  // new crab shows where it landed unless the old head turned to body over a blank cell of its
+  // own or the tail erasure blanked the cell again.
+  if (have_prev_screen_) {
+    model::Random random{prev_random_};
+    if (ate) random.skip(model::kChirpDraws);
+    std::optional<Cell> crab;
+    if (timer == 0) {
+      const auto before = model::chars_of(prev_screen_);
+      crab = model::place_crab(
+          [&](int x, int y) { return eat.erases(x, y) ? kBlank : before(x, y); }, random);
+    }
+    if (con.rand_state() != random.state)
+      return violation("the generator stands at ", con.rand_state(), ", not at ", random.state,
+                       " after the ", random.draws, " numbers the model draws in this tick");
+    if (crab) {
+      if (s.x != crab->x || s.y != crab->y)
+        return violation("the new crab was placed at (", int{s.x}, ", ", int{s.y}, "), not at (",
+                         crab->x, ", ", crab->y, ")");
+      const Segment tail = segment(p, p.dlin);
+      const auto covers = [](const Segment& g, int x, int y) {
+        return g.row == y && (g.column == x || (g.wide && g.column + 1 == x));
+      };
+      for (int c = 0; c < 2; ++c) {
+        const int x = crab->x + c, y = crab->y;
+        if (covers(old_head, x, y) || (!grew && covers(tail, x, y))) continue;
+        const std::uint8_t want_crab = c == 0 ? kCrabLeft : kCrabRight;
+        if (con.cells().char_at(x, y) != want_crab)
+          return violation("cell (", x, ", ", y, ") of the new crab shows ",
+                           hex(con.cells().char_at(x, y)), " instead of ", hex(want_crab));
+      }
+    }
+  }
 
   // The snake leaves gaps in itself only where something blanked a cell that another segment
   // still covers, and nothing but a head draws a snake glyph again:
@@ -462,4 +432,4 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
   return std::nullopt;
 }
 
-}  // namespace invariants
+}  // namespace support::invariants
