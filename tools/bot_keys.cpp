@@ -189,8 +189,7 @@ int main(int argc, char** argv) {
     if (phase == Phase::kBot && stop && s.lev == stop->first && ++level_ticks >= stop->second) {
       reached = true;
       if (then == "crash" || then == "game-over") {
-        // 1 up and 3 down, 2 left and 4 right are each other's reverse.
-        feed(bot::arrow((s.newnap + 1) % 4 + 1));
+        feed(bot::arrow(model::reverse(s.newnap)));
         phase = then == "crash" ? Phase::kEnding : Phase::kCrashing;
         lives = s.life;
         return;
@@ -205,7 +204,7 @@ int main(int argc, char** argv) {
     if (phase == Phase::kCrashing) {
       // A new life: the third tick shows head and body, and turning back runs into them.
       if (s.life != lives) lives = s.life, life_ticks = 0;
-      if (++life_ticks == 3) feed(bot::arrow((s.newnap + 1) % 4 + 1));
+      if (++life_ticks == 3) feed(bot::arrow(model::reverse(s.newnap)));
       return;
     }
     int dir = 0;

@@ -2,8 +2,9 @@
 //   make_game_seeds DIR              writes the seeds into DIR
 //   make_game_seeds --print INPUT    prints a fuzzer input as a key script and checks it
 // Short games are written as key scripts; longer ones are played by the steering policy of
-// tests/steer.h, their keys recorded with their arrival times. Every seed is checked before it is
-// written: it decodes to the same keys, replays to the same end screen, and breaks no invariant.
+// support/steer.h, their keys recorded with their arrival times. Every seed is checked before it
+// is written: it decodes to the same keys, replays to the same end screen, and breaks no
+// invariant.
 #include <cstdio>
 #include <fstream>
 #include <functional>

@@ -1,0 +1,186 @@
+// zmyrk-check-layers on small trees written for each case: a tree whose every dependency goes
+// the allowed way passes, and one wrong file more fails with the file, the line and the reason.
+// (The real tree is checked by the layers test, beside this one.)
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // path, text
+
+// One file of each layer and of two hosts, each using what it may.
+const Files kClean = {
+    {"screen/buffer.h",
+     "#pragma once\n#include <array>\nnamespace screen {\nstruct Buffer {};\n}\n"},
+    {"screen/buffer.cpp", "#include \"screen/buffer.h\"\nnamespace screen {}\n"},
+    {"platform/host.h",
+     "#pragma once\n#include \"screen/buffer.h\"\nnamespace platform {\nstruct Host {};\n}\n"},
+    {"platform/console.h",
+     "#pragma once\n#include \"platform/host.h\"\nnamespace platform {\n"
+     "struct Console { screen::Buffer cells; };\n}\n"},
+    {"platform/live/core.h",
+     "#pragma once\n#include <unistd.h>\n#include \"platform/host.h\"\n"
+     "namespace platform::live {\nstruct Core {};\n}\n"},
+    {"platform/term/host.h",
+     "#pragma once\n#include <curses.h>\n#include \"platform/live/core.h\"\n"
+     "namespace platform::term {\nstruct TermHost : Host { live::Core core; };\n"
+     "namespace detail {}\n}\n"},
+    {"platform/script/host.h",
+     "#pragma once\n#include \"platform/console.h\"\nnamespace platform::script {\n"
+     "struct ScriptHost : Host {};\n}\n"},
+    {"game/game.h",
+     "#pragma once\n#include \"platform/console.h\"\nnamespace game {\n"
+     "void run(platform::Console& con);\n}\n"},
+    {"game/cues.cpp",
+     "#include \"game/game.h\"\n// screen::Buffer and #include \"tests/x.h\" in a comment\n"
+     "namespace game::cue {\nconst char* k = \"platform::term::TermHost\";\n"
+     "/* #include \"platform/term/host.h\" */\nint n = 1'000'000;\nchar c = '\\'';\n}\n"},
+    {"replay/replay.h",
+     "#pragma once\n#include \"game/game.h\"\n#include \"platform/script/host.h\"\n"
+     "namespace replay {\nstruct Result { platform::script::ScriptHost host; };\n}\n"},
+    {"support/bot.h",
+     "#pragma once\n#include \"replay/replay.h\"\nnamespace support::bot {\n"
+     "namespace model = support::bot;\n}\n"},
+    {"tools/main.cpp",
+     "#include \"platform/term/host.h\"\n#include \"support/bot.h\"\n"
+     "namespace anything {}\nint main() {}\n"},
+    {"tests/fuzz/input.h", "#pragma once\n#include \"support/bot.h\"\n"},
+    {"tests/a_test.cpp",
+     "#include <gtest/gtest.h>\n#include \"tests/fuzz/input.h\"\n"
+     "#include \"platform/term/host.h\"\nnamespace platform::term {}\n"
+     "const char* r = R\"x(#include \"tools/main.cpp\" game::)x\";\n"},
+    {"bench/a_bench.cpp", "#include \"support/bot.h\"\n#include \"replay/replay.h\"\n"},
+    {"build/CMakeFiles/id.cpp", "#include \"tests/a_test.cpp\"\n"},
+    {".git/x.cpp", "#include \"tests/a_test.cpp\"\n"},
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+Outcome check(const Files& extra) {
+  static int tree = 0;
+  const fs::path root = fs::temp_directory_path() / ("zmyrk-layers-" + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(++tree));
+  fs::remove_all(root);
+  for (const Files* files : {&kClean, &extra})
+    for (const auto& [path, text] : *files) {
+      fs::create_directories((root / path).parent_path());
+      std::ofstream(root / path) << text;
+    }
+  const std::string cmd = std::string("'") + ZMYRK_CHECK_LAYERS + "' '" + root.string() + "' >'" +
+                          (root / "out").string() + "'";
+  Outcome o;
+  const int raw = std::system(cmd.c_str());
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(root / "out");
+  o.out.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove_all(root);
+  return o;
+}
+
+TEST(CheckLayers, ATreeOfAllowedDependenciesPasses) {
+  const Outcome o = check({});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.out, "15 files, every dependency the way the layers allow\n");
+}
+
+TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
+  struct Case {
+    const char* what;
+    Files files;
+    const char* finding;  // the line the tool prints for it
+  };
+  const Case kCases[] = {
+      {"the game past the console to the screen",
+       {{"game/play.cpp", "#include \"game/game.h\"\n#include \"screen/buffer.h\"\n"}},
+       "game/play.cpp:2: includes \"screen/buffer.h\" of screen/: game/ sees only the platform "
+       "services (platform/*.h)"},
+      {"the game calling the screen by name, without an include",
+       {{"game/play.cpp",
+         "#include \"game/game.h\"\nnamespace game {\nbool e = screen::is_empty(0);\n}\n"}},
+       "game/play.cpp:3: uses screen::is_empty of screen/"},
+      {"the game including a host",
+       {{"game/play.cpp", "#include \"platform/term/host.h\"\n"}},
+       "game/play.cpp:1: includes \"platform/term/host.h\" of the host platform/term/"},
+      {"the game naming a host's namespace",
+       {{"game/play.cpp", "namespace t = platform::term;\n"}},
+       "game/play.cpp:1: uses platform::term of the host platform/term/"},
+      {"the game including the test bot",
+       {{"game/play.cpp", "#include \"support/bot.h\"\n"}},
+       "game/play.cpp:1: includes \"support/bot.h\" of support/"},
+      {"the game including the system",
+       {{"game/play.cpp", "#include <cstdio>\n#include <unistd.h>\n"}},
+       "game/play.cpp:2: includes <unistd.h>: game/ includes no header but the standard "
+       "library's"},
+      {"the screen including a service",
+       {{"screen/cp866.h", "#include \"platform/console.h\"\n"}},
+       "screen/cp866.h:1: includes \"platform/console.h\" of the platform services "
+       "(platform/*.h): screen/ is the bottom layer"},
+      {"a service including a host",
+       {{"platform/console.cpp",
+         "#include \"platform/console.h\"\n#include \"platform/term/host.h\"\n"}},
+       "platform/console.cpp:2: includes \"platform/term/host.h\" of the host platform/term/: the "
+       "platform services see only screen/, never a host"},
+      {"a host including the game",
+       {{"platform/term/loop.cpp", "#include \"game/game.h\"\n"}},
+       "platform/term/loop.cpp:1: includes \"game/game.h\" of game/: a host sees"},
+      {"the replay library including the test side",
+       {{"replay/svg.cpp", "#include \"support/bot.h\"\n"}},
+       "replay/svg.cpp:1: includes \"support/bot.h\" of support/: replay/ sees"},
+      {"the test side including a program",
+       {{"support/steer.h", "#include \"tools/main.cpp\"\n"}},
+       "support/steer.h:1: includes \"tools/main.cpp\" of tools/: support/ sees"},
+      {"a program including the tests",
+       {{"tools/bot_keys.cpp", "\n#include \"tests/fuzz/input.h\"\n"}},
+       "tools/bot_keys.cpp:2: includes \"tests/fuzz/input.h\" of tests/: tools/ sees support/ and "
+       "everything below it, never tests/ or bench/"},
+      {"a test including a program",
+       {{"tests/b_test.cpp", "#include \"tools/main.cpp\"\n"}},
+       "tests/b_test.cpp:1: includes \"tools/main.cpp\" of tools/: tests/ sees"},
+      {"a benchmark including the tests",
+       {{"bench/b_bench.cpp", "#include \"tests/fuzz/input.h\"\n"}},
+       "bench/b_bench.cpp:1: includes \"tests/fuzz/input.h\" of tests/: bench/ sees"},
+      {"a project header in angle brackets",
+       {{"screen/cp866.h", "#include <game/game.h>\n"}},
+       "screen/cp866.h:1: includes <game/game.h> of game/"},
+      {"an include from the file's own folder",
+       {{"screen/cp866.cpp", "#include \"buffer.h\"\n"}},
+       "screen/cp866.cpp:1: includes \"buffer.h\" by a path from its own folder; write it from the "
+       "root: \"screen/buffer.h\""},
+      {"an include of no file",
+       {{"game/play.cpp", "#include \"game/gone.h\"\n"}},
+       "game/play.cpp:1: includes \"game/gone.h\", which is no file of the tree"},
+      {"a namespace that is not its folder's",
+       {{"support/svg.h", "#pragma once\nnamespace replay {\n}\n"}},
+       "support/svg.h:2: opens namespace replay in support/: a file opens the namespace of its "
+       "folder (support) or one inside it"},
+      {"a host in its parent's namespace",
+       {{"platform/term/keys.h", "namespace platform {\n}\n"}},
+       "platform/term/keys.h:1: opens namespace platform in platform/term/"},
+      {"a C++ file outside the layers",
+       {{"lib/extra.cpp", "int x;\n"}},
+       "lib/extra.cpp:1: a C++ file in no layer"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome o = check(c.files);
+    EXPECT_EQ(o.status, 1) << c.what << "\n" << o.out;
+    EXPECT_NE(o.out.find(c.finding), std::string::npos) << c.what << "\n" << o.out;
+    // The one finding, then the count.
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << c.what << "\n" << o.out;
+  }
+}
+
+}  // namespace
