@@ -1,10 +1,18 @@
 #!/bin/sh
 # Sets up what is missing, builds zmyrk and starts it in this terminal; options go to the game
 # (./play.sh --help lists them).
+#   ./play.sh --web    the game as a web page instead, served on 127.0.0.1 until Ctrl+C
 set -eu
 here=$(pwd)
 cd "$(dirname "$0")"
 root=$(pwd)
+if [ "${1:-}" = --web ]; then
+  [ $# -eq 1 ] || { echo "usage: ./play.sh --web   (the web page takes no options)" >&2; exit 2; }
+  tools/install-deps.sh web
+  echo "zmyrk: building the web page (a minute the first time)..."
+  tools/build-web.sh
+  exec node tools/serve-web.js build/web
+fi
 tools/install-deps.sh build
 log=build/play-build.log
 mkdir -p build

@@ -54,14 +54,9 @@ void append_rows(std::string& out, const char* key, RowFn row) {
   out += "\n]";
 }
 
-}  // namespace
-
-std::string to_json(const Result& result) {
-  const auto& con = *result.console;
+// ",\n"cursor": [c, r]" and the three row arrays, as both objects show them.
+void append_screen(std::string& out, const platform::Console& con) {
   const auto& cells = con.cells();
-  std::string out = "{\"end\": \"" + result.end + "\"";
-  out += ",\n\"clock\": " + std::to_string(result.host->clock_ms());
-  out += ",\n\"attribute\": " + std::to_string(con.attribute());
   out += ",\n\"cursor\": [" + std::to_string(con.cursor_column()) + ", " +
          std::to_string(con.cursor_row()) + "]";
   const auto hex_row = [&](int y, int offset) {
@@ -82,6 +77,16 @@ std::string to_json(const Result& result) {
       screen::append_utf8(row, screen::cp866_to_unicode(cells.char_at(x, y)));
     return row;
   });
+}
+
+}  // namespace
+
+std::string to_json(const Result& result) {
+  const auto& con = *result.console;
+  std::string out = "{\"end\": \"" + result.end + "\"";
+  out += ",\n\"clock\": " + std::to_string(result.host->clock_ms());
+  out += ",\n\"attribute\": " + std::to_string(con.attribute());
+  append_screen(out, con);
   out += ",\n\"tones\": [";
   bool first = true;
   for (const auto& t : result.host->tones()) {
@@ -90,6 +95,14 @@ std::string to_json(const Result& result) {
     first = false;
   }
   out += "\n]}\n";
+  return out;
+}
+
+std::string screen_json(const platform::Console& console) {
+  std::string out = "{";
+  append_screen(out, console);
+  out.erase(1, 2);  // no field before the cursor here, so no ",\n" before it
+  out += "}\n";
   return out;
 }
 

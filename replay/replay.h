@@ -31,5 +31,7 @@ inline Result run(std::vector<platform::script::ScriptedKey> keys, std::int32_t 
 
 // The end state as one JSON object: end, clock, attribute, cursor, chars, attrs, text, tones.
 std::string to_json(const Result& result);
+// The screen alone, in the same formats: {"cursor", "chars", "attrs", "text"} (a live game's).
+std::string screen_json(const platform::Console& console);
 
 }  // namespace replay

@@ -1,33 +1,61 @@
 #!/bin/sh
-# Installs the Debian packages zmyrk needs to build, test and play, when they are missing.
-# Usage: tools/install-deps.sh [build|test]   (test adds what the test suite needs)
+# Installs what zmyrk needs to build, test and play, when it is missing: Debian packages with
+# apt-get, and for the browser test the npm packages pinned in tests/web/package-lock.json.
+# Usage: tools/install-deps.sh [build|web|test]
+#   build  the game       web  also the web page (emscripten, node)
+#   test   everything the test suite needs, the web page and its browser test included
 set -eu
+mode=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 # console-cyrillic: the 8 x 16 font the VGA renderer embeds; libpng-dev: zmyrk-replay --png.
 want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libpng-dev console-cyrillic"
-if [ "${1:-build}" = test ]; then
-  want="$want libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
-fi
+case $mode in
+  build) ;;
+  web) want="$want emscripten" ;;
+  test)
+    want="$want libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
+    want="$want emscripten chromium" ;;
+  *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $want; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=""
-elif command -v sudo >/dev/null 2>&1; then
-  sudo="sudo"
-else
-  echo "zmyrk: these packages are missing and I cannot install them without root:$missing" >&2
-  exit 1
+# node and npm may come from elsewhere than Debian's packages; only their commands matter.
+if [ "$mode" != build ]; then
+  command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+  [ "$mode" = test ] && { command -v npm >/dev/null 2>&1 || missing="$missing npm"; }
 fi
 
-echo "zmyrk: installing$missing"
-install() {
-  $sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
-}
-# The archive sometimes does not answer; one more try after a pause.
-install || { echo "zmyrk: apt-get failed, trying once more" >&2; sleep 15; install; }
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo="sudo"
+  else
+    echo "zmyrk: these packages are missing and I cannot install them without root:$missing" >&2
+    exit 1
+  fi
+  echo "zmyrk: installing$missing"
+  install() {
+    $sudo apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+  }
+  # The archive sometimes does not answer; one more try after a pause.
+  install || { echo "zmyrk: apt-get failed, trying once more" >&2; sleep 15; install; }
+fi
+
+# The browser test's driver, exactly as the lockfile pins it (never a browser download: the
+# test drives Debian's chromium). Installed again only when the lockfile has changed; without
+# the registry the browser test skips and says why.
+if [ "$mode" = test ]; then
+  web=$root/tests/web
+  if [ ! -f "$web/node_modules/.package-lock.json" ] ||
+     [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+    echo "zmyrk: installing the browser test's npm packages"
+    (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund) ||
+      echo "zmyrk: npm ci failed; the browser test will be skipped" >&2
+  fi
+fi

@@ -1,0 +1,122 @@
+// What the browser test and the page benchmark share: finding chromium and puppeteer-core,
+// serving the page, opening it with every console problem collected, the native replay.
+'use strict';
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { serve } = require('../../tools/serve-web.js');
+
+const kSkip = 77;  // ctest's SKIP_RETURN_CODE
+
+function chromiumPath() {
+  for (const p of [process.env.ZMYRK_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) {
+    if (p && fs.existsSync(p)) return p;
+  }
+  return null;
+}
+
+function loadPuppeteer() {
+  try {
+    return require('puppeteer-core');
+  } catch (e) {
+    return null;
+  }
+}
+
+// Exits with ctest's skip status, saying why, when the browser cannot be driven here.
+function skipUnlessReady() {
+  const why = !chromiumPath()
+    ? "Debian's chromium is not installed (tools/install-deps.sh test installs it)"
+    : !loadPuppeteer()
+      ? 'puppeteer-core is not installed (cd tests/web && npm ci)'
+      : null;
+  if (why) {
+    console.log('skipped: ' + why);
+    process.exit(kSkip);
+  }
+}
+
+// Serves pageDir, starts a headless chromium and opens index.html in a viewport of the given
+// size. Every console error, uncaught exception and failed request goes into `problems`.
+async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
+  const puppeteer = loadPuppeteer();
+  const server = await serve(pageDir, 0);
+  const args = ['--autoplay-policy=user-gesture-required', '--disable-background-timer-throttling'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    defaultViewport: { width, height },
+  });
+  const url = 'http://127.0.0.1:' + server.address().port + '/' + query;
+
+  async function watch(page) {
+    const problems = [];
+    page.on('console', (m) => {
+      if (m.type() === 'error') problems.push('console error: ' + m.text());
+    });
+    page.on('pageerror', (e) => problems.push('uncaught: ' + e.message));
+    page.on('requestfailed', (r) => problems.push('request failed: ' + r.url().slice(0, 80)));
+    page.on('response', (r) => {
+      if (r.status() >= 400) problems.push('HTTP ' + r.status() + ': ' + r.url());
+    });
+    return problems;
+  }
+
+  const page = await browser.newPage();
+  const problems = await watch(page);
+  const started = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  return {
+    browser,
+    server,
+    page,
+    problems,
+    url,
+    started,
+    async openFile(file, viewport) {
+      const p = await browser.newPage();
+      if (viewport) await p.setViewport(viewport);
+      const found = await watch(p);
+      await p.goto('file://' + path.resolve(file), { waitUntil: 'load' });
+      return { page: p, problems: found };
+    },
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// Lets the page's pending tasks run, so late errors are seen.
+function settle(page, ms = 300) {
+  return page.evaluate((t) => new Promise((r) => setTimeout(r, t)), ms);
+}
+
+// A script's "# replay-time: N" (the clock's start second), else 0.
+function replayTime(script) {
+  const m = /^# replay-time: (-?\d+)\s*$/m.exec(script);
+  return m ? Number(m[1]) : 0;
+}
+
+function nativeReplay(tool, file, seconds) {
+  return execFileSync(tool, ['--time', String(seconds), file], { encoding: 'utf8' });
+}
+
+// The native tool's complaint about a script given on standard input.
+function nativeReplayError(tool, script) {
+  const r = spawnSync(tool, [], { input: script, encoding: 'utf8' });
+  if (r.status !== 2) throw new Error('zmyrk-replay took a bad script: status ' + r.status);
+  return r.stderr;
+}
+
+module.exports = {
+  chromiumPath,
+  nativeReplay,
+  nativeReplayError,
+  open,
+  replayTime,
+  settle,
+  skipUnlessReady,
+};
