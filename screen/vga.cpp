@@ -1,7 +1,6 @@
 #include "screen/vga.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "screen/vga_font.h"
@@ -25,7 +24,8 @@ constexpr std::array<std::uint64_t, 256> kSpread = [] {
   for (int bits = 0; bits < 256; ++bits) {
     std::array<std::uint8_t, 8> dots{};
     for (int d = 0; d < 8; ++d) dots[d] = (bits & (0x80 >> d)) ? 0xFF : 0x00;
-    table[bits] = std::bit_cast<std::uint64_t>(dots);
+    // The builtin behind std::bit_cast: the web build's older standard library lacks the latter.
+    table[bits] = __builtin_bit_cast(std::uint64_t, dots);
   }
   return table;
 }();

@@ -1,18 +1,22 @@
 // The web page in Debian's chromium, driven through puppeteer-core:
-//   node browser_test.js PAGE_DIR ZMYRK_REPLAY SCRIPT.keys...
+//   node browser_test.js PAGE_DIR ZMYRK_REPLAY RENDER_CELLS SCRIPT.keys...
 // The page loads with no console error, served and from disk; zmyrkReplay gives exactly what the
-// native zmyrk-replay prints for each key script. Exits 77 (skipped) when chromium or the npm
-// packages are missing.
+// native zmyrk-replay prints for each key script, while the live game waits untouched; a live
+// game played with the keyboard shows its prompts, beeps, starts a level, moves the snake and
+// ends on Escape, holds while the tab is hidden and can be played again; the canvas is the
+// renderer's picture of zmyrkScreen() at whole scales; only the keys the game reads lose their
+// browser action. Exits 77 (skipped) when chromium or the npm packages are missing.
 'use strict';
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
+const { decodePng } = require('./png.js');
 const web = require('./web_lib.js');
 
-const [pageDir, replayTool, ...scripts] = process.argv.slice(2);
-if (!pageDir || !replayTool || !scripts.length) {
-  console.error('usage: node browser_test.js PAGE_DIR ZMYRK_REPLAY SCRIPT.keys...');
+const [pageDir, replayTool, renderCells, ...scripts] = process.argv.slice(2);
+if (!pageDir || !replayTool || !renderCells || !scripts.length) {
+  console.error('usage: node browser_test.js PAGE_DIR ZMYRK_REPLAY RENDER_CELLS SCRIPT.keys...');
   process.exit(2);
 }
 web.skipUnlessReady();
@@ -78,6 +82,212 @@ test('the single-file page opens from disk and replays the same', async () => {
   const text = await page.evaluate((s, t) => window.zmyrkReplayText(s, t), script, seconds);
   assert.equal(text, web.nativeReplay(replayTool, file, seconds));
   await web.settle(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// ---- The live game ----------------------------------------------------------------------------
+
+const kHead = 0x3a;  // ':' the head after a move to the side
+
+function screenOf(page) {
+  return page.evaluate(() => window.zmyrkScreen());
+}
+
+function waitForText(page, pattern, timeout = 5000) {
+  return page.waitForFunction((source) => {
+    const s = window.zmyrkScreen();
+    return s !== null && new RegExp(source).test(s.text.join('\n'));
+  }, { timeout, polling: 20 }, pattern.source);
+}
+
+// The head's cell in the playfield, or null.
+function headOf(screen) {
+  for (let y = 1; y <= 22; ++y) {
+    for (let x = 1; x <= 78; ++x) {
+      if (parseInt(screen.chars[y].substr(2 * x, 2), 16) === kHead) return { x, y };
+    }
+  }
+  return null;
+}
+
+// Plays from the title screen to a level in motion: any key, difficulty, speed, an arrow.
+async function startLevel(page, speed) {
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press('Space');
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  await page.keyboard.press('5');
+  await waitForText(page, /Скорасть {2}\(1-9\) \?/);
+  await page.keyboard.press(String(speed));
+  await waitForText(page, /Уравинь - 1/);
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction((head) => {
+    const s = window.zmyrkScreen();
+    return s.chars.slice(1, 23).some((row) => /^(..)*3a/.test(row));
+  }, { timeout: 5000, polling: 20 }, kHead);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('a live game: the title, the prompts with their beep, a level, the snake moving, Escape', async () => {
+  const { page, problems } = session;
+  // The title screen is the replay's at the same key wait (the replay tests ran meanwhile).
+  const title = await page.evaluate(() => window.zmyrkReplay('', 0));
+  const shown = await screenOf(page);
+  assert.deepEqual([shown.chars, shown.attrs, shown.text], [title.chars, title.attrs, title.text]);
+
+  await page.keyboard.press('Space');
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  // The menu beep before the prompt's read: 480 Hz for 150 ms, as stamped and as rendered.
+  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
+    const i = audio.played.findIndex(([, hz]) => hz === 480);
+    return i >= 0 && i + 1 < audio.played.length;
+  }), { timeout: 5000, polling: 50 });
+  const { audio } = await page.evaluate(() => window.zmyrkStats());
+  assert.equal(audio.state, 'running');
+  assert.equal(audio.sampleRate, 48000);
+  const on = audio.stamped.findIndex(([, hz]) => hz === 480);
+  assert.ok(on >= 0 && audio.stamped[on + 1][1] === 0, JSON.stringify(audio.stamped));
+  assert.ok(Math.abs(audio.stamped[on + 1][0] - audio.stamped[on][0] - 150) < 1e-6);
+  const played = audio.played.findIndex(([, hz]) => hz === 480);
+  assert.ok(played >= 0 && audio.played[played + 1] && audio.played[played + 1][1] === 0,
+            JSON.stringify(audio.played));
+  // The rendered beep lasts as long as the stamped one, to a render quantum or two.
+  const length = audio.played[played + 1][0] - audio.played[played][0];
+  assert.ok(Math.abs(length - 150) < 6, 'the beep lasted ' + length + ' ms');
+
+  await page.keyboard.press('5');
+  await waitForText(page, /Скорасть {2}\(1-9\) \?/);
+  await page.keyboard.press('7');
+  await waitForText(page, /Уравинь - 1 .*Жысней - 3 .*Ачки - 0/);
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
+                             { timeout: 5000, polling: 20 });
+  const first = headOf(await screenOf(page));
+  await sleep(400);  // speed 7: a tick every 62 + 5 ms
+  const later = headOf(await screenOf(page));
+  assert.equal(later.y, first.y);
+  assert.ok(later.x >= first.x + 3, JSON.stringify({ first, later }));
+
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
+  const end = await screenOf(page);
+  await sleep(200);
+  assert.deepEqual(await screenOf(page), end, 'the last screen stays');
+  assert.ok(headOf(end), 'the level as it was when Escape came');
+  assert.equal((await page.evaluate(() => window.zmyrkStats())).running, false);
+  assert.deepEqual(problems, []);
+});
+
+// The page's pixels where the canvas is, against the renderer's picture of zmyrkScreen().
+async function compareCanvas(page, scale) {
+  const screen = await screenOf(page);
+  const input = screen.chars.join('\n') + '\n' + screen.attrs.join('\n') + '\n';
+  const expected = require('node:child_process').execFileSync(renderCells, [], { input });
+  const shot = decodePng(await page.screenshot({ type: 'png' }));
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+  assert.deepEqual([box.w, box.h], [720 * scale, 400 * scale], 'the whole scale that fits');
+  let wrong = 0;
+  let firstWrong = null;
+  for (let y = 0; y < 400 * scale; ++y) {
+    for (let x = 0; x < 720 * scale; ++x) {
+      const s = ((box.y + y) * shot.width + box.x + x) * 3;
+      const e = (Math.floor(y / scale) * 720 + Math.floor(x / scale)) * 3;
+      if (shot.rgb[s] !== expected[e] || shot.rgb[s + 1] !== expected[e + 1] ||
+          shot.rgb[s + 2] !== expected[e + 2]) {
+        if (!firstWrong) firstWrong = { x, y };
+        ++wrong;
+      }
+    }
+  }
+  assert.equal(wrong, 0, 'pixels differ from the renderer, the first at ' + JSON.stringify(firstWrong));
+  // Black around it, down to the bar.
+  for (const [x, y] of [[0, 0], [shot.width - 1, 0], [box.x - 1, box.y + 10], [box.x + box.w, box.y + 10]]) {
+    if (x < 0 || x >= shot.width) continue;
+    const s = (y * shot.width + x) * 3;
+    assert.deepEqual([...shot.rgb.subarray(s, s + 3)], [0, 0, 0], 'black at ' + x + ',' + y);
+  }
+  return box;
+}
+
+test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, centred on black', async () => {
+  const { page } = session;
+  const one = await compareCanvas(page, 1);
+  assert.deepEqual([one.x, one.y], [40, 24]);  // 800 x 480 less the 32 px bar
+  await page.setViewport({ width: 1600, height: 900 });
+  const two = await compareCanvas(page, 2);
+  assert.deepEqual([two.x, two.y], [80, 34]);
+  await page.setViewport({ width: 800, height: 480 });
+});
+
+test('a hidden tab holds the game, with the speaker silent, and it goes on when shown again', async () => {
+  const { page } = session;
+  await page.click('#again');
+  await startLevel(page, 1);
+  const hide = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await hide(true);
+  await sleep(150);  // the tick under way ends at the hold
+  const held = await screenOf(page);
+  const stampsHeld = (await page.evaluate(() => window.zmyrkStats())).audio.stamped.length;
+  await sleep(1000);
+  assert.deepEqual(await screenOf(page), held, 'no game time passed while hidden');
+  const stats = (await page.evaluate(() => window.zmyrkStats())).audio;
+  assert.equal(stats.stamped.length, stampsHeld, 'no tone while hidden');
+  assert.equal(stats.stamped[stats.stamped.length - 1][1], 0, 'silent while hidden');
+  await hide(false);
+  await sleep(500);  // speed 1: a tick every 146 + 5 ms
+  const after = headOf(await screenOf(page));
+  assert.ok(after.x > headOf(held).x, 'the snake goes on');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
+});
+
+test('play again starts a new game on the title screen; the break check ends one too', async () => {
+  const { page } = session;
+  await page.keyboard.press('Enter');  // the play-again button has the focus
+  await waitForText(page, /\*ЗМЫРК\*/);
+  assert.equal(await page.$eval('#again', (b) => b.hidden), true);
+  await startLevel(page, 9);
+  // In play the break check finds Ctrl+C in the queue at the tick's kbhit.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
+  assert.match(await page.$eval('#status', (s) => s.textContent), /Ctrl\+C/);
+});
+
+test('only the keys the game reads lose their browser action', async () => {
+  const { page, problems } = await session.openFile(path.join(pageDir, 'zmyrk-single.html'),
+                                                     { width: 800, height: 480 });
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.evaluate(() => {
+    window.prevented = [];
+    window.addEventListener('keydown', (e) => window.prevented.push(e.defaultPrevented));
+  });
+  const cases = [
+    [['ArrowUp'], true], [['KeyA'], true], [['Shift', 'KeyA'], true], [['Digit7'], true],
+    [['Escape'], true], [['Enter'], true], [['Backspace'], true], [['Tab'], true],
+    [['F1'], true], [['Home'], true],
+    [['F5'], false], [['F11'], false], [['F12'], false], [['Shift'], false],
+    [['Control', 'KeyR'], false], [['Control', 'KeyW'], false], [['Alt', 'ArrowLeft'], false],
+    [['Control', 'Shift', 'KeyC'], false],
+    [['Control', 'KeyC'], true],
+  ];
+  const got = [];
+  for (const [keys] of cases) {
+    const before = await page.evaluate(() => window.prevented.length);
+    for (const k of keys) await page.keyboard.down(k);
+    for (const k of [...keys].reverse()) await page.keyboard.up(k);
+    got.push(await page.evaluate((n) => window.prevented.slice(n).pop(), before));
+  }
+  assert.deepEqual(got, cases.map(([, p]) => p), cases.map(([k]) => k.join('+')).join(' '));
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -6,7 +6,8 @@
 // On window, for tests and for anyone checking the port:
 //   zmyrkReplay(script, seconds)  Promise of zmyrk-replay --time SECONDS's JSON object
 //   zmyrkScreen()                 {chars, attrs, text, cursor} of the live game now (null before)
-//   zmyrkAudio()                  Promise of the speaker's state and logs (diagnostics)
+//   zmyrkStats()                  Promise of the page's timings and the speaker's logs
+//                                 (diagnostics, for the benchmark)
 (function () {
   'use strict';
 
@@ -47,6 +48,7 @@
   let running = false;  // a live game is on
   let image = null;     // ImageData over the renderer's RGBA frame in the module's memory
   let keyText = 0;      // 64 bytes of module memory for a key event's two names
+  let blinkTimer = 0;   // ticks the adapter's blink phase while anything shown blinks
 
   // ---- Sleeping: the game's delays and key waits, through Asyncify. ------------------------
   // A wake always goes through a message task: a timer set from a timer's own callback is held
@@ -56,17 +58,27 @@
   const hop = new MessageChannel();
   let hopWake = null;
   hop.port1.onmessage = () => {
-    const wake = hopWake;
+    const s = hopWake;
     hopWake = null;
-    if (wake) wake();
+    if (!s) return;
+    if (s.timed) keep(stats.lateness, performance.now() - s.deadline);
+    s.wake();
   };
   function rouse(reason) {
     const s = sleeper;
     if (!s || (reason !== 0 && !(s.flags & reason))) return;
     sleeper = null;
     clearTimeout(s.timer);
-    hopWake = s.wake;
+    s.timed = reason === 0;
+    hopWake = s;
     hop.port2.postMessage(0);
+  }
+
+  // Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
+  const stats = { firstDrawMs: -1, draws: [], lateness: [] };
+  function keep(list, value) {
+    list.push(value);
+    if (list.length > 4096) list.splice(0, list.length - 4096);
   }
 
   // ---- Sound: the tone renderer in an AudioWorklet, fed with the game's stamped changes. ----
@@ -80,7 +92,7 @@
     idleTimer: 0,
     anchorTimer: 0,
     backlog: [],      // changes that came before the worklet was ready
-    stamped: [],      // every change, for zmyrkAudio()
+    stamped: [],      // every change, for zmyrkStats()
     played: [],       // what the worklet reported it rendered
     stats: null,
   };
@@ -134,9 +146,8 @@
       });
       node.port.onmessage = (e) => {
         const m = e.data;
-        if (m.played) sound.played.push(...m.played);
+        if (m.played) m.played.forEach((p) => keep(sound.played, p));
         if (m.stats) sound.stats = m.stats;
-        if (sound.played.length > 4096) sound.played.splice(0, sound.played.length - 4096);
       };
       node.connect(context.destination);
       sound.node = node;
@@ -210,7 +221,7 @@
   // ---- What the C++ side calls (platform/web/library.js forwards to these). ----------------
   const page = {
     sleep(deadlineMs, flags, wake) {
-      const s = { flags, wake, timer: 0 };
+      const s = { flags, wake, timer: 0, deadline: deadlineMs, timed: false };
       sleeper = s;
       if (deadlineMs >= 0) {
         const wait = Math.max(0, Math.ceil(deadlineMs - performance.now()));
@@ -226,12 +237,18 @@
         image.frame = frame;
       }
       context2d.putImageData(image, 0, 0, x, y, w, h);
+      const now = performance.now();
+      if (stats.firstDrawMs < 0) stats.firstDrawMs = now;
+      keep(stats.draws, now);
+    },
+    blinking(on) {
+      clearInterval(blinkTimer);
+      blinkTimer = on ? setInterval(() => M._zmyrk_web_tick(), 4000 / 70) : 0;
     },
     tone(tNs, hz) {
       sound.hz = hz;
       sound.lastChangeMs = performance.now();
-      sound.stamped.push([tNs / 1e6, hz]);
-      if (sound.stamped.length > 4096) sound.stamped.splice(0, sound.stamped.length - 4096);
+      keep(sound.stamped, [tNs / 1e6, hz]);
       if (sound.muted) return;
       if (hz !== 0) {
         clearTimeout(sound.idleTimer);
@@ -333,16 +350,22 @@
     return JSON.parse(M.UTF8ToString(M._zmyrk_web_screen()));
   };
 
-  window.zmyrkAudio = function () {
+  window.zmyrkStats = function () {
     const c = sound.context;
     return Promise.resolve({
-      state: c ? c.state : sound.muted ? 'muted' : 'not started',
-      sampleRate: c ? c.sampleRate : 0,
-      baseLatency: c ? c.baseLatency || 0 : 0,
-      outputLatency: c ? c.outputLatency || 0 : 0,
-      stamped: sound.stamped.slice(),
-      played: sound.played.slice(),
-      stats: sound.stats,
+      running,
+      firstDrawMs: stats.firstDrawMs,
+      draws: stats.draws.slice(),
+      lateness: stats.lateness.slice(),
+      audio: {
+        state: c ? c.state : sound.muted ? 'muted' : 'not started',
+        sampleRate: c ? c.sampleRate : 0,
+        baseLatency: c ? c.baseLatency || 0 : 0,
+        outputLatency: c ? c.outputLatency || 0 : 0,
+        stamped: sound.stamped.slice(),  // [page clock ms, hz] as the game stamped them
+        played: sound.played.slice(),    // [page clock ms, hz] as the worklet rendered them
+        scheduler: sound.stats,
+      },
     });
   };
 })();

@@ -1,0 +1,84 @@
+#include "platform/web/key_map.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/script/key_script.h"
+#include "screen/cp866.h"
+
+namespace platform::web {
+namespace {
+
+// KeyboardEvent.key names of the keys without a character, as the key scripts name them; the
+// scripts' table holds the codes.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kNamed = {{
+    {"ArrowUp", "up"},
+    {"ArrowDown", "down"},
+    {"ArrowLeft", "left"},
+    {"ArrowRight", "right"},
+    {"Home", "home"},
+    {"End", "end"},
+    {"PageUp", "pgup"},
+    {"PageDown", "pgdn"},
+    {"Insert", "ins"},
+    {"Delete", "del"},
+    {"F1", "f1"},
+    {"F2", "f2"},
+    {"F3", "f3"},
+    {"F4", "f4"},
+    {"F6", "f6"},
+    {"F7", "f7"},
+    {"F8", "f8"},
+    {"F9", "f9"},
+    {"F10", "f10"},
+    {"Escape", "esc"},
+    {"Enter", "enter"},
+    {"Tab", "tab"},
+    {"Backspace", "backspace"},
+}};
+
+// The one code point of a UTF-8 string, or nothing when it holds more (or is malformed).
+std::optional<char32_t> single_code_point(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  const std::size_t length = b0 < 0x80           ? 1
+                             : (b0 >> 5) == 0x6  ? 2
+                             : (b0 >> 4) == 0xE  ? 3
+                             : (b0 >> 3) == 0x1E ? 4
+                                                 : 0;
+  if (length == 0 || s.size() != length) return std::nullopt;
+  char32_t cp = length == 1 ? b0 : b0 & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return cp;
+}
+
+}  // namespace
+
+std::optional<Key> key_from_event(std::string_view key, std::string_view code, unsigned modifiers) {
+  const bool ctrl = modifiers & kCtrl;
+  const bool alt = modifiers & kAlt;
+  const bool meta = modifiers & kMeta;
+  const bool shift = modifiers & kShift;
+
+  // The break check: Ctrl+C on the key where C is (whatever the layout puts there), Ctrl+Break.
+  if (ctrl && !alt && !meta && ((code == "KeyC" && !shift) || key == "Cancel")) {
+    return key_from_token("ctrl-c");
+  }
+  const auto character = single_code_point(key);
+  const bool alt_graph = ctrl && alt && !meta && character && *character >= 0x20;
+  if ((ctrl || alt || meta) && !alt_graph) return std::nullopt;
+
+  for (const auto& [name, token] : kNamed) {
+    if (key == name) return key_from_token(token);
+  }
+  if (!character || *character < 0x20) return std::nullopt;
+  const auto byte = screen::unicode_to_cp866(*character);
+  if (!byte) return std::nullopt;
+  return Key{*byte, false};
+}
+
+}  // namespace platform::web

@@ -1,0 +1,136 @@
+#include "platform/web/web_parts.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+extern "C" {
+// library.js
+void zmyrk_web_sleep(double deadline_ms, int flags);
+int zmyrk_web_hidden();
+void zmyrk_web_draw(const std::uint8_t* frame, int x, int y, int w, int h);
+void zmyrk_web_blinking(int on);
+void zmyrk_web_tone(double t_ns, int hz);
+}
+
+namespace platform::web {
+namespace {
+
+namespace vga = screen::vga;
+
+// What may end a sleep early, besides its deadline (library.js).
+constexpr int kWakeOnKey = 1;
+constexpr int kWakeOnVisibility = 2;
+
+double ms_of(std::uint64_t ns) {
+  return static_cast<double>(ns) / 1e6;
+}
+
+// The adapter's frame counter now, at 70 frames a second of the page's clock.
+std::uint64_t frame_now() {
+  return static_cast<std::uint64_t>(emscripten_get_now() * vga::kFrameHz / 1000.0);
+}
+
+}  // namespace
+
+std::uint64_t PageClock::now_ns() {
+  return static_cast<std::uint64_t>(emscripten_get_now() * 1e6);
+}
+
+void PageClock::sleep_until_ns(std::uint64_t deadline_ns) {
+  while (now_ns() < deadline_ns) zmyrk_web_sleep(ms_of(deadline_ns), 0);
+}
+
+CanvasDisplay::CanvasDisplay() : indices_(vga::kPixels), rgba_(vga::kPixels * 4) {}
+
+void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor, bool all) {
+  const auto cursor_index = [](const vga::Cursor& c) {
+    return c.visible ? (c.row - 1) * screen::kColumns + (c.column - 1) : -1;
+  };
+  const int old_cursor = cursor_index(cursor_);
+  const int new_cursor = cursor_index(cursor);
+  const bool cursor_moved = cursor.visible != cursor_.visible || old_cursor != new_cursor;
+  const vga::Phase phase = vga::phase_at(frame_now());
+  const bool phase_moved = phase.blink_on != phase_.blink_on || phase.cursor_on != phase_.cursor_on;
+
+  int left = screen::kColumns, right = -1, top = screen::kRows, bottom = -1;
+  bool blinking = false;
+  for (int i = 0; i < screen::kColumns * screen::kRows; ++i) {
+    const bool depends = vga::depends_on_phase(cells, i, cursor);
+    blinking = blinking || depends;
+    const bool changed = all || cells.bytes[2 * i] != shown_.bytes[2 * i] ||
+                         cells.bytes[2 * i + 1] != shown_.bytes[2 * i + 1] ||
+                         (cursor_moved && (i == old_cursor || i == new_cursor)) ||
+                         (phase_moved && depends);
+    if (!changed) continue;
+    vga::render_cell(cells, i, cursor, phase, indices_);
+    const int column = i % screen::kColumns;
+    const int row = i / screen::kColumns;
+    for (int y = 0; y < vga::kCellHeight; ++y) {
+      const std::size_t first =
+          std::size_t(row * vga::kCellHeight + y) * vga::kWidth + column * vga::kCellWidth;
+      vga::to_rgba(std::span(indices_).subspan(first, vga::kCellWidth),
+                   std::span(rgba_).subspan(first * 4, vga::kCellWidth * 4));
+    }
+    left = std::min(left, column);
+    right = std::max(right, column);
+    top = std::min(top, row);
+    bottom = std::max(bottom, row);
+  }
+  shown_ = cells;
+  cursor_ = cursor;
+  phase_ = phase;
+  if (right >= 0) {
+    zmyrk_web_draw(rgba_.data(), left * vga::kCellWidth, top * vga::kCellHeight,
+                   (right - left + 1) * vga::kCellWidth, (bottom - top + 1) * vga::kCellHeight);
+  }
+  if (blinking != blinking_) {
+    blinking_ = blinking;
+    zmyrk_web_blinking(blinking ? 1 : 0);
+  }
+}
+
+void CanvasDisplay::present(const ScreenView& view) {
+  const vga::Cursor cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
+  draw(view.cells, cursor, !drawn_);
+  drawn_ = true;
+}
+
+void CanvasDisplay::tick_phase() {
+  if (drawn_) draw(shown_, cursor_, false);
+}
+
+bool CanvasDisplay::held() {
+  return zmyrk_web_hidden() != 0;
+}
+
+void CanvasDisplay::wait_while_held() {
+  zmyrk_web_sleep(-1, kWakeOnVisibility);
+}
+
+void PageKeys::press(Key key) {
+  if (waiting_.size() < kMaxWaiting) waiting_.push_back(key);
+}
+
+void PageKeys::take(std::uint64_t, std::vector<Key>& out) {
+  out.insert(out.end(), waiting_.begin(), waiting_.end());
+  waiting_.clear();
+}
+
+void PageKeys::wait(std::uint64_t deadline_ns) {
+  if (deadline_ns == live::kNoDeadline) {
+    // A key wait: until a key comes. The tab being hidden ends it too, for the hold to begin.
+    if (waiting_.empty()) zmyrk_web_sleep(-1, kWakeOnKey | kWakeOnVisibility);
+    return;
+  }
+  // A delay: keys wait here until the game looks, so only a hold cuts it short.
+  zmyrk_web_sleep(ms_of(deadline_ns), kWakeOnVisibility);
+}
+
+void WorkletSpeaker::change(std::uint64_t t_ns, std::uint16_t hz) {
+  zmyrk_web_tone(static_cast<double>(t_ns), hz);
+}
+
+}  // namespace platform::web
