@@ -1,8 +1,10 @@
 #include "platform/script/key_script.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <sstream>
+#include <istream>
+#include <iterator>
 
 namespace platform::script {
 namespace {
@@ -64,37 +66,57 @@ std::string key_token(Key key) {
   return "code:" + std::to_string(key.code);
 }
 
-bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error) {
+bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error) {
   // Arrival times stay far below any overflow of the virtual clock.
   constexpr std::uint64_t kMaxTime = 1ull << 53;
-  std::string line;
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
   std::uint64_t previous = 0;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::istringstream tokens(line);
-    std::string token;
-    if (!(tokens >> token) || token[0] == '#') continue;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t eol = text.find('\n');
+    std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    // The line's tokens, as a stream reads words: runs of anything but white space.
+    const auto next_token = [&]() {
+      const std::size_t start = std::min(line.find_first_not_of(kSpace), line.size());
+      line.remove_prefix(start);
+      const std::size_t end = std::min(line.find_first_of(kSpace), line.size());
+      const std::string_view token = line.substr(0, end);
+      line.remove_prefix(end);
+      return token;
+    };
+    std::string_view token = next_token();
+    if (token.empty() || token[0] == '#') continue;
     const auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;
     };
     const auto at = parse_number(token, kMaxTime);
-    if (!at) return fail("bad time '" + token + "' (a non-negative whole number of ms)");
-    if (*at < previous) return fail("time " + token + " is before the previous line's");
+    if (!at)
+      return fail("bad time '" + std::string(token) + "' (a non-negative whole number of ms)");
+    if (*at < previous)
+      return fail("time " + std::string(token) + " is before the previous line's");
     previous = *at;
     int count = 0;
-    while (tokens >> token) {
+    for (token = next_token(); !token.empty(); token = next_token()) {
       const auto key = key_from_token(token);
-      if (!key) return fail("unknown key '" + token + "'");
+      if (!key) return fail("unknown key '" + std::string(token) + "'");
       keys.push_back({*at, *key});
       ++count;
     }
     if (count == 0) return fail("a time with no key");
   }
+  return true;
+}
+
+bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error) {
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
     error = "cannot read the script";
     return false;
   }
-  return true;
+  return parse_key_script(std::string_view(text), keys, error);
 }
 
 }  // namespace platform::script

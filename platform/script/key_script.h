@@ -28,6 +28,8 @@ std::optional<Key> key_from_token(std::string_view token);
 std::string key_token(Key key);
 
 // Parses a whole script. On a malformed line returns false with "line N: why" in error.
+bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error);
+// The same, read from a stream to its end.
 bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error);
 
 }  // namespace platform::script

@@ -8,6 +8,7 @@ function zmyrkToneProcessor() {
       super();
       const module = new WebAssembly.Module(options.processorOptions.wasm);
       this.tone = new WebAssembly.Instance(module, {}).exports;
+      this.tone._initialize();  // the module's static objects
       this.anchor = null;  // {perfNs, frame}: the page's clock at a frame of this stream
       this.lastHz = 0;
       this.played = [];

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "game/game.h"
 #include "platform/console.h"
@@ -98,10 +98,9 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_tick() {
 // object zmyrk-replay --time SECONDS prints and sets *ok to 1, or the parser's "line N: why" with
 // *ok 0. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_replay(const char* script, std::int32_t seconds, int* ok) {
-  std::istringstream in(script);
   std::vector<platform::ScriptedKey> keys;
   std::string error;
-  if (!platform::parse_key_script(in, keys, error)) {
+  if (!platform::parse_key_script(std::string_view(script), keys, error)) {
     *ok = 0;
     g_out = error;
     return g_out.c_str();
