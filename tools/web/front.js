@@ -146,7 +146,14 @@
       });
       node.port.onmessage = (e) => {
         const m = e.data;
-        if (m.played) m.played.forEach((p) => keep(sound.played, p));
+        if (m.played) {
+          // Each frame to the moment the browser expects it out of the speaker.
+          const out = context.getOutputTimestamp();
+          for (const [frame, hz, renderMs] of m.played) {
+            const heard = out.performanceTime + (frame / context.sampleRate - out.contextTime) * 1000;
+            keep(sound.played, [heard, hz, renderMs]);
+          }
+        }
         if (m.stats) sound.stats = m.stats;
       };
       node.connect(context.destination);
@@ -284,7 +291,16 @@
   window.addEventListener('keydown', (e) => {
     if (e.isComposing) return;
     if (!(e.ctrlKey || e.altKey || e.metaKey)) startSound();
-    if (!M || !running) return;
+    if (!M) return;
+    if (!running) {
+      // The game is over: Enter plays again, wherever the focus is.
+      const plain = !(e.ctrlKey || e.altKey || e.metaKey || e.shiftKey);
+      if (e.key === 'Enter' && plain && !againButton.hidden && e.target !== againButton) {
+        e.preventDefault();
+        startGame();
+      }
+      return;
+    }
     if (e.target === againButton || e.target === muteButton) return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
     M.stringToUTF8(e.key, keyText, 32);
@@ -363,7 +379,8 @@
         baseLatency: c ? c.baseLatency || 0 : 0,
         outputLatency: c ? c.outputLatency || 0 : 0,
         stamped: sound.stamped.slice(),  // [page clock ms, hz] as the game stamped them
-        played: sound.played.slice(),    // [page clock ms, hz] as the worklet rendered them
+        // [page clock ms the browser expects it heard, hz, page clock ms it was rendered]
+        played: sound.played.slice(),
         scheduler: sound.stats,
       },
     });

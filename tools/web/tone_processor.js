@@ -35,11 +35,12 @@ function zmyrkToneProcessor() {
       const ptr = this.tone.fill(at, out.length);
       const samples = new Int16Array(this.tone.memory.buffer, ptr, out.length);
       for (let i = 0; i < out.length; ++i) out[i] = samples[i] / 32768;
-      // What this quantum ended on, when it differs from the last: the page's tone log.
+      // What this quantum ended on, when it differs from the last: the page's tone log, with
+      // the frame in the middle of the quantum (the change fell within it).
       const hz = this.tone.hz();
       if (hz !== this.lastHz) {
         this.lastHz = hz;
-        this.played.push([at / 1e6, hz]);
+        this.played.push([currentFrame + out.length / 2, hz, at / 1e6]);
       }
       const changes = this.tone.stat(0);
       if (changes !== this.changes && (this.played.length > 0 || hz === 0)) {

@@ -1,0 +1,233 @@
+// The web page's costs, measured in Debian's headless chromium (prints figures, asserts nothing):
+//   node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY
+//   (bench/web/page_bench.sh builds the page and the native tool first)
+// - page weight: each file raw and gzipped, the served page and the single file;
+// - time from navigation to the title screen's first draw;
+// - the tick interval at speed 9 (nominal 5 + 34 ms) and how late each timed wake came;
+// - CPU of the browser (all its processes) at a key wait, the audio device open and let go;
+// - replay speed of the WebAssembly build against the native zmyrk-replay;
+// - sound latency: each change from the game's stamp to the worklet's render of it, plus the
+//   latency the browser reports for its output.
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const web = require('../../tests/web/web_lib.js');
+
+const [pageDir, replayTool] = process.argv.slice(2);
+if (!pageDir || !replayTool) {
+  console.error('usage: node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY');
+  process.exit(2);
+}
+web.skipUnlessReady();
+const root = path.resolve(__dirname, '../..');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const quantile = (values, q) => {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length ? v[Math.min(v.length - 1, Math.floor(q * v.length))] : NaN;
+};
+const f1 = (x) => x.toFixed(1);
+const f2 = (x) => x.toFixed(2);
+
+function pageWeight() {
+  console.log('page weight (bytes)            raw    gzip -9');
+  let raw = 0, gz = 0;
+  for (const name of ['index.html', 'zmyrk.js', 'zmyrk.wasm', 'zmyrk-single.html']) {
+    const data = fs.readFileSync(path.join(pageDir, name));
+    const z = zlib.gzipSync(data, { level: 9 }).length;
+    console.log('  ' + name.padEnd(24) + String(data.length).padStart(9) + String(z).padStart(11));
+    if (name !== 'zmyrk-single.html') {
+      raw += data.length;
+      gz += z;
+    }
+  }
+  console.log('  ' + 'served page, all files'.padEnd(24) + String(raw).padStart(9) + String(gz).padStart(11) +
+              '   (target: under 150 KB gzipped)');
+}
+
+async function reload(page) {
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
+}
+
+function waitForText(page, pattern) {
+  return page.waitForFunction((source) => {
+    const s = window.zmyrkScreen();
+    return s !== null && new RegExp(source).test(s.text.join('\n'));
+  }, { timeout: 5000, polling: 10 }, pattern.source);
+}
+
+async function startLevel(page, speed) {
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press('Space');
+  await waitForText(page, /Сложнасть/);
+  await page.keyboard.press('1');
+  await waitForText(page, /Скорасть/);
+  await page.keyboard.press(String(speed));
+  await waitForText(page, /Уравинь - 1/);
+  await page.keyboard.press('ArrowRight');
+}
+
+const stats = (page) => page.evaluate(() => window.zmyrkStats());
+
+async function timeToTitle(session) {
+  const times = [];
+  for (let i = 0; i < 7; ++i) {
+    await reload(session.page);
+    const s = await stats(session.page);
+    times.push(s.firstDrawMs);
+  }
+  console.log('navigation to the title screen drawn (ms): median ' + f1(quantile(times, 0.5)) +
+              ', max ' + f1(Math.max(...times)) + ' over ' + times.length + ' loads');
+}
+
+async function tickJitter(session) {
+  const { page } = session;
+  const intervals = [];
+  const lateness = [];
+  const latency = [];
+  let firstBeep = [NaN, NaN];
+  let reported = null;
+  for (let run = 0; run < 4; ++run) {
+    await reload(page);
+    await startLevel(page, 9);
+    // The start jingle (0.8 s), then about 55 ticks before the snake meets the frame on the
+    // right: measure well inside that.
+    const begin = (await page.evaluate(() => performance.now())) + 800;
+    await sleep(2600);
+    const s = await stats(page);
+    const draws = s.draws.filter((t) => t > begin + 100);
+    for (let i = 1; i < draws.length; ++i) intervals.push(draws[i] - draws[i - 1]);
+    lateness.push(...s.lateness.slice(-draws.length * 2));
+    // Each rendered change against the change the game stamped for it.
+    const { stamped, played } = s.audio;
+    if (run === 0 && played.length && stamped.length) {
+      firstBeep = [played[0][2] - stamped[0][0], played[0][0] - stamped[0][0]];
+    }
+    for (const [heard, hz, rendered] of played) {
+      if (rendered < begin + 100) continue;
+      let best = null;
+      for (const [ts, h] of stamped) if (h === hz && ts <= rendered + 0.5) best = ts;
+      if (best !== null) latency.push([rendered - best, heard - best]);
+    }
+    reported = s.audio;
+  }
+  const nominal = 5 + (160 - 14 * 9);
+  const off = intervals.map((x) => Math.abs(x - nominal));
+  console.log('tick interval at speed 9, nominal ' + nominal + ' ms, over ' + intervals.length + ' ticks:');
+  console.log('  interval median ' + f2(quantile(intervals, 0.5)) + ' ms, off nominal: median ' +
+              f2(quantile(off, 0.5)) + ' ms, p99 ' + f2(quantile(off, 0.99)) + ' ms, max ' +
+              f2(Math.max(...off)) + ' ms');
+  console.log('  timed wakes late: median ' + f2(quantile(lateness, 0.5)) + ' ms, p99 ' +
+              f2(quantile(lateness, 0.99)) + ' ms (the next deadline still counts from the stamp)');
+  const rendered = latency.map(([r]) => r);
+  const heard = latency.map(([, h]) => h);
+  console.log('sound latency over ' + latency.length + ' changes, from the stamp of the game\'s sound() (ms):');
+  console.log('  to the worklet rendering it: median ' + f1(quantile(rendered, 0.5)) + ', p99 ' +
+              f1(quantile(rendered, 0.99)) + ', max ' + f1(Math.max(...rendered)));
+  console.log('  to the speaker, as the browser\'s output timestamps place it: median ' +
+              f1(quantile(heard, 0.5)) + ', p99 ' + f1(quantile(heard, 0.99)) + ', max ' +
+              f1(Math.max(...heard)) + ' (target: under 50)');
+  console.log('  the browser reports base latency ' + f1(reported.baseLatency * 1000) + ' ms, output latency ' +
+              f1(reported.outputLatency * 1000) + ' ms');
+  // The output timestamps are not yet settled at the audio's very start.
+  console.log('  the first tone, right after the key that starts the audio: ' + f1(firstBeep[0]) +
+              ' ms to the render' + (firstBeep[1] > 0 ? ', ' + f1(firstBeep[1]) + ' ms to the speaker' : ''));
+}
+
+// CPU time (ms) of the browser and all its child processes so far.
+function browserCpuMs(browserPid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      children.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    const p = children.get(pid);
+    if (p) total += p.ticks;
+    for (const [child, c] of children) if (c.ppid === pid) walk(child);
+  };
+  walk(browserPid);
+  const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' })) || 100;
+  return (total * 1000) / hz;
+}
+
+async function keyWaitCpu(session) {
+  const { page, browser } = session;
+  const pid = browser.process().pid;
+  await reload(page);
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press('Space');  // the audio device opens; the prompt beeps and waits
+  await waitForText(page, /Сложнасть/);
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const task = async () => (await client.send('Performance.getMetrics')).metrics
+    .find((m) => m.name === 'TaskDuration').value * 1000;
+  const measure = async (ms) => {
+    const cpu0 = browserCpuMs(pid), task0 = await task(), t0 = Date.now();
+    await sleep(ms);
+    const cpu = browserCpuMs(pid) - cpu0, main = (await task()) - task0, wall = Date.now() - t0;
+    return { all: (100 * cpu) / wall, main: (100 * main) / wall };
+  };
+  await sleep(200);
+  const open = await measure(3000);
+  await sleep(1500);  // past the idle time after which the page lets the audio device go
+  const state = (await stats(page)).audio.state;
+  const idle = await measure(5000);
+  console.log('CPU at a key wait (% of one core; all browser processes / the page\'s main thread):');
+  console.log('  audio device open:  ' + f2(open.all) + ' / ' + f2(open.main));
+  console.log('  after 4 s of silence (audio ' + state + '): ' + f2(idle.all) + ' / ' + f2(idle.main));
+}
+
+async function replaySpeed(session) {
+  const { page } = session;
+  const file = path.join(root, 'docs/pictures/victory.keys');
+  const script = fs.readFileSync(file, 'utf8');
+  const seconds = web.replayTime(script);
+  const nativeRuns = [];
+  for (let i = 0; i < 5; ++i) {
+    const t0 = process.hrtime.bigint();
+    web.nativeReplay(replayTool, file, seconds);
+    nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  const wasmRuns = await page.evaluate(async (s, t) => {
+    const runs = [];
+    for (let i = 0; i < 5; ++i) {
+      const t0 = performance.now();
+      await window.zmyrkReplayText(s, t);
+      runs.push(performance.now() - t0);
+    }
+    return runs;
+  }, script, seconds);
+  const clock = JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock;
+  const n = Math.min(...nativeRuns), w = Math.min(...wasmRuns);
+  console.log('replay of the victory script (' + (clock / 1000).toFixed(0) + ' s of game time), best of 5:');
+  console.log('  native zmyrk-replay ' + f1(n) + ' ms (the whole process), WebAssembly in the page ' +
+              f1(w) + ' ms: ' + f2(w / n) + ' times the native time');
+}
+
+(async () => {
+  pageWeight();
+  const session = await web.open(pageDir);
+  try {
+    await timeToTitle(session);
+    await replaySpeed(session);
+    await tickJitter(session);
+    await keyWaitCpu(session);
+    if (session.problems.length) console.log('page problems: ' + session.problems.join('; '));
+  } finally {
+    await session.close();
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
