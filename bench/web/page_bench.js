@@ -183,9 +183,20 @@ async function keyWaitCpu(session) {
   await sleep(1500);  // past the idle time after which the page lets the audio device go
   const state = (await stats(page)).audio.state;
   const idle = await measure(5000);
+  // The next beep, out of the suspended device.
+  const beeps = (a) => a.stamped.filter(([, hz]) => hz === 480).length;
+  const count = beeps((await stats(page)).audio);
+  await page.keyboard.press('5');
+  await sleep(500);
+  const audio = (await stats(page)).audio;
+  const stamp = audio.stamped.filter(([, hz]) => hz === 480)[count];
+  const play = audio.played.filter(([, hz, r]) => hz === 480 && r >= stamp[0] - 1)[0];
   console.log('CPU at a key wait (% of one core; all browser processes / the page\'s main thread):');
   console.log('  audio device open:  ' + f2(open.all) + ' / ' + f2(open.main));
   console.log('  after 4 s of silence (audio ' + state + '): ' + f2(idle.all) + ' / ' + f2(idle.main));
+  console.log('  the next beep, out of the suspended device: ' +
+              (play ? f1(play[2] - stamp[0]) + ' ms from its stamp to the render, ' +
+                      f1(play[0] - stamp[0]) + ' ms to the speaker' : 'not played'));
 }
 
 async function replaySpeed(session) {
@@ -201,7 +212,8 @@ async function replaySpeed(session) {
   }
   const wasmRuns = await page.evaluate(async (s, t) => {
     const runs = [];
-    for (let i = 0; i < 5; ++i) {
+    for (let i = 0; i < 3; ++i) await window.zmyrkReplayText(s, t);  // the engine's tiers settle
+    for (let i = 0; i < 10; ++i) {
       const t0 = performance.now();
       await window.zmyrkReplayText(s, t);
       runs.push(performance.now() - t0);
@@ -210,7 +222,8 @@ async function replaySpeed(session) {
   }, script, seconds);
   const clock = JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock;
   const n = Math.min(...nativeRuns), w = Math.min(...wasmRuns);
-  console.log('replay of the victory script (' + (clock / 1000).toFixed(0) + ' s of game time), best of 5:');
+  console.log('replay of the victory script (' + (clock / 1000).toFixed(0) +
+              ' s of game time), best of 5 native runs and of 10 in the page after 3 to warm up:');
   console.log('  native zmyrk-replay ' + f1(n) + ' ms (the whole process), WebAssembly in the page ' +
               f1(w) + ' ms: ' + f2(w / n) + ' times the native time');
 }

@@ -288,6 +288,30 @@ test('play again starts a new game on the title screen; the break check ends one
   assert.deepEqual(problems, []);
 });
 
+test('the Sound button silences the speaker, and the page remembers it', async () => {
+  const { page, problems } = session;
+  await reload(page);
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press('Space');
+  await waitForText(page, /Сложнасть/);
+  await page.click('#mute');
+  assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: off');
+  const before = (await page.evaluate(() => window.zmyrkStats())).audio;
+  await page.keyboard.press('5');  // the next prompt beeps: stamped, not played
+  await waitForText(page, /Скорасть/);
+  await sleep(300);
+  const muted = (await page.evaluate(() => window.zmyrkStats())).audio;
+  assert.ok(muted.stamped.length > before.stamped.length);
+  assert.equal(muted.played.filter(([, hz]) => hz === 480).length,
+               before.played.filter(([, hz]) => hz === 480).length);
+  assert.equal(muted.state, 'suspended');
+  await reload(page);
+  assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: off');
+  await page.click('#mute');
+  assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: on');
+  assert.deepEqual(problems, []);
+});
+
 test('only the keys the game reads lose their browser action', async () => {
   const { page, problems } = await session.openFile(path.join(pageDir, 'zmyrk-single.html'),
                                                      { width: 800, height: 480 });

@@ -183,7 +183,10 @@
   function suspendSound() {
     clearInterval(sound.anchorTimer);
     sound.anchorTimer = 0;
-    if (sound.context && sound.context.state === 'running') sound.context.suspend();
+    if (!sound.context || sound.context.state !== 'running') return;
+    // The stream stops while the page's clock goes on: the worklet waits for a new anchor.
+    if (sound.node) sound.node.port.postMessage({ unanchor: true });
+    sound.context.suspend();
   }
 
   // Silence for a while: let the device go until the next tone or key.

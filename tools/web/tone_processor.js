@@ -17,6 +17,7 @@ function zmyrkToneProcessor() {
         const m = e.data;
         if (Array.isArray(m)) this.tone.push(m[0], m[1]);
         else if (m.anchor) this.anchor = m;
+        else if (m.unanchor) this.anchor = null;
       };
     }
 
