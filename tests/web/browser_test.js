@@ -74,7 +74,7 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
 });
 
 test('the single-file page opens from disk and replays the same', async () => {
-  const { page, problems } = await session.openFile(path.join(pageDir, 'zmyrk-single.html'));
+  const { page, problems } = await session.openTab({ file: path.join(pageDir, 'zmyrk-single.html') });
   await page.waitForFunction(() => typeof window.zmyrkReplay === 'function');
   const file = scripts[0];
   const script = fs.readFileSync(file, 'utf8');
@@ -312,9 +312,26 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   assert.deepEqual(problems, []);
 });
 
+test('without an AudioWorklet (no secure context) the same tones play from the page\'s thread', async () => {
+  const { page, problems } = await session.openTab({
+    viewport: { width: 800, height: 480 },
+    before: () => { delete window.AudioWorkletNode; },
+  });
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
+    const i = audio.played.findIndex(([, hz]) => hz === 480);
+    return i >= 0 && i + 1 < audio.played.length;
+  }), { timeout: 5000, polling: 50 });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('only the keys the game reads lose their browser action', async () => {
-  const { page, problems } = await session.openFile(path.join(pageDir, 'zmyrk-single.html'),
-                                                     { width: 800, height: 480 });
+  const { page, problems } = await session.openTab({
+    file: path.join(pageDir, 'zmyrk-single.html'),
+    viewport: { width: 800, height: 480 },
+  });
   await waitForText(page, /\*ЗМЫРК\*/);
   await page.evaluate(() => {
     window.prevented = [];

@@ -75,11 +75,14 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     problems,
     url,
     started,
-    async openFile(file, viewport) {
+    // Another tab on the served page (no file) or on a file; before() runs in it ahead of the
+    // page's own scripts.
+    async openTab({ file, viewport, before } = {}) {
       const p = await browser.newPage();
       if (viewport) await p.setViewport(viewport);
+      if (before) await p.evaluateOnNewDocument(before);
       const found = await watch(p);
-      await p.goto('file://' + path.resolve(file), { waitUntil: 'load' });
+      await p.goto(file ? 'file://' + path.resolve(file) : url, { waitUntil: 'load' });
       return { page: p, problems: found };
     },
     async close() {

@@ -81,7 +81,7 @@
     if (list.length > 4096) list.splice(0, list.length - 4096);
   }
 
-  // ---- Sound: the tone renderer in an AudioWorklet, fed with the game's stamped changes. ----
+  // ---- Sound: the tone renderer on the audio thread, fed with the game's stamped changes. ---
   const sound = {
     context: null,
     node: null,
@@ -91,9 +91,9 @@
     lastChangeMs: 0,  // when it last changed
     idleTimer: 0,
     anchorTimer: 0,
-    backlog: [],      // changes that came before the worklet was ready
+    backlog: [],      // changes that came before the audio side was ready
     stamped: [],      // every change, for zmyrkStats()
-    played: [],       // what the worklet reported it rendered
+    played: [],       // what the audio side reported it rendered
     stats: null,
   };
   try {
@@ -119,47 +119,71 @@
   // (performance.now, the clock the game's stamps are in).
   function sendAnchor() {
     if (!sound.node || sound.context.state !== 'running') return;
-    sound.node.port.postMessage({
+    sound.node.send({
       anchor: true,
       perfNs: performance.now() * 1e6,
       frame: Math.round(sound.context.currentTime * sound.context.sampleRate),
     });
   }
 
+  // What the audio side reported: each rendered change, with its frame turned into the moment
+  // the browser expects it out of the speaker; the scheduler's figures.
+  function heard(m) {
+    const context = sound.context;
+    if (m.played) {
+      const out = context.getOutputTimestamp();
+      for (const [frame, hz, renderMs] of m.played) {
+        const at = out.performanceTime + (frame / context.sampleRate - out.contextTime) * 1000;
+        keep(sound.played, [at, hz, renderMs]);
+      }
+    }
+    if (m.stats) sound.stats = m.stats;
+  }
+
+  // The audio side: the tone engine in an AudioWorklet, or where the page has none (it is not
+  // a secure context) the same engine in a ScriptProcessorNode on this thread. Resolves to the
+  // node; its send(message) reaches the engine.
+  function audioNode(context) {
+    const wasm = decodeBase64(zmyrkToneWasm).buffer;
+    if (typeof AudioWorkletNode !== 'undefined' && context.audioWorklet) {
+      const source = zmyrkToneEngine.toString() + '\n(' + zmyrkToneProcessor.toString() + ')();';
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      return context.audioWorklet.addModule(url).then(() => {
+        URL.revokeObjectURL(url);
+        const node = new AudioWorkletNode(context, 'zmyrk-tone', {
+          numberOfInputs: 0,
+          outputChannelCount: [1],
+          processorOptions: { wasm },
+        });
+        node.port.onmessage = (e) => heard(e.data);
+        node.send = (m) => node.port.postMessage(m);
+        return node;
+      });
+    }
+    const node = context.createScriptProcessor(512, 0, 1);
+    const engine = zmyrkToneEngine(wasm, heard);
+    node.onaudioprocess = (e) => {
+      engine.render(e.outputBuffer.getChannelData(0), Math.round(e.playbackTime * context.sampleRate),
+                    context.sampleRate);
+    };
+    node.send = (m) => engine.message(m);
+    return Promise.resolve(node);
+  }
+
   // Starts the audio device at the first user gesture (browsers allow sound only after one).
   function startSound() {
-    if (sound.muted || typeof AudioWorkletNode === 'undefined') return;
+    if (sound.muted || typeof AudioContext === 'undefined') return;
     if (sound.context) {
       if (sound.context.state === 'suspended') resumeSound();
       return;
     }
     const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
     sound.context = context;
-    const source = '(' + zmyrkToneProcessor.toString() + ')();';
-    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    sound.starting = context.audioWorklet.addModule(url).then(() => {
-      URL.revokeObjectURL(url);
-      const node = new AudioWorkletNode(context, 'zmyrk-tone', {
-        numberOfInputs: 0,
-        outputChannelCount: [1],
-        processorOptions: { wasm: decodeBase64(zmyrkToneWasm).buffer },
-      });
-      node.port.onmessage = (e) => {
-        const m = e.data;
-        if (m.played) {
-          // Each frame to the moment the browser expects it out of the speaker.
-          const out = context.getOutputTimestamp();
-          for (const [frame, hz, renderMs] of m.played) {
-            const heard = out.performanceTime + (frame / context.sampleRate - out.contextTime) * 1000;
-            keep(sound.played, [heard, hz, renderMs]);
-          }
-        }
-        if (m.stats) sound.stats = m.stats;
-      };
+    sound.starting = audioNode(context).then((node) => {
       node.connect(context.destination);
       sound.node = node;
       sendAnchor();
-      for (const change of sound.backlog) node.port.postMessage(change);
+      for (const change of sound.backlog) node.send(change);
       sound.backlog.length = 0;
       context.onstatechange = () => {
         if (context.state === 'running') sendAnchor();
@@ -185,7 +209,7 @@
     sound.anchorTimer = 0;
     if (!sound.context || sound.context.state !== 'running') return;
     // The stream stops while the page's clock goes on: the worklet waits for a new anchor.
-    if (sound.node) sound.node.port.postMessage({ unanchor: true });
+    if (sound.node) sound.node.send({ unanchor: true });
     sound.context.suspend();
   }
 
@@ -202,7 +226,7 @@
 
   function sendChange(tNs, hz) {
     const change = [tNs, hz];
-    if (sound.node) sound.node.port.postMessage(change);
+    if (sound.node) sound.node.send(change);
     else if (sound.context) sound.backlog.push(change);
   }
 
