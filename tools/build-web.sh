@@ -40,3 +40,4 @@ mkdir -p "$out"
 for f in index.html zmyrk.js zmyrk.wasm zmyrk-single.html; do
   cp "$tree/web/$f" "$out/$f.tmp" && mv "$out/$f.tmp" "$out/$f"
 done
+echo "build-web: the page is in $out: index.html (with zmyrk.js, zmyrk.wasm) and zmyrk-single.html"
