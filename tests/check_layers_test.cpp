@@ -63,6 +63,7 @@ const Files kClean = {
     {"bench/a_bench.cpp", "#include \"support/bot.h\"\n#include \"replay/replay.h\"\n"},
     {"build/CMakeFiles/id.cpp", "#include \"tests/a_test.cpp\"\n"},
     {".git/x.cpp", "#include \"tests/a_test.cpp\"\n"},
+    {"support/web/node_modules/pkg/c/x.c", "#include \"../quickjs/quickjs.h\"\n"},
 };
 
 struct Outcome {

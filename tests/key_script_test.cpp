@@ -58,16 +58,17 @@ TEST(KeyScript, LinesCommentsAndTimes) {
 }
 
 TEST(KeyScript, AnyWhiteSpaceSeparatesAndTheLastLineNeedsNoNewline) {
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::string error;
-  ASSERT_TRUE(platform::parse_key_script(std::string_view("0\va\fb\r\n\n7 up"), keys, error))
+  ASSERT_TRUE(
+      platform::script::parse_key_script(std::string_view("0\va\fb\r\n\n7 up"), keys, error))
       << error;
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[1].key, (Key{'b', false}));
   EXPECT_EQ(keys[2].at_ms, 7u);
   EXPECT_EQ(keys[2].key, (Key{72, true}));
   // Lines count from 1 whatever they hold, the empty ones too.
-  EXPECT_FALSE(platform::parse_key_script(std::string_view("\n\n# x\n5"), keys, error));
+  EXPECT_FALSE(platform::script::parse_key_script(std::string_view("\n\n# x\n5"), keys, error));
   EXPECT_EQ(error, "line 4: a time with no key");
 }
 

@@ -17,8 +17,9 @@
 // hosts own the system); a project header is included by its path from the root; a file in
 // screen/, platform/, game/, replay/ or support/ opens only the namespace of its folder
 // (platform/terminal/ -> platform::terminal) or one inside it. Folders that begin with a dot,
-// top-level folders that begin with "build" or "obj-", and build trees (a folder with a
-// CMakeCache.txt) are not read; a C++ file in any other folder is in no layer.
+// top-level folders that begin with "build" or "obj-", build trees (a folder with a
+// CMakeCache.txt) and npm's node_modules are not read; a C++ file in any other folder is in no
+// layer.
 //
 // Prints "file:line: what is wrong" for every finding and exits 1 if there is any, 0 when there
 // is none, 2 when the command line is wrong or ROOT is no folder.
@@ -220,9 +221,11 @@ class Checker {
       if (e.is_regular_file() && kExtensions.count(e.path().extension().string()))
         files.push_back(fs::relative(e.path(), root_));
     };
-    // A build tree, wherever it is (CMake leaves C++ sources of its own in it), is not ours.
+    // A build tree, wherever it is (CMake leaves C++ sources of its own in it), is not ours, nor
+    // are the packages npm installs (some carry C sources).
     const auto skipped = [](const fs::path& dir) {
-      return dir.filename().string().starts_with(".") || fs::exists(dir / "CMakeCache.txt");
+      return dir.filename().string().starts_with(".") || dir.filename() == "node_modules" ||
+             fs::exists(dir / "CMakeCache.txt");
     };
     for (const auto& top : fs::directory_iterator(root_)) {
       const std::string name = top.path().filename().string();

@@ -1,6 +1,6 @@
 // A small static web server for the page: node tools/serve-web.js DIR [PORT]
 // Serves DIR on 127.0.0.1 only (PORT 0 or none: a free one) and prints the address to open;
-// runs until Ctrl+C. The browser test starts it the same way through serve().
+// runs until Ctrl+C. ./play.sh --web runs it, and so do the browser test and the benchmark.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -51,21 +51,18 @@ function serve(dir, port) {
     server.listen(port || 0, '127.0.0.1', () => resolve(server));
   });
 }
-module.exports = { serve };
 
-if (require.main === module) {
-  const [dir, port] = process.argv.slice(2);
-  if (!dir || !fs.existsSync(path.join(dir, 'index.html'))) {
-    console.error('usage: node tools/serve-web.js DIR [PORT]   (DIR holding index.html)');
-    process.exit(2);
-  }
-  serve(dir, Number(port) || 0).then((server) => {
-    console.log('zmyrk: the game is at http://127.0.0.1:' + server.address().port +
-                '/  (Ctrl+C stops)');
-  }, (err) => {
-    console.error('serve-web: ' + err.message);
-    process.exit(1);
-  });
-  process.on('SIGINT', () => process.exit(0));
-  process.on('SIGTERM', () => process.exit(0));
+const [dir, port] = process.argv.slice(2);
+if (!dir || !fs.existsSync(path.join(dir, 'index.html'))) {
+  console.error('usage: node tools/serve-web.js DIR [PORT]   (DIR holding index.html)');
+  process.exit(2);
 }
+serve(dir, Number(port) || 0).then((server) => {
+  console.log('zmyrk: the game is at http://127.0.0.1:' + server.address().port +
+              '/  (Ctrl+C stops)');
+}, (err) => {
+  console.error('serve-web: ' + err.message);
+  process.exit(1);
+});
+process.on('SIGINT', () => process.exit(0));
+process.on('SIGTERM', () => process.exit(0));

@@ -66,14 +66,14 @@ std::optional<Key> key_from_event(std::string_view key, std::string_view code, u
 
   // The break check: Ctrl+C on the key where C is (whatever the layout puts there), Ctrl+Break.
   if (ctrl && !alt && !meta && ((code == "KeyC" && !shift) || key == "Cancel")) {
-    return key_from_token("ctrl-c");
+    return script::key_from_token("ctrl-c");
   }
   const auto character = single_code_point(key);
   const bool alt_graph = ctrl && alt && !meta && character && *character >= 0x20;
   if ((ctrl || alt || meta) && !alt_graph) return std::nullopt;
 
   for (const auto& [name, token] : kNamed) {
-    if (key == name) return key_from_token(token);
+    if (key == name) return script::key_from_token(token);
   }
   if (!character || *character < 0x20) return std::nullopt;
   const auto byte = screen::unicode_to_cp866(*character);

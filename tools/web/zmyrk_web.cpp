@@ -98,9 +98,9 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_tick() {
 // object zmyrk-replay --time SECONDS prints and sets *ok to 1, or the parser's "line N: why" with
 // *ok 0. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_replay(const char* script, std::int32_t seconds, int* ok) {
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::string error;
-  if (!platform::parse_key_script(std::string_view(script), keys, error)) {
+  if (!platform::script::parse_key_script(std::string_view(script), keys, error)) {
     *ok = 0;
     g_out = error;
     return g_out.c_str();

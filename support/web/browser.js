@@ -1,10 +1,13 @@
-// What the browser test and the page benchmark share: finding chromium and puppeteer-core,
-// serving the page, opening it with every console problem collected, the native replay.
+// What the browser test and the page benchmark share: finding chromium and puppeteer-core
+// (installed here by npm ci from this folder's lockfile), serving the page with the same server
+// as ./play.sh --web, opening it with every console problem collected, the native replay.
 'use strict';
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { serve } = require('../../tools/serve-web.js');
+const readline = require('node:readline');
+
+const kServer = path.resolve(__dirname, '../../tools/serve-web.js');
 
 const kSkip = 77;  // ctest's SKIP_RETURN_CODE
 
@@ -28,7 +31,7 @@ function skipUnlessReady() {
   const why = !chromiumPath()
     ? "Debian's chromium is not installed (tools/install-deps.sh test installs it)"
     : !loadPuppeteer()
-      ? 'puppeteer-core is not installed (cd tests/web && npm ci)'
+      ? 'puppeteer-core is not installed (tools/install-deps.sh test, or cd support/web && npm ci)'
       : null;
   if (why) {
     console.log('skipped: ' + why);
@@ -36,11 +39,23 @@ function skipUnlessReady() {
   }
 }
 
+// Starts tools/serve-web.js on pageDir; resolves to {process, url} once it says where it is.
+function startServer(pageDir) {
+  const child = spawn(process.execPath, [kServer, pageDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.once('exit', (code) => reject(new Error('serve-web.js ended with status ' + code)));
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(line);
+      if (m) resolve({ process: child, url: m[1] });
+    });
+  });
+}
+
 // Serves pageDir, starts a headless chromium and opens index.html in a viewport of the given
 // size. Every console error, uncaught exception and failed request goes into `problems`.
 async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
   const puppeteer = loadPuppeteer();
-  const server = await serve(pageDir, 0);
+  const server = await startServer(pageDir);
   const args = ['--autoplay-policy=user-gesture-required', '--disable-background-timer-throttling'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
@@ -49,7 +64,7 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     args,
     defaultViewport: { width, height },
   });
-  const url = 'http://127.0.0.1:' + server.address().port + '/' + query;
+  const url = server.url + query;
 
   async function watch(page) {
     const problems = [];
@@ -70,7 +85,6 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
   await page.goto(url, { waitUntil: 'load' });
   return {
     browser,
-    server,
     page,
     problems,
     url,
@@ -87,7 +101,8 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     },
     async close() {
       await browser.close();
-      server.close();
+      server.process.removeAllListeners('exit');
+      server.process.kill();
     },
   };
 }
