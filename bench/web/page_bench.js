@@ -204,12 +204,19 @@ async function replaySpeed(session) {
   const file = path.join(root, 'docs/pictures/victory.keys');
   const script = fs.readFileSync(file, 'utf8');
   const seconds = web.replayTime(script);
-  const nativeRuns = [];
-  for (let i = 0; i < 5; ++i) {
-    const t0 = process.hrtime.bigint();
-    web.nativeReplay(replayTool, file, seconds);
-    nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  }
+  // The native tool's time less that of a process that replays nothing (the title screen's
+  // script: no key at all), best of 10 each.
+  const nativeBest = (target) => {
+    let best = Infinity;
+    for (let i = 0; i < 10; ++i) {
+      const t0 = process.hrtime.bigint();
+      web.nativeReplay(replayTool, target, seconds);
+      best = Math.min(best, Number(process.hrtime.bigint() - t0) / 1e6);
+    }
+    return best;
+  };
+  const whole = nativeBest(file);
+  const empty = nativeBest(path.join(root, 'docs/pictures/intro.keys'));
   const wasmRuns = await page.evaluate(async (s, t) => {
     const runs = [];
     for (let i = 0; i < 3; ++i) await window.zmyrkReplayText(s, t);  // the engine's tiers settle
@@ -221,11 +228,12 @@ async function replaySpeed(session) {
     return runs;
   }, script, seconds);
   const clock = JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock;
-  const n = Math.min(...nativeRuns), w = Math.min(...wasmRuns);
+  const n = whole - empty, w = Math.min(...wasmRuns);
   console.log('replay of the victory script (' + (clock / 1000).toFixed(0) +
-              ' s of game time), best of 5 native runs and of 10 in the page after 3 to warm up:');
-  console.log('  native zmyrk-replay ' + f1(n) + ' ms (the whole process), WebAssembly in the page ' +
-              f1(w) + ' ms: ' + f2(w / n) + ' times the native time');
+              ' s of game time), best of 10 (in the page after 3 to warm up):');
+  console.log('  native zmyrk-replay ' + f1(n) + ' ms (' + f1(whole) + ' for the process, less ' +
+              f1(empty) + ' for one that replays nothing), WebAssembly in the page ' + f1(w) +
+              ' ms: ' + f2(w / n) + ' times the native time');
 }
 
 (async () => {
