@@ -1,5 +1,5 @@
-// zmyrk: the game in this terminal, with sound where there is a sound card; a recording of the
-// keys as it is played, or a recorded game played back.
+// zmyrk: the game in this terminal or in a window of its own, with sound where there is a sound
+// card; a recording of the keys as it is played, or a recorded game played back.
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +20,7 @@
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_host.h"
+#include "platform/window/window_host.h"
 
 #ifndef ZMYRK_VERSION
 #define ZMYRK_VERSION "unknown"
@@ -27,17 +28,22 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: zmyrk [--mute] [--record FILE | --demo FILE]";
+constexpr const char* kUsage =
+    "usage: zmyrk [--window [--aspect]] [--mute] [--record FILE | --demo FILE]";
 
 constexpr const char* kHelp =
     "Options:\n"
+    "  --window        play in a window of its own, the text screen drawn as the VGA card\n"
+    "                  drew it (without it: in this terminal)\n"
+    "  --aspect        in the window, the old monitor's 4:3 (dots taller than wide)\n"
     "  --mute          play without sound (no audio device is opened)\n"
     "  --record FILE   write every key as it is taken to FILE, a new file, as a key script\n"
     "                  that zmyrk-replay (or zmyrk --demo) plays back to the same end\n"
     "  --demo FILE     play the key script FILE live; Esc or Ctrl+C ends it\n"
     "  --help          this text\n"
     "  --version       the version\n"
-    "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play.\n";
+    "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; in the window\n"
+    "F11 or Alt+Enter toggles full screen.\n";
 
 int usage_error(const std::string& why) {
   std::fprintf(stderr, "zmyrk: %s; %s\n", why.c_str(), kUsage);
@@ -45,6 +51,8 @@ int usage_error(const std::string& why) {
 }
 
 struct Options {
+  bool window = false;
+  bool aspect = false;
   bool mute = false;
   std::optional<std::string> record;
   std::optional<std::string> demo;
@@ -101,6 +109,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--version") {
       std::printf("zmyrk %s\n", ZMYRK_VERSION);
       return 0;
+    } else if (arg == "--window") {
+      options.window = true;
+    } else if (arg == "--aspect") {
+      options.aspect = true;
     } else if (arg == "--mute") {
       options.mute = true;
     } else if (arg == "--record" || arg.starts_with("--record=")) {
@@ -114,6 +126,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (options.aspect && !options.window) return usage_error("--aspect is for --window");
+
   // Everything that cannot work is said before anything is drawn.
   std::string why;
   std::optional<Demo> demo;
@@ -121,10 +135,20 @@ int main(int argc, char** argv) {
     demo = read_demo(*options.demo, why);
     if (!demo) return usage_error(why);
   }
-  why = platform::terminal::terminal_unusable();
+  if (!options.window) why = platform::terminal::terminal_unusable();
   if (!why.empty()) {
     std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
     return 1;
+  }
+  // The window first: it is shown only at the first present, and the threads started after it
+  // (the speaker's) leave the ending signals to its watch.
+  std::unique_ptr<platform::window::WindowHost> window;
+  if (options.window) {
+    window = platform::window::WindowHost::open({.four_by_three = options.aspect}, why);
+    if (!window) {
+      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
+      return 1;
+    }
   }
   // The game's time() is the calendar second it started at plus its own clock: a recording
   // keeps that second, a demo plays at the one it was recorded at.
@@ -143,21 +167,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
   if (!options.mute) sound_card = platform::speaker::SdlSpeaker::open(no_sound);
   const bool silent = !sound_card && !options.mute;
-  std::unique_ptr<platform::terminal::TerminalHost> terminal =
-      platform::terminal::TerminalHost::start(why);
-  if (!terminal) {
-    std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-    return 1;
+  std::unique_ptr<platform::terminal::TerminalHost> terminal;
+  if (!window) {
+    terminal = platform::terminal::TerminalHost::start(why);
+    if (!terminal) {
+      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
+      return 1;
+    }
   }
+  platform::live::Display& display =
+      window ? static_cast<platform::live::Display&>(*window) : *terminal;
+  platform::live::KeySource& keyboard =
+      window ? static_cast<platform::live::KeySource&>(*window) : *terminal;
 
   std::string failure;
   int ending_signal = 0;
   try {
     std::optional<platform::live::ScriptKeys> demo_keys;
-    if (demo) demo_keys.emplace(std::move(demo->keys), *terminal);
+    if (demo) demo_keys.emplace(std::move(demo->keys), keyboard);
     platform::live::LiveHost host({
-        .display = *terminal,
-        .keys = demo_keys ? static_cast<platform::live::KeySource&>(*demo_keys) : *terminal,
+        .display = display,
+        .keys = demo_keys ? static_cast<platform::live::KeySource&>(*demo_keys) : keyboard,
         .speaker = sound_card.get(),
         .recorder = recorder.get(),
         .start_seconds = start_seconds,
@@ -169,15 +199,22 @@ int main(int argc, char** argv) {
       // Ctrl+C in play, the end of a demo, the terminal gone: the same way out as the game's
       // own exit. A signal ends the program by that signal once the terminal is restored.
       if (ended.reason == platform::EndReason::kSignal)
-        ending_signal = platform::terminal::ending_signal();
+        ending_signal = window ? window->ending_signal() : platform::terminal::ending_signal();
+      // A demo played out: in the window its last screen stays until a key or the close.
+      if (ended.reason == platform::EndReason::kBlocked && window) {
+        host.silence();
+        window->linger();
+        if (window->ending_signal() != 0) ending_signal = window->ending_signal();
+      }
     }
     host.silence();
   } catch (const std::exception& e) {
     failure = e.what();
   }
   sound_card.reset();
-  terminal->restore();
+  if (terminal) terminal->restore();
   terminal.reset();
+  window.reset();
 
   if (!failure.empty()) {
     std::fprintf(stderr, "zmyrk: %s\n", failure.c_str());

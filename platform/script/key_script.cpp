@@ -6,6 +6,8 @@
 #include <istream>
 #include <iterator>
 
+#include "platform/pc_keys.h"
+
 namespace platform::script {
 namespace {
 
@@ -15,20 +17,20 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"up", {72, true}},     NamedKey{"down", {80, true}},
-    NamedKey{"left", {75, true}},   NamedKey{"right", {77, true}},
-    NamedKey{"home", {71, true}},   NamedKey{"end", {79, true}},
-    NamedKey{"pgup", {73, true}},   NamedKey{"pgdn", {81, true}},
-    NamedKey{"ins", {82, true}},    NamedKey{"del", {83, true}},
-    NamedKey{"f1", {59, true}},     NamedKey{"f2", {60, true}},
-    NamedKey{"f3", {61, true}},     NamedKey{"f4", {62, true}},
-    NamedKey{"f5", {63, true}},     NamedKey{"f6", {64, true}},
-    NamedKey{"f7", {65, true}},     NamedKey{"f8", {66, true}},
-    NamedKey{"f9", {67, true}},     NamedKey{"f10", {68, true}},
-    NamedKey{"f11", {133, true}},   NamedKey{"f12", {134, true}},
-    NamedKey{"esc", {27, false}},   NamedKey{"enter", {13, false}},
-    NamedKey{"tab", {9, false}},    NamedKey{"backspace", {8, false}},
-    NamedKey{"space", {32, false}}, NamedKey{"ctrl-c", {3, false}},
+    NamedKey{"up", pc::kUp},       NamedKey{"down", pc::kDown},
+    NamedKey{"left", pc::kLeft},   NamedKey{"right", pc::kRight},
+    NamedKey{"home", pc::kHome},   NamedKey{"end", pc::kEnd},
+    NamedKey{"pgup", pc::kPageUp}, NamedKey{"pgdn", pc::kPageDown},
+    NamedKey{"ins", pc::kInsert},  NamedKey{"del", pc::kDelete},
+    NamedKey{"f1", pc::kF1},       NamedKey{"f2", pc::kF2},
+    NamedKey{"f3", pc::kF3},       NamedKey{"f4", pc::kF4},
+    NamedKey{"f5", pc::kF5},       NamedKey{"f6", pc::kF6},
+    NamedKey{"f7", pc::kF7},       NamedKey{"f8", pc::kF8},
+    NamedKey{"f9", pc::kF9},       NamedKey{"f10", pc::kF10},
+    NamedKey{"f11", pc::kF11},     NamedKey{"f12", pc::kF12},
+    NamedKey{"esc", pc::kEscape},  NamedKey{"enter", pc::kEnter},
+    NamedKey{"tab", pc::kTab},     NamedKey{"backspace", pc::kBackspace},
+    NamedKey{"space", pc::kSpace}, NamedKey{"ctrl-c", pc::kBreak},
 };
 
 // A decimal number without sign; nothing if malformed or above max.

@@ -1,0 +1,143 @@
+#include "platform/window/painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::window {
+namespace vga = screen::vga;
+namespace {
+
+// Halves rounded down, also for the negative margins of a window smaller than the picture.
+int floor_half(int v) {
+  return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+// The cell a visible cursor underlines, or -1.
+int cursor_cell(const vga::Cursor& c) {
+  if (!c.visible || c.column < 1 || c.column > screen::kColumns || c.row < 1 ||
+      c.row > screen::kRows)
+    return -1;
+  return (c.row - 1) * screen::kColumns + (c.column - 1);
+}
+
+bool same(const vga::Cursor& a, const vga::Cursor& b) {
+  return a.visible == b.visible && a.column == b.column && a.row == b.row;
+}
+
+bool same_cell(const screen::Buffer& a, const screen::Buffer& b, int i) {
+  const auto at = static_cast<std::size_t>(i) * 2;
+  return a.bytes[at] == b.bytes[at] && a.bytes[at + 1] == b.bytes[at + 1];
+}
+
+}  // namespace
+
+Fit fit_picture(int window_width, int window_height, bool four_by_three) {
+  const int unit_height = four_by_three ? vga::kWidth * 3 / 4 : vga::kHeight;  // 540 or 400
+  const int scale = std::max(1, std::min(window_width / vga::kWidth, window_height / unit_height));
+  Fit fit;
+  fit.scale = scale;
+  fit.picture.w = vga::kWidth * scale;
+  fit.picture.h = unit_height * scale;
+  fit.picture.x = floor_half(window_width - fit.picture.w);
+  fit.picture.y = floor_half(window_height - fit.picture.h);
+  return fit;
+}
+
+int first_row(int row, int height) {
+  // Picture row y shows source row floor(y * 400 / height): the first to show `row` is the
+  // smallest y with y * 400 >= row * height.
+  return (row * height + vga::kHeight - 1) / vga::kHeight;
+}
+
+void Painter::set_view(const ScreenView& view) {
+  cells_ = view.cells;
+  cursor_ = vga::Cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
+  animated_ = false;
+  for (int i = 0; i < screen::kColumns * screen::kRows && !animated_; ++i)
+    animated_ = vga::depends_on_phase(cells_, i, cursor_);
+}
+
+void Painter::draw_run(int row, int first_column, int end_column, const Target& target,
+                       std::vector<Rect>& drawn) {
+  const Rect& pic = fit_.picture;
+  const int n = fit_.scale;
+  const int sx0 = first_column * vga::kCellWidth, sx1 = end_column * vga::kCellWidth;
+  const int sy0 = row * vga::kCellHeight, sy1 = sy0 + vga::kCellHeight;
+  // The window pixels the run covers, cut to the target.
+  const int x0 = std::max(0, pic.x + sx0 * n), x1 = std::min(target.width, pic.x + sx1 * n);
+  const int y0 = std::max(0, pic.y + first_row(sy0, pic.h));
+  const int y1 = std::min(target.height, pic.y + first_row(sy1, pic.h));
+  if (x0 >= x1 || y0 >= y1) return;
+  auto* base = reinterpret_cast<std::uint8_t*>(target.pixels);
+  const auto row_of = [&](int y) {
+    return reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  };
+  int last_source = -1;
+  std::uint32_t* last = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    const int source = (y - pic.y) * vga::kHeight / pic.h;
+    std::uint32_t* out = row_of(y);
+    if (source == last_source) {
+      // Nearest neighbour: this row repeats the one above.
+      std::memcpy(out + x0, last + x0, static_cast<std::size_t>(x1 - x0) * sizeof *out);
+      continue;
+    }
+    const std::uint8_t* in = indices_.data() + static_cast<std::size_t>(source) * vga::kWidth;
+    for (int sx = sx0; sx < sx1; ++sx) {
+      const int a = std::max(x0, pic.x + sx * n), b = std::min(x1, pic.x + (sx + 1) * n);
+      const std::uint32_t colour = target.colours[in[sx] & 0x0F];
+      for (int x = a; x < b; ++x) out[x] = colour;
+    }
+    last_source = source;
+    last = out;
+  }
+  drawn.push_back(Rect{x0, y0, x1 - x0, y1 - y0});
+}
+
+void Painter::paint(vga::Phase phase, const Target& target, std::vector<Rect>& drawn) {
+  if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return;
+  if (!valid_ || target.width != target_width_ || target.height != target_height_) {
+    target_width_ = target.width;
+    target_height_ = target.height;
+    fit_ = fit_picture(target.width, target.height, four_by_three_);
+    auto* base = reinterpret_cast<std::uint8_t*>(target.pixels);
+    for (int y = 0; y < target.height; ++y) {
+      auto* out =
+          reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * target.pitch);
+      std::fill(out, out + target.width, target.colours[0]);
+    }
+    vga::render(cells_, cursor_, phase, indices_);
+    std::vector<Rect> rows;
+    for (int row = 0; row < screen::kRows; ++row) draw_run(row, 0, screen::kColumns, target, rows);
+    drawn.push_back(Rect{0, 0, target.width, target.height});
+  } else {
+    const bool phase_changed =
+        phase.blink_on != drawn_phase_.blink_on || phase.cursor_on != drawn_phase_.cursor_on;
+    const bool cursor_changed = !same(cursor_, drawn_cursor_);
+    const int old_cursor = cursor_changed ? cursor_cell(drawn_cursor_) : -1;
+    const int new_cursor = cursor_changed ? cursor_cell(cursor_) : -1;
+    for (int row = 0; row < screen::kRows; ++row) {
+      int run = -1;  // first column of the run of changed cells being gathered
+      for (int column = 0; column <= screen::kColumns; ++column) {
+        bool dirty = false;
+        if (column < screen::kColumns) {
+          const int i = row * screen::kColumns + column;
+          dirty = !same_cell(cells_, drawn_cells_, i) || i == old_cursor || i == new_cursor ||
+                  (phase_changed && vga::depends_on_phase(cells_, i, cursor_));
+          if (dirty) vga::render_cell(cells_, i, cursor_, phase, indices_);
+        }
+        if (dirty && run < 0) run = column;
+        if (!dirty && run >= 0) {
+          draw_run(row, run, column, target, drawn);
+          run = -1;
+        }
+      }
+    }
+  }
+  valid_ = true;
+  drawn_cells_ = cells_;
+  drawn_cursor_ = cursor_;
+  drawn_phase_ = phase;
+}
+
+}  // namespace platform::window

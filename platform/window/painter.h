@@ -1,0 +1,82 @@
+// The VGA picture in a window of any size: where it goes (the largest whole scale that fits,
+// centred on black) and the pixels, drawn into the window's 32-bit pixels with nearest-neighbour
+// scaling, only where the screen looks different from what was drawn last. Pure: no window here,
+// so the scaling and the redraw rules are tested on plain memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+#include "screen/buffer.h"
+#include "screen/vga.h"
+
+namespace platform::window {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// How the 720 x 400 picture shows. With square dots it is scaled by the largest whole factor that
+// fits the window; with four_by_three the old monitor's 4:3 is kept (the dots taller than wide):
+// 720n x 540n, the largest n that fits, each source row on 1.35n window rows, nearest first. A
+// window smaller than the picture at n = 1 shows it at n = 1 cut at its edges, still centred.
+struct Fit {
+  int scale = 1;
+  Rect picture;  // in window pixels; may reach past a window smaller than it
+};
+Fit fit_picture(int window_width, int window_height, bool four_by_three);
+// The first of the picture's rows (0 = its top) that shows source row `row` (0..400) of a
+// picture `height` rows tall: row 400 gives the height. Source row r covers picture rows
+// first_row(r) .. first_row(r + 1) - 1.
+int first_row(int row, int height);
+
+// Where the painter draws: 32-bit pixels, `pitch` bytes from one row to the next, and the 16
+// colours as those pixels encode them.
+struct Target {
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  int width = 0, height = 0;
+  std::array<std::uint32_t, 16> colours{};
+};
+
+class Painter {
+ public:
+  explicit Painter(bool four_by_three = false) : four_by_three_(four_by_three) {}
+
+  // The screen to show from now on (a copy is kept).
+  void set_view(const ScreenView& view);
+  // Draws into target every cell whose look differs from what was drawn there, for the blink
+  // and cursor phase given, and appends the window rectangles it drew. The first paint, and the
+  // first after invalidate() or with a target of another size, draws everything, the black
+  // around the picture too, and gives one rectangle: the whole target.
+  void paint(screen::vga::Phase phase, const Target& target, std::vector<Rect>& drawn);
+  // The target's pixels are lost (a new window surface): the next paint draws everything.
+  void invalidate() { valid_ = false; }
+  // Whether some cell of the view looks different in another phase (blinking text, the visible
+  // cursor): only then does the picture change with time.
+  bool animated() const { return animated_; }
+
+  const Fit& fit() const { return fit_; }
+
+ private:
+  void draw_run(int row, int first_column, int end_column, const Target& target,
+                std::vector<Rect>& drawn);
+
+  bool four_by_three_;
+  screen::Buffer cells_{};
+  screen::vga::Cursor cursor_{};
+  bool animated_ = false;
+
+  bool valid_ = false;  // what follows is what the target shows
+  int target_width_ = 0, target_height_ = 0;
+  Fit fit_;
+  screen::Buffer drawn_cells_{};
+  screen::vga::Cursor drawn_cursor_{};
+  screen::vga::Phase drawn_phase_{};
+  std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(screen::vga::kPixels);
+};
+
+}  // namespace platform::window

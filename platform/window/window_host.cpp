@@ -1,0 +1,405 @@
+#include "platform/window/window_host.h"
+
+#include <SDL.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/window/key_map.h"
+
+namespace platform::window {
+namespace vga = screen::vga;
+namespace {
+
+constexpr std::uint64_t kMs = 1'000'000;
+// A delay's last stretch is slept on the monotonic clock: SDL's wait counts whole milliseconds.
+constexpr std::uint64_t kPreciseNs = 2 * kMs;
+
+std::uint64_t now_ns() {
+  return live::monotonic_clock().now_ns();
+}
+
+std::string one_line(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The window's first size: the largest whole scale that leaves a tenth of the desktop free.
+void first_size(bool four_by_three, int& width, int& height) {
+  SDL_Rect usable{0, 0, vga::kWidth, four_by_three ? 540 : vga::kHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const Fit fit = fit_picture(usable.w * 9 / 10, usable.h * 9 / 10, four_by_three);
+  width = fit.picture.w;
+  height = fit.picture.h;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& why_not) {
+  std::unique_ptr<WindowHost> host(new WindowHost(options));
+  // Blocked before SDL can start a thread, so that every thread but the watch ignores them.
+  sigemptyset(&host->ending_signals_);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&host->ending_signals_, sig);
+  if (pthread_sigmask(SIG_BLOCK, &host->ending_signals_, &host->saved_mask_) != 0) {
+    why_not = "cannot block the ending signals";
+    return nullptr;
+  }
+  host->mask_saved_ = true;
+
+  // The signals are ours (above); SDL's own handlers would turn SIGTERM into a closed window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "zmyrk");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
+      why_not = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    else
+      why_not = one_line(std::string("cannot open a window: ") + SDL_GetError());
+    return nullptr;
+  }
+  host->video_ = true;
+  // On X11 the window's own pixels (shared memory) take the few changed cells of a tick; SDL's
+  // default there is a texture that is uploaded whole on every update.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+  int width = 0, height = 0;
+  first_size(options.four_by_three, width, height);
+  host->window_ = SDL_CreateWindow("zmyrk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (host->window_ == nullptr) {
+    why_not = one_line(std::string("cannot open a window: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(host->window_, vga::kWidth, options.four_by_three ? 540 : vga::kHeight);
+  SDL_ShowCursor(SDL_DISABLE);  // over the window only
+  SDL_StopTextInput();          // keys are read by their place, as the PC did: no input method
+  // Nothing the game reads: no wake-up of the game thread for them either.
+  for (const Uint32 type :
+       {Uint32{SDL_MOUSEMOTION}, Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP},
+        Uint32{SDL_MOUSEWHEEL}, Uint32{SDL_TEXTINPUT}, Uint32{SDL_TEXTEDITING},
+        Uint32{SDL_KEYMAPCHANGED}, Uint32{SDL_FINGERDOWN}, Uint32{SDL_FINGERUP},
+        Uint32{SDL_FINGERMOTION}, Uint32{SDL_DROPFILE}, Uint32{SDL_DROPTEXT}, Uint32{SDL_DROPBEGIN},
+        Uint32{SDL_DROPCOMPLETE}})
+    SDL_EventState(type, SDL_IGNORE);
+
+  host->wake_event_ = SDL_RegisterEvents(1);
+  if (host->wake_event_ == static_cast<std::uint32_t>(-1) || !host->start_signal_watch()) {
+    why_not = "cannot start the signal watch";
+    return nullptr;
+  }
+  host->epoch_ns_ = now_ns();
+  return host;
+}
+
+bool WindowHost::start_signal_watch() {
+  try {
+    // Started with the signals blocked (open), as sigwait wants them.
+    signal_watch_ = std::thread([this] {
+      for (;;) {
+        int sig = 0;
+        if (sigwait(&ending_signals_, &sig) != 0) continue;
+        if (stopping_.load()) return;
+        int none = 0;
+        caught_.compare_exchange_strong(none, sig);
+        // Wakes the game thread wherever it sleeps in SDL's event wait.
+        SDL_Event wake{};
+        wake.type = wake_event_;
+        SDL_PushEvent(&wake);
+      }
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void WindowHost::stop_signal_watch() {
+  if (!signal_watch_.joinable()) return;
+  stopping_.store(true);
+  pthread_kill(signal_watch_.native_handle(), SIGTERM);  // taken by its sigwait, no further
+  signal_watch_.join();
+}
+
+WindowHost::~WindowHost() {
+  stop_signal_watch();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A signal that came after the watch stopped is delivered now, and ends the program by it.
+  if (mask_saved_) pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+}
+
+std::uint32_t WindowHost::window_id() const {
+  return SDL_GetWindowID(window_);
+}
+
+void WindowHost::check() const {
+  if (caught_.load() != 0) throw RunEnded{EndReason::kSignal};
+  if (closed_) throw RunEnded{EndReason::kHangup};
+}
+
+vga::Phase WindowHost::phase_at_ns(std::uint64_t t) const {
+  const std::uint64_t since = t > epoch_ns_ ? t - epoch_ns_ : 0;
+  return vga::phase_at(since * vga::kFrameHz / 1'000'000'000u);
+}
+
+std::uint64_t WindowHost::next_timer_ns() const {
+  std::uint64_t next = live::kNoDeadline;
+  if (repeat_key_) next = repeat_due_ns_;
+  if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
+    // The phases change every kCursorFrames frames (the blink's period is a multiple of it).
+    const std::uint64_t t = now_ns();
+    const std::uint64_t frame = (t - epoch_ns_) * vga::kFrameHz / 1'000'000'000u;
+    const std::uint64_t change = (frame / vga::kCursorFrames + 1) * vga::kCursorFrames;
+    next =
+        std::min(next, epoch_ns_ + (change * 1'000'000'000u + vga::kFrameHz - 1) / vga::kFrameHz);
+  }
+  return next;
+}
+
+void WindowHost::run_timers(std::uint64_t t) {
+  // The keyboard repeats at its own pace, however late the game comes to read it; a queue
+  // that is full drops the rest, as it did.
+  for (int n = 0; repeat_key_ && t >= repeat_due_ns_ && n < 16; ++n) {
+    typed_.push_back(*repeat_key_);
+    repeat_due_ns_ += kRepeatPeriodNs;
+  }
+  if (repeat_key_ && t >= repeat_due_ns_) repeat_due_ns_ = t + kRepeatPeriodNs;
+  if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
+    const vga::Phase phase = phase_at_ns(t);
+    if (phase.blink_on != painted_phase_.blink_on || phase.cursor_on != painted_phase_.cursor_on)
+      repaint();
+  }
+}
+
+void WindowHost::repaint() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr)
+    throw std::runtime_error(
+        one_line(std::string("the window cannot be drawn: ") + SDL_GetError()));
+  if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
+    painter_.invalidate();  // a new surface: its pixels are not ours yet
+    surface_ = surface;
+    surface_width_ = surface->w;
+    surface_height_ = surface->h;
+  }
+  const SDL_PixelFormat* format = surface->format;
+  // 32-bit surfaces (every desktop now) are drawn straight; others through a canvas converted
+  // rectangle by rectangle.
+  const bool direct = format->BytesPerPixel == 4;
+  Target target;
+  target.width = surface->w;
+  target.height = surface->h;
+  if (direct) {
+    target.pixels = static_cast<std::uint32_t*>(surface->pixels);
+    target.pitch = surface->pitch;
+    for (int i = 0; i < 16; ++i) {
+      const std::uint32_t rgb = vga::palette()[static_cast<std::size_t>(i)];
+      target.colours[static_cast<std::size_t>(i)] =
+          SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                     static_cast<Uint8>(rgb));
+    }
+  } else {
+    canvas_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+    target.pixels = canvas_.data();
+    target.pitch = surface->w * 4;
+    for (int i = 0; i < 16; ++i)
+      target.colours[static_cast<std::size_t>(i)] =
+          0xFF000000u | vga::palette()[static_cast<std::size_t>(i)];
+  }
+  const vga::Phase phase = phase_at_ns(now_ns());
+  drawn_.clear();
+  const bool lock = SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return;
+  if (direct) target.pixels = static_cast<std::uint32_t*>(surface->pixels);
+  painter_.paint(phase, target, drawn_);
+  if (!direct) {
+    for (const Rect& r : drawn_) {
+      auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+                 static_cast<std::ptrdiff_t>(r.y) * surface->pitch + r.x * format->BytesPerPixel;
+      const std::uint32_t* from = canvas_.data() + static_cast<std::size_t>(r.y) * surface->w + r.x;
+      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, target.pitch, format->format, to,
+                        surface->pitch);
+    }
+  }
+  if (lock) SDL_UnlockSurface(surface);
+  painted_phase_ = phase;
+  if (drawn_.empty()) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(drawn_.size());
+  for (const Rect& r : drawn_) {
+    rects.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    stats_.pixels += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h);
+  }
+  ++stats_.paints;
+  stats_.rects += rects.size();
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void WindowHost::show_again() {
+  if (!viewed_ || !shown_ || hidden_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface != nullptr && surface == surface_ && surface->w == surface_width_ &&
+      surface->h == surface_height_) {
+    ++stats_.paints;
+    ++stats_.rects;
+    stats_.pixels +=
+        static_cast<std::uint64_t>(surface->w) * static_cast<std::uint64_t>(surface->h);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    painter_.invalidate();
+    repaint();
+  }
+}
+
+void WindowHost::toggle_full_screen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The new size comes as an event; then everything is drawn again.
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          painter_.invalidate();
+          if (viewed_ && shown_ && !hidden_) repaint();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          show_again();
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+          // SDL's flags hold the state after every event already read, whatever this one says.
+          const bool was_hidden = hidden_;
+          hidden_ = shown_ &&
+                    (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+          if (hidden_) repeat_key_.reset();
+          if (was_hidden && !hidden_) {
+            painter_.invalidate();
+            if (viewed_) repaint();
+          }
+          break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          repeat_key_.reset();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      if (event.key.repeat != 0) break;  // the desktop's repeat: ours is the PC's
+      const KeyPress press = map_key(event.key.keysym.scancode, event.key.keysym.mod);
+      // A new key stops the repeat of the one before, as on the PC, even a key without a code.
+      repeat_key_.reset();
+      if (press.kind == KeyPress::Kind::kFullScreen) {
+        toggle_full_screen();
+      } else if (press.kind == KeyPress::Kind::kKey) {
+        typed_.push_back(press.key);
+        repeat_key_ = press.key;
+        repeat_scancode_ = event.key.keysym.scancode;
+        repeat_due_ns_ = now_ns() + kRepeatDelayNs;
+      }
+      break;
+    }
+    case SDL_KEYUP:
+      if (repeat_key_ && event.key.keysym.scancode == repeat_scancode_) repeat_key_.reset();
+      break;
+    default:
+      break;  // the signal watch's wake-up, and what the game has no use for
+  }
+}
+
+void WindowHost::pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void WindowHost::present(const ScreenView& view) {
+  check();
+  ++stats_.presents;
+  painter_.set_view(view);
+  viewed_ = true;
+  if (!shown_) {
+    shown_ = true;
+    SDL_ShowWindow(window_);
+    pump();  // the window's first size and exposure
+  }
+  if (!hidden_) repaint();  // hidden, the core presents again once it is shown
+  check();
+}
+
+void WindowHost::wait_while_held() {
+  SDL_Event event;
+  if (SDL_WaitEvent(&event) != 0) handle(event);
+  pump();
+  check();
+}
+
+void WindowHost::take(std::uint64_t, std::vector<Key>& out) {
+  pump();
+  run_timers(now_ns());
+  check();
+  out.insert(out.end(), typed_.begin(), typed_.end());
+  typed_.clear();
+}
+
+void WindowHost::wait(std::uint64_t deadline_ns) {
+  check();
+  if (!typed_.empty() && deadline_ns == live::kNoDeadline) return;
+  const std::uint64_t t = now_ns();
+  const std::uint64_t timer = next_timer_ns();
+  const std::uint64_t until = std::min(deadline_ns, timer);
+  if (until > t) {
+    const std::uint64_t left = until - t;
+    int timeout_ms = -1;
+    if (until == deadline_ns && deadline_ns != live::kNoDeadline) {
+      if (left < kPreciseNs) {
+        pump();
+        live::monotonic_clock().sleep_until_ns(deadline_ns);
+        run_timers(now_ns());
+        check();
+        return;
+      }
+      // SDL's wait may run a millisecond past what it is asked (it counts whole ones): never
+      // past the deadline, the rest is slept exactly by the next call.
+      timeout_ms = static_cast<int>(std::min<std::uint64_t>(left / kMs - 1, 1'000'000));
+    } else if (until != live::kNoDeadline) {
+      timeout_ms = static_cast<int>(std::min<std::uint64_t>((left + kMs - 1) / kMs, 1'000'000));
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) handle(event);
+    pump();
+  }
+  run_timers(now_ns());
+  check();
+}
+
+void WindowHost::linger() {
+  typed_.clear();
+  while (typed_.empty() && !closed_ && caught_.load() == 0) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 0) handle(event);
+  }
+}
+
+}  // namespace platform::window

@@ -1,0 +1,137 @@
+// The game in a desktop window: the VGA text screen drawn pixel for pixel (screen/vga.h), scaled
+// by the largest whole factor that fits and centred on black, and the keyboard read as the PC's.
+// One more display and key source for the live core, which keeps the clock, the speaker, the
+// holds and the recordings exactly as for the terminal.
+//
+// The window is resizable; F11 or Alt+Enter toggles full screen. It redraws only the cells that
+// look different since the last present (and everything after a resize), straight into the
+// window's pixels, so a play tick uploads a few cells. Minimised or hidden, it holds the game (no
+// game time passes, the tone stops). Closed, it ends the run as the terminal's hang-up does.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT end the run through the normal path, and the program then
+// ends by that signal (ending_signal).
+//
+// Everything but the signal watch runs on the thread that opened it, the game's: the game
+// sleeps in SDL's event wait during its key waits and delays, woken by the window's events.
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/live/parts.h"
+#include "platform/window/painter.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace platform::window {
+
+struct WindowOptions {
+  // The old monitor's 4:3 (each dot taller than wide) instead of square dots.
+  bool four_by_three = false;
+};
+
+class WindowHost final : public live::Display, public live::KeySource {
+ public:
+  // The PC keyboard's typematic as it started up: a key held down repeats after 500 ms, 10.9
+  // times a second, and only the key pressed last repeats. The desktop's own repeat is ignored.
+  static constexpr std::uint64_t kRepeatDelayNs = 500'000'000;
+  static constexpr std::uint64_t kRepeatPeriodNs = 91'743'119;
+
+  // Opens SDL's video on the desktop and makes the window, not shown before the first present.
+  // Null, with one line saying why (no display, say), when it cannot. From here on the ending
+  // signals are blocked in this thread and every thread it starts later, and a thread of our
+  // own waits for them: open the window before anything that starts threads (the speaker).
+  static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& why_not);
+  ~WindowHost() override;  // closes the window, the signals as they were
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Draws what changed since the last present and shows it; the first one shows the window.
+  // Throws RunEnded when the window has been closed or an ending signal has come.
+  void present(const ScreenView& view) override;
+  bool held() override { return hidden_; }
+  // Sleeps until the window is shown again (or closed: RunEnded{kHangup}; or a signal).
+  void wait_while_held() override;
+  // The keys typed since the last call, reading the window's events first.
+  void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
+  // Sleeps in the window's event wait until an event or the deadline. A key wait with keys
+  // already typed returns at once; a delay sleeps on to its deadline, the last 2 ms of it on the
+  // monotonic clock, so that short delays keep their length.
+  void wait(std::uint64_t deadline_ns) override;
+
+  // After a demo has played out: the last screen stays until a key, the window closed or a
+  // signal.
+  void linger();
+
+  // The first ending signal caught, 0 for none.
+  int ending_signal() const { return caught_.load(); }
+
+  // What the window has cost so far, for the benchmarks.
+  struct Stats {
+    std::uint64_t presents = 0;  // present calls
+    std::uint64_t paints = 0;    // window updates: presents and redraws that drew something
+    std::uint64_t rects = 0;     // rectangles handed to the window system
+    std::uint64_t pixels = 0;    // pixels in them (4 bytes each)
+  };
+  const Stats& stats() const { return stats_; }
+  std::uint32_t window_id() const;  // SDL's id of the window
+
+ private:
+  explicit WindowHost(const WindowOptions& options) : painter_(options.four_by_three) {}
+  bool start_signal_watch();
+  void stop_signal_watch();
+
+  // Throws RunEnded for a closed window or a caught signal.
+  void check() const;
+  // Every event SDL holds now, without waiting.
+  void pump();
+  void handle(const SDL_Event& event);
+  // Key repeats that are due, and the blink or cursor phase when it has moved on.
+  void run_timers(std::uint64_t now_ns);
+  std::uint64_t next_timer_ns() const;
+  screen::vga::Phase phase_at_ns(std::uint64_t now_ns) const;
+  // Draws what differs from the window's pixels and updates those parts of the window.
+  void repaint();
+  // The window's pixels are all there, only not on the screen (an expose): shows them again.
+  void show_again();
+  void toggle_full_screen();
+
+  SDL_Window* window_ = nullptr;
+  bool video_ = false;  // SDL's video subsystem is ours to quit
+  Painter painter_;
+  bool viewed_ = false;  // the painter has a view
+  bool shown_ = false;   // the window has been shown
+  bool hidden_ = false;  // minimised or hidden: the game is held
+  bool closed_ = false;
+  SDL_Surface* surface_ = nullptr;  // the window surface last painted
+  int surface_width_ = 0, surface_height_ = 0;
+  std::vector<std::uint32_t> canvas_;  // for a window surface that is not 32 bits a pixel
+  std::vector<Rect> drawn_;
+  std::uint64_t epoch_ns_ = 0;  // frame 0 of the blink and cursor phases
+  screen::vga::Phase painted_phase_{};
+
+  std::vector<Key> typed_;
+  std::optional<Key> repeat_key_;
+  int repeat_scancode_ = 0;
+  std::uint64_t repeat_due_ns_ = 0;
+
+  Stats stats_;
+
+  sigset_t ending_signals_{};
+  sigset_t saved_mask_{};
+  bool mask_saved_ = false;
+  std::thread signal_watch_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> caught_{0};
+  std::uint32_t wake_event_ = 0;
+};
+
+}  // namespace platform::window
