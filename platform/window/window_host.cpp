@@ -2,10 +2,11 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/window/key_map.h"
@@ -30,6 +31,63 @@ std::string one_line(std::string text) {
 bool env_set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
+}
+
+// Holds what is written to standard error meanwhile. SDL tries each of its video drivers in turn,
+// and the libraries of those that find no display print their own complaints on the way: said
+// only when a display was found after all, they would bury the one line that says why not.
+class HeldStderr {
+ public:
+  HeldStderr() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(STDERR_FILENO);
+    if (file_ == nullptr || saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) restore();
+  }
+  ~HeldStderr() { restore(); }
+  HeldStderr(const HeldStderr&) = delete;
+  HeldStderr& operator=(const HeldStderr&) = delete;
+
+  // Standard error as it was, with what was held written to it.
+  void pass_on() {
+    if (file_ == nullptr) return;
+    std::fflush(stderr);
+    std::rewind(file_);
+    restore(false);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;)
+      if (write(STDERR_FILENO, buf, n) < 0) break;
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  void restore(bool close_file = true) {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    if (close_file && file_ != nullptr) {
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+  }
+
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// Why there is no display, in the words of the variables that name one.
+std::string no_display() {
+  if (env_set("DISPLAY"))
+    return std::string("no display to open a window on: cannot reach DISPLAY ") +
+           std::getenv("DISPLAY");
+  if (env_set("WAYLAND_DISPLAY"))
+    return std::string("no display to open a window on: cannot reach WAYLAND_DISPLAY ") +
+           std::getenv("WAYLAND_DISPLAY");
+  return "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 
 // The window's first size: the largest whole scale that leaves a tenth of the desktop free.
@@ -57,19 +115,25 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
   // The signals are ours (above); SDL's own handlers would turn SIGTERM into a closed window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "zmyrk");
+  HeldStderr held;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
-      why_not = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    else
-      why_not = one_line(std::string("cannot open a window: ") + SDL_GetError());
+    why_not = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")
+                  ? one_line(std::string("cannot open a window: ") + SDL_GetError())
+                  : no_display();
     return nullptr;
   }
   host->video_ = true;
+  // With no display SDL falls back on drivers that draw nowhere; only a user who names one
+  // (SDL_VIDEODRIVER, for a benchmark say) gets a window nobody can see.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!env_set("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+    why_not = no_display();
+    return nullptr;
+  }
+  held.pass_on();
   // On X11 the window's own pixels (shared memory) take the few changed cells of a tick; SDL's
   // default there is a texture that is uploaded whole on every update.
-  if (const char* driver = SDL_GetCurrentVideoDriver();
-      driver != nullptr && std::strcmp(driver, "x11") == 0)
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   int width = 0, height = 0;
   first_size(options.four_by_three, width, height);
