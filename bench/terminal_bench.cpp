@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/screens.h"
 #include "game/texts.h"
 #include "platform/console.h"
 #include "platform/terminal/terminal_host.h"
@@ -115,43 +116,6 @@ class Lockstep {
   int go_[2];
 };
 
-// A host that only presents, for drawing with the game's own console calls.
-class PresentOnly : public platform::Host {
- public:
-  explicit PresentOnly(platform::terminal::TerminalHost& t) : t_(t) {}
-  void present(const platform::ScreenView& v) override { t_.present(v); }
-  void poll_keys(platform::KeyQueue&) override {}
-  bool wait_key(platform::KeyQueue&) override { return false; }
-  void delay_ms(std::uint16_t) override {}
-  std::int32_t seconds() override { return 0; }
-  void sound(std::uint16_t) override {}
-  void nosound() override {}
-
- private:
-  platform::terminal::TerminalHost& t_;
-};
-
-void level_screen(platform::Console& con) {
-  con.textcolor(10);
-  con.textbackground(1);
-  con.clrscr();
-  for (int c = 2; c < 80; ++c) {
-    con.gotoxy(c, 1);
-    con.cprintf(game::text::kFrameEdge.c_str());
-    con.gotoxy(c, 24);
-    con.cprintf(game::text::kFrameEdge.c_str());
-  }
-  for (int r = 2; r < 24; ++r) {
-    con.gotoxy(1, r);
-    con.cprintf(game::text::kFrameSide.c_str());
-    con.gotoxy(80, r);
-    con.cprintf(game::text::kFrameSide.c_str());
-  }
-  con.textcolor(15);
-  con.gotoxy(6, 25);
-  con.cprintf(game::text::kLevelField.c_str(), 1);
-}
-
 constexpr int kTicks = 40;
 constexpr int kBoxRedraws = 60;
 
@@ -163,10 +127,10 @@ int present_child(Lockstep& step) {
     return 2;
   }
   step.child_step();  // curses started: its set-up bytes
-  PresentOnly host(*term);
+  bench::PresentOnly host(*term);
   platform::Console con(host);
   con._setcursortype(0);
-  level_screen(con);
+  bench::level_screen(con);
   con.delay(1);  // the whole level screen
   step.child_step();
   // Play ticks as the game makes them: the new head, the old head turned body, the tail erased,

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/screens.h"
 #include "game/game.h"
-#include "game/texts.h"
 #include "platform/console.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
@@ -113,43 +113,6 @@ bool ensure_display() {
 
 // ---- The window in this process.
 
-// Presents only: drawing with the game's own console calls.
-class PresentOnly : public platform::Host {
- public:
-  explicit PresentOnly(WindowHost& w) : w_(w) {}
-  void present(const platform::ScreenView& v) override { w_.present(v); }
-  void poll_keys(platform::KeyQueue&) override {}
-  bool wait_key(platform::KeyQueue&) override { return false; }
-  void delay_ms(std::uint16_t) override {}
-  std::int32_t seconds() override { return 0; }
-  void sound(std::uint16_t) override {}
-  void nosound() override {}
-
- private:
-  WindowHost& w_;
-};
-
-void level_screen(platform::Console& con, int background) {
-  con.textcolor(10);
-  con.textbackground(background);
-  con.clrscr();
-  for (int c = 2; c < 80; ++c) {
-    con.gotoxy(c, 1);
-    con.cprintf(game::text::kFrameEdge.c_str());
-    con.gotoxy(c, 24);
-    con.cprintf(game::text::kFrameEdge.c_str());
-  }
-  for (int r = 2; r < 24; ++r) {
-    con.gotoxy(1, r);
-    con.cprintf(game::text::kFrameSide.c_str());
-    con.gotoxy(80, r);
-    con.cprintf(game::text::kFrameSide.c_str());
-  }
-  con.textcolor(15);
-  con.gotoxy(6, 25);
-  con.cprintf(game::text::kLevelField.c_str(), 1);
-}
-
 SDL_Window* sdl_window(const WindowHost& w) {
   return SDL_GetWindowFromID(w.window_id());
 }
@@ -178,10 +141,10 @@ PresentRow measure_presents(WindowHost& window, int scale) {
   PresentRow row;
   row.scale = scale;
   SDL_SetWindowSize(sdl_window(window), 720 * scale, 400 * scale);
-  PresentOnly host(window);
+  bench::PresentOnly host(window);
   platform::Console con(host);
   con._setcursortype(0);
-  level_screen(con, 1);
+  bench::level_screen(con, 1);
   con.delay(1);
   settle(window);
   con.delay(1);
@@ -191,7 +154,7 @@ PresentRow measure_presents(WindowHost& window, int scale) {
   std::vector<double> full;
   auto before = window.stats();
   for (int i = 0; i < kFull; ++i) {
-    level_screen(con, i % 2 == 0 ? 4 : 1);
+    bench::level_screen(con, i % 2 == 0 ? 4 : 1);
     const auto t = Clock::now();
     con.delay(1);
     full.push_back(ms_since(t));
@@ -286,9 +249,9 @@ Latency measure_latency(WindowHost& window) {
   const ::Window target = info.info.x11.window;
   SDL_SetWindowSize(sdl_window(window), 1440, 800);
   SDL_RaiseWindow(sdl_window(window));
-  PresentOnly host(window);
+  bench::PresentOnly host(window);
   platform::Console con(host);
-  level_screen(con, 1);
+  bench::level_screen(con, 1);
   con.delay(1);
   settle(window);
   XEvent ev{};
