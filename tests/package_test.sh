@@ -84,10 +84,11 @@ if command -v man >/dev/null 2>&1; then
   grep -q "zmyrk - snake game" "$work/man.txt" || fail "the formatted page has no NAME line"
 fi
 
-# The desktop entry starts the game in a terminal and sits in the games menu, with its icon.
+# The desktop entry starts the game in a window of its own (no terminal) and sits in the games
+# menu, with its icon.
 desktop=$root/usr/share/applications/zmyrk.desktop
-for line in '[Desktop Entry]' 'Type=Application' 'Exec=zmyrk' 'Icon=zmyrk' 'Terminal=true' \
-  'Categories=Game;ArcadeGame;'; do
+for line in '[Desktop Entry]' 'Type=Application' 'Exec=zmyrk --window' 'Icon=zmyrk' \
+  'Terminal=false' 'StartupWMClass=zmyrk' 'Categories=Game;ArcadeGame;'; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry lacks '$line'"
 done
 
