@@ -48,7 +48,8 @@ struct Screen {
 };
 
 // Every window pixel as nearest-neighbour scaling makes it from the renderer's frame: black
-// around the picture, inside it the source pixel under the window pixel's top left corner.
+// around the picture, inside it the source pixel under the window pixel's middle (on a line
+// between two, the upper or left one).
 void expect_scaled(const Window& w, const Screen& s, vga::Phase phase, bool four_by_three) {
   std::vector<std::uint8_t> frame(vga::kPixels);
   vga::render(s.cells, s.cursor, phase, frame);
@@ -59,7 +60,8 @@ void expect_scaled(const Window& w, const Screen& s, vga::Phase phase, bool four
     for (int x = 0; x < w.width; ++x) {
       std::uint32_t want = 0xFF000000u;
       if (x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h) {
-        const int sx = (x - p.x) * vga::kWidth / p.w, sy = (y - p.y) * vga::kHeight / p.h;
+        const int sx = (2 * (x - p.x) + 1) * vga::kWidth / (2 * p.w);
+        const int sy = ((2 * (y - p.y) + 1) * vga::kHeight - 1) / (2 * p.h);
         want = 0xFF000000u | vga::palette()[frame[static_cast<std::size_t>(sy) * vga::kWidth + sx]];
       }
       if (w.at(x, y) != want && ++wrong <= 5)
@@ -113,13 +115,14 @@ TEST(WindowFit, RowsOfTheSourceRowAreTheNearestOnes) {
   // Whole scales: n rows each, exactly.
   for (int n = 1; n <= 5; ++n)
     for (int r = 0; r <= 400; ++r) ASSERT_EQ(first_row(r, 400 * n), r * n);
-  // 4:3, 540 rows for 400: every picture row shows the source row under it, rows 1 or 2 tall.
+  // 4:3, 540 rows for 400: every picture row shows the source row under its middle, and each
+  // source row is 1 or 2 rows tall (n or 2n at scale n).
   for (int h : {540, 1080}) {
     for (int r = 0; r < 400; ++r) {
       const int a = first_row(r, h), b = first_row(r + 1, h);
       ASSERT_GE(b - a, h / 540) << r;
       ASSERT_LE(b - a, 2 * h / 540) << r;
-      for (int y = a; y < b; ++y) ASSERT_EQ(y * 400 / h, r) << "row " << y;
+      for (int y = a; y < b; ++y) ASSERT_EQ(((2 * y + 1) * 400 - 1) / (2 * h), r) << "row " << y;
     }
     EXPECT_EQ(first_row(400, h), h);
   }

@@ -44,9 +44,9 @@ Fit fit_picture(int window_width, int window_height, bool four_by_three) {
 }
 
 int first_row(int row, int height) {
-  // Picture row y shows source row floor(y * 400 / height): the first to show `row` is the
-  // smallest y with y * 400 >= row * height.
-  return (row * height + vga::kHeight - 1) / vga::kHeight;
+  // The first y with (2y + 1) * 400 - 1 >= 2 * row * height (see the header).
+  const int reach = 2 * row * height - (vga::kHeight - 1);
+  return reach <= 0 ? 0 : (reach + 2 * vga::kHeight - 1) / (2 * vga::kHeight);
 }
 
 void Painter::set_view(const ScreenView& view) {
@@ -75,7 +75,7 @@ void Painter::draw_run(int row, int first_column, int end_column, const Target& 
   int last_source = -1;
   std::uint32_t* last = nullptr;
   for (int y = y0; y < y1; ++y) {
-    const int source = (y - pic.y) * vga::kHeight / pic.h;
+    const int source = ((2 * (y - pic.y) + 1) * vga::kHeight - 1) / (2 * pic.h);
     std::uint32_t* out = row_of(y);
     if (source == last_source) {
       // Nearest neighbour: this row repeats the one above.

@@ -21,8 +21,9 @@ struct Rect {
 
 // How the 720 x 400 picture shows. With square dots it is scaled by the largest whole factor that
 // fits the window; with four_by_three the old monitor's 4:3 is kept (the dots taller than wide):
-// 720n x 540n, the largest n that fits, each source row on 1.35n window rows, nearest first. A
-// window smaller than the picture at n = 1 shows it at n = 1 cut at its edges, still centred.
+// 720n x 540n, the largest n that fits, each window row showing the source row under its middle
+// (so each source row covers 1.35n rows, some one row more than others). A window smaller than
+// the picture at n = 1 shows it at n = 1 cut at its edges, still centred.
 struct Fit {
   int scale = 1;
   Rect picture;  // in window pixels; may reach past a window smaller than it
@@ -30,7 +31,9 @@ struct Fit {
 Fit fit_picture(int window_width, int window_height, bool four_by_three);
 // The first of the picture's rows (0 = its top) that shows source row `row` (0..400) of a
 // picture `height` rows tall: row 400 gives the height. Source row r covers picture rows
-// first_row(r) .. first_row(r + 1) - 1.
+// first_row(r) .. first_row(r + 1) - 1. Picture row y shows the source row under its middle,
+// ((2y + 1) * 400 - 1) / (2 * height): where the middle falls on the line between two source
+// rows, the upper one (as ImageMagick's -sample has it).
 int first_row(int row, int height);
 
 // Where the painter draws: 32-bit pixels, `pitch` bytes from one row to the next, and the 16

@@ -216,8 +216,7 @@ vga::Phase WindowHost::phase_at_ns(std::uint64_t t) const {
 }
 
 std::uint64_t WindowHost::next_timer_ns() const {
-  std::uint64_t next = live::kNoDeadline;
-  if (repeat_key_) next = repeat_due_ns_;
+  std::uint64_t next = typematic_.next_ns();
   if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
     // The phases change every kCursorFrames frames (the blink's period is a multiple of it).
     const std::uint64_t t = now_ns();
@@ -230,13 +229,7 @@ std::uint64_t WindowHost::next_timer_ns() const {
 }
 
 void WindowHost::run_timers(std::uint64_t t) {
-  // The keyboard repeats at its own pace, however late the game comes to read it; a queue
-  // that is full drops the rest, as it did.
-  for (int n = 0; repeat_key_ && t >= repeat_due_ns_ && n < 16; ++n) {
-    typed_.push_back(*repeat_key_);
-    repeat_due_ns_ += kRepeatPeriodNs;
-  }
-  if (repeat_key_ && t >= repeat_due_ns_) repeat_due_ns_ = t + kRepeatPeriodNs;
+  typematic_.take(t, typed_);
   if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
     const vga::Phase phase = phase_at_ns(t);
     if (phase.blink_on != painted_phase_.blink_on || phase.cursor_on != painted_phase_.cursor_on)
@@ -356,7 +349,7 @@ void WindowHost::handle(const SDL_Event& event) {
           const bool was_hidden = hidden_;
           hidden_ = shown_ &&
                     (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
-          if (hidden_) repeat_key_.reset();
+          if (hidden_) typematic_.release_all();
           if (was_hidden && !hidden_) {
             painter_.invalidate();
             if (viewed_) repaint();
@@ -364,7 +357,7 @@ void WindowHost::handle(const SDL_Event& event) {
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          repeat_key_.reset();
+          typematic_.release_all();
           break;
         default:
           break;
@@ -373,20 +366,15 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       if (event.key.repeat != 0) break;  // the desktop's repeat: ours is the PC's
       const KeyPress press = map_key(event.key.keysym.scancode, event.key.keysym.mod);
-      // A new key stops the repeat of the one before, as on the PC, even a key without a code.
-      repeat_key_.reset();
-      if (press.kind == KeyPress::Kind::kFullScreen) {
-        toggle_full_screen();
-      } else if (press.kind == KeyPress::Kind::kKey) {
-        typed_.push_back(press.key);
-        repeat_key_ = press.key;
-        repeat_scancode_ = event.key.keysym.scancode;
-        repeat_due_ns_ = now_ns() + kRepeatDelayNs;
-      }
+      if (press.kind == KeyPress::Kind::kKey) typed_.push_back(press.key);
+      typematic_.press(event.key.keysym.scancode,
+                       press.kind == KeyPress::Kind::kKey ? std::optional(press.key) : std::nullopt,
+                       now_ns());
+      if (press.kind == KeyPress::Kind::kFullScreen) toggle_full_screen();
       break;
     }
     case SDL_KEYUP:
-      if (repeat_key_ && event.key.keysym.scancode == repeat_scancode_) repeat_key_.reset();
+      typematic_.release(event.key.keysym.scancode);
       break;
     default:
       break;  // the signal watch's wake-up, and what the game has no use for

@@ -26,6 +26,7 @@
 #include "platform/host.h"
 #include "platform/live/parts.h"
 #include "platform/window/painter.h"
+#include "platform/window/typematic.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -40,11 +41,6 @@ struct WindowOptions {
 
 class WindowHost final : public live::Display, public live::KeySource {
  public:
-  // The PC keyboard's typematic as it started up: a key held down repeats after 500 ms, 10.9
-  // times a second, and only the key pressed last repeats. The desktop's own repeat is ignored.
-  static constexpr std::uint64_t kRepeatDelayNs = 500'000'000;
-  static constexpr std::uint64_t kRepeatPeriodNs = 91'743'119;
-
   // Opens SDL's video on the desktop and makes the window, not shown before the first present.
   // Null, with one line saying why (no display, say), when it cannot. From here on the ending
   // signals are blocked in this thread and every thread it starts later, and a thread of our
@@ -94,7 +90,8 @@ class WindowHost final : public live::Display, public live::KeySource {
   // Every event SDL holds now, without waiting.
   void pump();
   void handle(const SDL_Event& event);
-  // Key repeats that are due, and the blink or cursor phase when it has moved on.
+  // Key repeats that are due (the PC's typematic: the desktop's own repeat is ignored), and the
+  // blink or cursor phase when it has moved on.
   void run_timers(std::uint64_t now_ns);
   std::uint64_t next_timer_ns() const;
   screen::vga::Phase phase_at_ns(std::uint64_t now_ns) const;
@@ -119,9 +116,7 @@ class WindowHost final : public live::Display, public live::KeySource {
   screen::vga::Phase painted_phase_{};
 
   std::vector<Key> typed_;
-  std::optional<Key> repeat_key_;
-  int repeat_scancode_ = 0;
-  std::uint64_t repeat_due_ns_ = 0;
+  Typematic typematic_;
 
   Stats stats_;
 

@@ -27,6 +27,13 @@ expect_shows "the crash screen at scale 1, centred" "$WORK/crash.png" 1000 500
 xdotool windowsize --sync "$WINDOW" 1900 1100
 expect_shows "the crash screen at scale 2, centred" "$WORK/crash2.png" 1900 1100
 
+# F11 and Alt+Enter at the crash's key wait are the window's (full screen): the game never sees
+# them, or the first would have ended the wait. (With no window manager to make the window full
+# screen, SDL is left believing it has the desktop's size: no more pictures from here.)
+keys F11 alt+Return
+sleep 0.5
+[ "$(recorded_lines)" = 4 ] || fail "the game took F11 or Alt+Enter: $(cat "$WORK/rec")"
+
 # The crash's key wait, the next life's start gate, and Escape in play: the end, status 0.
 keys space
 sleep 1
