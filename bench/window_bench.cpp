@@ -108,6 +108,8 @@ bool ensure_display() {
   if (n <= 0) return false;
   number[std::strcspn(number, "\n")] = '\0';
   setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+  // No desktop session around it: no message bus to look for (nor to launch).
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zmyrk-no-bus", 1);
   return true;
 }
 
@@ -327,9 +329,9 @@ PlayRow measure_play(WindowHost& window) {
   SDL_SetWindowSize(sdl_window(window), 1440, 800);
   settle(window);
   std::istringstream text(speed9_script());
-  std::vector<platform::ScriptedKey> keys;
+  std::vector<platform::script::ScriptedKey> keys;
   std::string error;
-  platform::parse_key_script(text, keys, error);
+  platform::script::parse_key_script(text, keys, error);
   platform::live::ScriptKeys demo(std::move(keys), window);
   CountingDisplay display(window);
   platform::live::LiveHost live({.display = display, .keys = demo});

@@ -159,7 +159,7 @@ TEST(WindowKeyMap, SameCodesAsTheTerminalAndTheScripts) {
       {"7", SDL_SCANCODE_7, KMOD_NONE, "7"},
   };
   for (const Named& n : named) {
-    const auto scripted = platform::key_from_token(n.token);
+    const auto scripted = platform::script::key_from_token(n.token);
     ASSERT_TRUE(scripted) << n.token;
     const KeyPress window = map_key(n.scancode, n.mod);
     EXPECT_EQ(window, (KeyPress{Kind::kKey, *scripted})) << n.token << ": " << describe(window);

@@ -196,7 +196,12 @@ void WindowHost::stop_signal_watch() {
 WindowHost::~WindowHost() {
   stop_signal_watch();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (video_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last of SDL here: SDL_Quit also lets go of what video opened besides the display (its
+    // connections to the desktop's message bus).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
   // A signal that came after the watch stopped is delivered now, and ends the program by it.
   if (mask_saved_) pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }

@@ -53,6 +53,9 @@ DISPLAY=:$(cat "$WORK/display")
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
+# No desktop session around the private server, so no message bus: an address that leads nowhere
+# keeps libdbus (which SDL's video asks for one) from launching a bus of its own for the display.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
 
 # start_game ARGS...: zmyrk --window ARGS in the background; WINDOW is its window once mapped.
 start_game() {
