@@ -1,22 +1,110 @@
 #include "replay/wav_export.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <span>
+
 #include "platform/speaker/tone.h"
-#include "platform/speaker/wav.h"
 
 namespace replay {
+namespace {
 
-bool write_tones_wav(const std::string& path, const std::vector<platform::script::ToneCall>& tones,
-                     std::uint64_t end_ms) {
-  std::vector<platform::speaker::ToneChange> changes;
-  changes.reserve(tones.size());
-  for (const auto& t : tones) {
-    // A sound of 18 Hz or less is in the record but changes nothing on the speaker.
-    if (t.is_sound && !platform::speaker::audible(t.hz)) continue;
-    changes.push_back(
-        {t.at_ms * platform::speaker::kSamplesPerMs, t.is_sound ? t.hz : std::uint16_t{0}});
+namespace spk = platform::speaker;
+
+// Little-endian fields, whatever the host's byte order.
+void put_u16(unsigned char*& at, std::uint16_t v) {
+  *at++ = static_cast<unsigned char>(v & 0xFF);
+  *at++ = static_cast<unsigned char>(v >> 8);
+}
+void put_u32(unsigned char*& at, std::uint32_t v) {
+  put_u16(at, static_cast<std::uint16_t>(v & 0xFFFF));
+  put_u16(at, static_cast<std::uint16_t>(v >> 16));
+}
+void put_tag(unsigned char*& at, const char (&tag)[5]) {
+  at = std::copy(tag, tag + 4, at);
+}
+
+// The canonical 44-byte header of mono 16-bit PCM at the speaker's rate.
+std::array<unsigned char, kWavHeaderBytes> header(std::uint32_t data_bytes) {
+  std::array<unsigned char, kWavHeaderBytes> h{};
+  unsigned char* at = h.data();
+  put_tag(at, "RIFF");
+  put_u32(at, static_cast<std::uint32_t>(kWavHeaderBytes - 8 + data_bytes));
+  put_tag(at, "WAVE");
+  put_tag(at, "fmt ");
+  put_u32(at, 16);  // size of the PCM format block
+  put_u16(at, 1);   // PCM
+  put_u16(at, 1);   // mono
+  put_u32(at, spk::kSampleRate);
+  put_u32(at, spk::kSampleRate * 2);  // bytes a second
+  put_u16(at, 2);                     // bytes a frame
+  put_u16(at, 16);                    // bits a sample
+  put_tag(at, "data");
+  put_u32(at, data_bytes);
+  return h;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool write_samples(std::FILE* file, const std::vector<platform::script::ToneCall>& tones,
+                   std::uint64_t end_sample, std::size_t slice) {
+  spk::ToneRenderer renderer;
+  std::vector<spk::ToneChange> changes;  // the calls that fall in the slice under work
+  std::vector<std::int16_t> samples(slice);
+  std::vector<unsigned char> bytes(2 * slice);
+  std::size_t next = 0;  // the first call not yet handed to the renderer
+  for (std::uint64_t at = 0; at < end_sample;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(slice, end_sample - at));
+    changes.clear();
+    for (; next < tones.size() && tones[next].at_ms * spk::kSamplesPerMs < at + n; ++next) {
+      const auto& t = tones[next];
+      // A sound of 18 Hz or less is in the record but changes nothing on the speaker.
+      if (t.is_sound && !spk::audible(t.hz)) continue;
+      changes.push_back({t.at_ms * spk::kSamplesPerMs, t.is_sound ? t.hz : std::uint16_t{0}});
+    }
+    const std::span<std::int16_t> out(samples.data(), n);
+    renderer.render(changes, out);
+    unsigned char* b = bytes.data();
+    for (const std::int16_t s : out) put_u16(b, static_cast<std::uint16_t>(s));
+    if (std::fwrite(bytes.data(), 1, 2 * n, file) != 2 * n) return false;
+    at += n;
   }
-  return platform::speaker::write_wav(
-      path, platform::speaker::render_calls(changes, end_ms * platform::speaker::kSamplesPerMs));
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> wav_file_bytes(std::uint64_t end_ms) {
+  if (end_ms > kMaxWavMs) return std::nullopt;
+  return kWavHeaderBytes + end_ms * kWavBytesPerMs;
+}
+
+WavOutcome write_tones_wav(const std::string& path,
+                           const std::vector<platform::script::ToneCall>& tones,
+                           std::uint64_t end_ms, std::size_t samples_per_write) {
+  const auto file_bytes = wav_file_bytes(end_ms);
+  if (!file_bytes) return WavOutcome::kTooLong;
+  const auto data_bytes = static_cast<std::uint32_t>(*file_bytes - kWavHeaderBytes);
+
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return WavOutcome::kCannotWrite;
+  const auto h = header(data_bytes);
+  bool ok = std::fwrite(h.data(), 1, h.size(), file.get()) == h.size() &&
+            write_samples(file.get(), tones, end_ms * spk::kSamplesPerMs,
+                          std::max<std::size_t>(samples_per_write, 1));
+  ok = std::fclose(file.release()) == 0 && ok;
+  if (ok) return WavOutcome::kWritten;
+  // What was written is no WAV file: take it away, unless the name is not a plain file (a
+  // device such as /dev/full, a pipe), which is not ours to remove.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+  return WavOutcome::kCannotWrite;
 }
 
 }  // namespace replay

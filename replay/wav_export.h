@@ -1,16 +1,40 @@
 // The speaker's output over a whole replay, as a WAV file: the live speaker's renderer, fed the
-// recorded calls at their virtual times, so every hold is exact to the sample.
+// recorded calls at their virtual times, so every hold is exact to the sample. The samples are
+// rendered and written a slice at a time, so a run of hours needs no more memory than a second.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/script/script_host.h"
+#include "platform/speaker/tone.h"
 
 namespace replay {
 
-bool write_tones_wav(const std::string& path, const std::vector<platform::script::ToneCall>& tones,
-                     std::uint64_t end_ms);
+// A WAV file counts its bytes in 32 bits: the RIFF size (everything after its first 8 bytes)
+// must stay below 4 GiB, which at 48000 16-bit samples a second is about 12 hours 25 minutes.
+constexpr std::uint64_t kWavHeaderBytes = 44;
+constexpr std::uint64_t kMaxWavFileBytes = std::uint64_t{0xFFFFFFFF} + 8;
+constexpr std::uint64_t kWavBytesPerMs = platform::speaker::kSamplesPerMs * 2;
+// The longest run whose audio fits.
+constexpr std::uint64_t kMaxWavMs = (kMaxWavFileBytes - kWavHeaderBytes) / kWavBytesPerMs;
+
+// The size of the file a run that ends at end_ms makes, or nothing when it would not fit a WAV.
+std::optional<std::uint64_t> wav_file_bytes(std::uint64_t end_ms);
+
+enum class WavOutcome {
+  kWritten,
+  kTooLong,      // nothing was written: the audio would not fit a WAV file
+  kCannotWrite,  // the file could not be made or written; a partial file has been removed
+};
+
+// Writes the tones of a run from 0 to end_ms. samples_per_write sets the slice (tests use odd
+// sizes to show that the cut never shows in the samples).
+WavOutcome write_tones_wav(const std::string& path,
+                           const std::vector<platform::script::ToneCall>& tones,
+                           std::uint64_t end_ms, std::size_t samples_per_write = 1 << 16);
 
 }  // namespace replay

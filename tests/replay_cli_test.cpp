@@ -1,12 +1,17 @@
 // zmyrk-replay from the outside: options, scripts from a file or standard input, exit statuses,
 // error messages that name the line, and one well-formed JSON object; the --png picture read
-// back with libpng against the VGA renderer's own picture of the same game.
+// back with libpng against the VGA renderer's own picture of the same game; --wav streamed, and
+// refused for a run too long for a WAV file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +53,63 @@ Outcome replay(const std::string& args, const std::string& stdin_text = "") {
   return o;
 }
 
+// Runs the tool directly, with the script in a file, standard output and error in files, and an
+// optional limit on the size of any file it writes; reports its peak memory too.
+struct Spawned {
+  int status = -1;
+  std::string out, err;
+  long peak_kib = 0;
+};
+Spawned spawn(const std::vector<std::string>& args, const std::string& script,
+              rlim_t file_size_limit = RLIM_INFINITY) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("zmyrk-cli-spawn-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto in = dir / "script", out = dir / "out", err = dir / "err";
+  { std::ofstream(in) << script; }
+  std::vector<std::string> argv_s{ZMYRK_REPLAY};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  argv_s.push_back(in.string());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Spawned r;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+    const rlimit limit{file_size_limit, file_size_limit};
+    // Past the limit a write fails with EFBIG instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int raw = 0;
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &raw, 0, &usage) == pid) {
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.peak_kib = usage.ru_maxrss;
+  }
+  r.out = slurp(out);
+  r.err = slurp(err);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The run's clock from the JSON.
+std::uint64_t clock_of(const std::string& json) {
+  const auto at = json.find("\"clock\": ");
+  return at == std::string::npos ? 0 : std::stoull(json.substr(at + 9));
+}
+
 int occurrences(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -82,6 +144,20 @@ TEST(ReplayTool, ReadsAScriptFileAndTheStartTime) {
   EXPECT_EQ(same.out, o.out);
 }
 
+TEST(ReplayTool, TheStartTimeIsTheOld32BitClock) {
+  // Its low 16 bits seed the game, so the top of the range plays as 65535 and 2^31 as 0; a
+  // game long enough to place crabs shows the seed.
+  const std::string game = "0 a 5 9 right\n3000 up\n3300 right\n5000 down\n5200 right\n";
+  const auto at = [&](const char* seconds) {
+    const auto o = replay(std::string("--time ") + seconds, game);
+    EXPECT_EQ(o.status, 0) << seconds << ": " << o.err;
+    return o.out;
+  };
+  EXPECT_EQ(at("4294967295"), at("65535"));
+  EXPECT_EQ(at("2147483648"), at("0"));
+  EXPECT_NE(at("0"), at("1"));
+}
+
 TEST(ReplayTool, BreakEndsTheRun) {
   const auto o = replay("-", "0 a 1 1 right ctrl-c\n");
   EXPECT_EQ(o.status, 0);
@@ -99,6 +175,12 @@ TEST(ReplayTool, MistakesGiveStatusTwoAMessageAndNoJson) {
       {"--time", "", "--time"},
       {"--time x", "", "--time"},
       {"--time 99999999999", "", "--time"},
+      {"--time 4294967296", "", "--time"},  // past the 32-bit clock
+      {"--time -1", "", "--time"},          // the old clock held no negative seconds
+      {"--time -0", "", "--time"},
+      {"--time=-5", "", "--time"},
+      {"--time +1", "", "--time"},
+      {"--time ' 1'", "", "--time"},
       {"--bogus", "", "--bogus"},
       {"a b", "", "one script"},
       {"/nonexistent/zmyrk-script", "", "/nonexistent/zmyrk-script"},
@@ -266,6 +348,61 @@ TEST(ReplayPng, ReadOnlyDirectoryIsRefusedWithNothingLeft) {
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("cannot write " + (dir / "end.png")), std::string::npos) << o.err;
   EXPECT_TRUE(dir.names().empty());
+}
+
+// A script that waits at the difficulty prompt until MS, so the run's clock passes MS at no cost.
+std::string waits_until(std::uint64_t ms) {
+  return "0 a\n" + std::to_string(ms) + " 1\n";
+}
+
+TEST(ReplayToolWav, WritesTheWholeRunAsAStreamNotAWholeBuffer) {
+  const std::string wav = testing::TempDir() + "zmyrk-cli-stream.wav";
+  long peak_kib[2] = {};
+  const std::uint64_t lengths[2] = {10'000, 300'000};  // 10 s and 5 min: 0.96 MB and 28.8 MB
+  for (int i = 0; i < 2; ++i) {
+    const auto o = spawn({"--wav", wav}, waits_until(lengths[i]));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::uint64_t clock = clock_of(o.out);
+    ASSERT_GE(clock, lengths[i]);
+    const std::string b = slurp(wav);
+    ASSERT_EQ(b.size(), 44 + 96 * clock);
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), b.size() - 8);
+    EXPECT_EQ(le32(b, 40), b.size() - 44);
+    peak_kib[i] = o.peak_kib;
+  }
+  std::filesystem::remove(wav);
+  // Holding the samples would cost 28 MB more for the longer run; a stream costs nothing more.
+  EXPECT_LT(peak_kib[1] - peak_kib[0], 8 * 1024)
+      << "peak memory " << peak_kib[0] << " KiB for 10 s, " << peak_kib[1] << " KiB for 5 min";
+}
+
+TEST(ReplayToolWav, RefusesARunTooLongForAWavFileAndWritesNothing) {
+  // 44739242 ms is the most a WAV holds; each of these runs ends past it. The refusal comes
+  // from the run's length alone: the tool never tries to make the file.
+  const std::string wav = testing::TempDir() + "zmyrk-cli-refused.wav";
+  for (const std::uint64_t ms :
+       {std::uint64_t{44'739'242}, std::uint64_t{100'000'000}, std::uint64_t{1} << 53}) {
+    { std::ofstream(wav) << "kept"; }
+    const auto o = spawn({"--wav", wav}, waits_until(ms));
+    EXPECT_EQ(o.status, 2) << ms;
+    EXPECT_TRUE(o.out.empty()) << ms;
+    EXPECT_NE(o.err.find("longer than a WAV file can hold (4 GiB"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("nothing was written to " + wav), std::string::npos) << o.err;
+    EXPECT_EQ(slurp(wav), "kept") << "a refused run touched the file";
+  }
+  std::filesystem::remove(wav);
+}
+
+TEST(ReplayToolWav, AFailedWriteLeavesNoPartialFile) {
+  const std::string wav = testing::TempDir() + "zmyrk-cli-partial.wav";
+  // The file may not grow past 64 KiB; a 10 s run needs 960 KB.
+  const auto o = spawn({"--wav", wav}, waits_until(10'000), 64 * 1024);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.out.empty());
+  EXPECT_NE(o.err.find("cannot write " + wav), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(wav));
+  std::filesystem::remove(wav);
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ int fail(const std::string& why) {
   return 2;
 }
 
-std::optional<std::int32_t> parse_seconds(std::string_view text) {
-  std::int32_t value = 0;
+// The calendar second as the old 32-bit clock held it: 0 to 4294967295, digits only (no sign).
+std::optional<std::uint32_t> parse_seconds(std::string_view text) {
+  std::uint32_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
@@ -49,10 +50,20 @@ std::optional<int> parse_scale(std::string_view text) {
   return value;
 }
 
+// A length of virtual time as hours:minutes:seconds.milliseconds.
+std::string clock_text(std::uint64_t ms) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%llu:%02u:%02u.%03u",
+                static_cast<unsigned long long>(ms / 3'600'000),
+                static_cast<unsigned>(ms / 60'000 % 60), static_cast<unsigned>(ms / 1000 % 60),
+                static_cast<unsigned>(ms % 1000));
+  return buf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::int32_t seconds = 0;
+  std::uint32_t seconds = 0;
   std::optional<std::string> wav_path;
   std::optional<std::string> svg_path;
   std::optional<std::string> png_path;
@@ -71,7 +82,7 @@ int main(int argc, char** argv) {
     if (arg == "--time" || arg.starts_with("--time=")) {
       const auto v = value_of("--time");
       const auto s = v ? parse_seconds(*v) : std::nullopt;
-      if (!s) return usage_error("--time wants a whole number of seconds");
+      if (!s) return usage_error("--time wants a whole number of seconds, 0 to 4294967295");
       seconds = *s;
     } else if (arg == "--wav" || arg.starts_with("--wav=")) {
       const auto v = value_of("--wav");
@@ -124,11 +135,24 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const auto result = replay::run(std::move(keys), seconds);
-  if (wav_path &&
-      !replay::write_tones_wav(*wav_path, result.host->tones(), result.host->clock_ms())) {
-    std::cerr << "zmyrk-replay: cannot write " << *wav_path << "\n";
-    return 2;
+  // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
+  const auto result = replay::run(std::move(keys), static_cast<std::int32_t>(seconds));
+  if (wav_path) {
+    const std::uint64_t end_ms = result.host->clock_ms();
+    switch (replay::write_tones_wav(*wav_path, result.host->tones(), end_ms)) {
+      case replay::WavOutcome::kWritten:
+        break;
+      case replay::WavOutcome::kTooLong:
+        std::cerr << "zmyrk-replay: --wav: the run lasts " << end_ms << " ms ("
+                  << clock_text(end_ms)
+                  << "), longer than a WAV file can hold (4 GiB: " << replay::kMaxWavMs << " ms, "
+                  << clock_text(replay::kMaxWavMs) << "); nothing was written to " << *wav_path
+                  << "\n";
+        return 2;
+      case replay::WavOutcome::kCannotWrite:
+        std::cerr << "zmyrk-replay: cannot write " << *wav_path << "\n";
+        return 2;
+    }
   }
   if (svg_path) {
     std::ofstream svg(*svg_path, std::ios::binary);

@@ -68,9 +68,11 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
   }
   const bad = await page.evaluate(() => Promise.all([
     window.zmyrkReplay('0 a\n', 1.5).then(() => 'resolved', (e) => e.name),
+    window.zmyrkReplay('0 a\n', -1).then(() => 'resolved', (e) => e.name),
+    window.zmyrkReplay('0 a\n', 4294967296).then(() => 'resolved', (e) => e.name),
     window.zmyrkReplay(42, 0).then(() => 'resolved', (e) => e.name),
   ]));
-  assert.deepEqual(bad, ['RangeError', 'TypeError']);
+  assert.deepEqual(bad, ['RangeError', 'RangeError', 'RangeError', 'TypeError']);
 });
 
 test('the single-file page opens from disk and replays the same', async () => {

@@ -371,8 +371,10 @@
     return ready.then((module) => {
       if (typeof script !== 'string') throw new TypeError('zmyrkReplay: the script must be a string');
       const s = seconds === undefined ? 0 : seconds;
-      if (!Number.isInteger(s) || s < -2147483648 || s > 2147483647) {
-        throw new RangeError('zmyrkReplay: seconds must be a whole number that fits 32 bits');
+      // The calendar second as the old 32-bit clock held it, as zmyrk-replay --time takes it;
+      // the wasm call carries the same 32 bits as a signed number.
+      if (!Number.isInteger(s) || s < 0 || s > 4294967295) {
+        throw new RangeError('zmyrkReplay: seconds must be a whole number from 0 to 4294967295');
       }
       const { ok, out } = callString(module._zmyrk_replay, script, s);
       if (!ok) throw new SyntaxError('zmyrkReplay: ' + out);
