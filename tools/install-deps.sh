@@ -16,7 +16,8 @@ case $mode in
   build) ;;
   web) want="$want emscripten" ;;
   test)
-    want="$want libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
+    # build-essential: dpkg-buildpackage (the package test) will not build without it.
+    want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
     want="$want xvfb xdotool imagemagick libx11-dev"
     want="$want emscripten chromium" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
