@@ -10,75 +10,27 @@
 #   --replay FILE                      use this zmyrk-replay instead of building one
 #   --bot-keys FILE                    use this zmyrk-bot-keys (for --rescript)
 #   --build-dir DIR                    build them in DIR instead of build/pictures
-# A script may say "# replay-time: SECONDS" (the clock at the start, which seeds the game) and
-# "# end: exit|break|blocked" (how its replay must end).
+# The script headers ("# made by:", "# replay-time:", "# end:") are read as tools/key-scripts.sh
+# says.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 pictures=$root/docs/pictures
-check=no
-rescript=no
-replay=""
-bot_keys=""
 build_dir=$root/build/pictures
-while [ $# -gt 0 ]; do
-  case $1 in
-    --check) check=yes ;;
-    --rescript) rescript=yes ;;
-    --replay) replay=$2; shift ;;
-    --bot-keys) bot_keys=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    *) echo "usage: tools/make-pictures.sh [--check] [--rescript] [--replay FILE]" \
-         "[--bot-keys FILE] [--build-dir DIR]" >&2
-       exit 2 ;;
-  esac
-  shift
-done
-
-build() {  # build TARGET: builds it in the build directory and prints its path
-  dir=$build_dir
-  mkdir -p "$dir"
-  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-           -DZMYRK_BENCH=OFF &&
-         cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target "$1"; } \
-       >"$dir/make-pictures.log" 2>&1; then
-    tail -20 "$dir/make-pictures.log" >&2
-    echo "make-pictures: building $1 failed; the whole log is in $dir/make-pictures.log" >&2
-    exit 1
-  fi
-  find "$dir" -name "$1" -type f -perm -u+x | head -n 1
-}
-
-header() {  # header FILE NAME: the value of a "# NAME: value" line
-  sed -n "s/^# $2: *//p" "$1" | head -n 1
-}
+. "$root/tools/key-scripts.sh"
+parse_options "$@"
 
 if [ "$rescript" = yes ]; then
-  [ -n "$bot_keys" ] || bot_keys=$(build zmyrk-bot-keys)
-  for script in "$pictures"/*.keys; do
-    made_by=$(header "$script" "made by")
-    case $made_by in
-      zmyrk-bot-keys*) ;;
-      *) continue ;;
-    esac
-    echo "make-pictures: $(basename "$script"): $made_by"
-    # The words after the command are its options, none of which holds a blank.
-    # shellcheck disable=SC2086
-    "$bot_keys" ${made_by#zmyrk-bot-keys} >"$script.new"
-    mv "$script.new" "$script"
-  done
+  [ -n "$bot_keys" ] || bot_keys=$(build_tool zmyrk-bot-keys)
+  rescript "$bot_keys" "$pictures"/*.keys
 fi
 
-[ -n "$replay" ] || replay=$(build zmyrk-replay)
+[ -n "$replay" ] || replay=$(build_tool zmyrk-replay)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zmyrk-pictures.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
 status=0
 for script in "$pictures"/*.keys; do
   name=$(basename "$script" .keys)
-  time=$(header "$script" "replay-time")
-  "$replay" --time "${time:-0}" --png "$scratch/$name.png" "$script" >"$scratch/$name.json"
-  want=$(header "$script" end)
-  if [ -n "$want" ] && ! grep -q "^{\"end\": \"$want\"" "$scratch/$name.json"; then
-    echo "make-pictures: $name.keys should end '$want': $(head -c 40 "$scratch/$name.json")" >&2
+  if ! replay_script "$replay" "$script" "$scratch/$name.json" --png "$scratch/$name.png"; then
     status=1
     continue
   fi
