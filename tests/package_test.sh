@@ -92,6 +92,23 @@ for line in '[Desktop Entry]' 'Type=Application' 'Exec=zmyrk --window' 'Icon=zmy
   grep -qxF "$line" "$desktop" || fail "the desktop entry lacks '$line'"
 done
 
+# The licence: the package's copyright file is the source's, machine-readable, saying Expat for
+# every file, and its licence text is the LICENSE file's, word for word.
+copyright=$root/usr/share/doc/zmyrk/copyright
+cmp -s "$copyright" "$src/debian/copyright" || fail "the packaged copyright file is not debian/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "debian/copyright is not in the machine-readable format"
+awk '/^Files: \*$/ { files = 1 } files && /^License: / { print $2; exit }' "$copyright" |
+  grep -qx Expat || fail "debian/copyright does not put every file under the Expat licence"
+words() { tr -s ' \n' '  '; }
+# (The text is the indented body under a "License: Expat" line; the one in "Files: *" has none.)
+awk '/^License: Expat$/ { text = 1; next }
+     text && /^ / { sub(/^ /, ""); if ($0 != ".") print; n++; next }
+     text { if (n) exit; text = 0 }' "$copyright" | words >"$work/licence.package"
+sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | words >"$work/licence.source"
+[ -s "$work/licence.source" ] && cmp -s "$work/licence.package" "$work/licence.source" ||
+  fail "the licence text in debian/copyright is not LICENSE's"
+
 # cmake --install of the build tree: the same files, the command under the prefix's bin (or
 # games, when configured so), the manual page not yet compressed.
 dest=$work/destdir
