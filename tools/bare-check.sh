@@ -168,12 +168,16 @@ test_args=""
 [ "$quick" = yes ] && test_args=--quick
 step "./test.sh $test_args" test.log in_root ./test.sh $test_args
 grep -E "tests passed|tests failed|Total Test time" "$logs/test.log" | sed 's/^/  /' || true
-# A test that skips itself there (tmux or a packaging tool missing) means the set-up is short of
-# a package, which is just what this check is for.
-if grep -E '\*\*\*Skipped|Not Run' "$logs/test.log" >"$logs/skipped.txt"; then
-  sed 's/^/  /' "$logs/skipped.txt" >&2
-  die "./test.sh skipped tests on a bare machine: the set-up misses what they need"
+# A script test (e2e_*, package_test: named without a dot) that skips itself there does so
+# because tmux or a packaging tool is missing: the set-up is short of a package, which is just
+# what this check is for. GoogleTest cases (Suite.Case) may skip for reasons of their own, such
+# as running as root; they are listed.
+grep -E '\*\*\*Skipped|Not Run' "$logs/test.log" >"$logs/skipped.txt" || true
+if grep -E 'Test +#[0-9]+: [^ .]+ \.' "$logs/skipped.txt" >"$logs/skipped-scripts.txt"; then
+  sed 's/^/  /' "$logs/skipped-scripts.txt" >&2
+  die "./test.sh skipped script tests on a bare machine: the set-up misses what they need"
 fi
+[ -s "$logs/skipped.txt" ] && { say "skipped by GoogleTest there:"; sed 's/^/  /' "$logs/skipped.txt"; }
 
 # 3. The game in a real terminal: tmux, which the test set-up installed, at 80 x 25. The title
 # screen must show, and a key must bring the difficulty prompt.
