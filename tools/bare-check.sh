@@ -3,7 +3,8 @@
 # debootstrap (from the apt source this machine is configured with), puts a fresh clone of the
 # project in it, and runs there, as root, with no terminal and nothing on standard input:
 #   1. ./play.sh   its set-up and build (the game itself then refuses: there is no terminal)
-#   2. ./test.sh   the whole suite (./test.sh --quick with --quick)
+#   2. ./test.sh   the whole suite (./test.sh --quick with --quick); an end-to-end or package
+#                  test that skips itself there (a tool missing) fails the check
 #   3. ./play.sh   again, in a tmux pane of 80 x 25 (tmux is there now): the title screen shows
 # Usage: tools/bare-check.sh [--quick] [--worktree] [--keep] [--dir DIR] [--mirror URL]
 #   --quick     run ./test.sh --quick instead of the whole suite

@@ -98,6 +98,13 @@ leave_by_escape() {
   expect_quiet_stderr
 }
 
+# A paste reaches the game in pieces, and every piece read tops the key queue up to 15 again; a
+# digit typed while 15 wait is dropped, as the PC's keyboard buffer dropped it. So the digit is
+# typed only after a menu beep (150 ms) has taken one junk key from the queue the last piece
+# filled. (Typed at once it gets through only when the whole paste came in one piece, which a
+# busy machine does not promise.)
+room_at_prompt() { sleep 0.4; }
+
 # From a flooded difficulty prompt to play: each answer is taken although junk keys are queued
 # before it, and the next prompt comes.
 answer_prompts() {
@@ -115,6 +122,7 @@ head_turned_up() { pane | sed -n "$((TOP + 2)),$((TOP + 21))p" | grep -qF "∙";
 stage_intro
 flood intro prompt
 wait_until "the difficulty prompt" screen_text 10 30 "Сложнасть (1-9) ?"
+room_at_prompt
 tm send-keys -t game 5
 answer_prompts intro
 report intro
@@ -122,6 +130,7 @@ leave_by_escape
 
 stage_prompt
 flood prompt prompt
+room_at_prompt
 tm send-keys -t game 5
 answer_prompts prompt
 report prompt
@@ -159,6 +168,7 @@ leave_by_escape
 stage_game_over
 flood game_over prompt
 wait_until "the difficulty prompt after the box" screen_text 10 30 "Сложнасть (1-9) ?"
+room_at_prompt
 tm send-keys -t game 5
 answer_prompts game_over
 pane_has "Жысней - 3" || fail "game_over: a new game without its three lives"
