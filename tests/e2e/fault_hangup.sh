@@ -10,11 +10,12 @@
 # The pane's shell dies with the terminal and cannot record the game's status: a wrapper that
 # ignores the hang-up does. The game is its child, and its pid replaces the wrapper's in the pid
 # file. (Standard input goes through fd 3: sh gives a background job /dev/null before its own
-# redirections.)
+# redirections.) The game's standard error stays the one the test reads; the wrapper's own goes
+# aside, for sh reports "Hangup" there when the game ends by that signal.
 cat >"$WORK/keep.sh" <<KEEP
 trap '' HUP
-exec 3<&0
-"\$@" 0<&3 3<&- &
+exec 3<&0 4>&2 2>>"$WORK/keep.stderr"
+"\$@" 0<&3 3<&- 2>&4 4>&- &
 echo \$! >"$WORK/pid"
 wait \$!
 echo \$? >"$WORK/hangup.status"
