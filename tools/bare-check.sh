@@ -118,8 +118,14 @@ step() {
 step "debootstrap --variant=minbase bookworm from $mirror" debootstrap.log \
   unshare --mount --propagation private \
   debootstrap --variant=minbase bookworm "$root" "$mirror"
-# Name resolution for apt inside, as the machine itself has it.
+# Name resolution for apt inside, as the machine itself has it; and the certificate authorities
+# the machine's administrator added (a network that inspects TLS needs them for npm's registry),
+# which the root's ca-certificates takes in when the set-up installs it.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+if [ -d /usr/local/share/ca-certificates ]; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp -RL /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 
 # The project as a fresh clone would have it (CI runs in one), or the work tree as it is.
 copy_project() {
