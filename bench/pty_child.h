@@ -66,12 +66,19 @@ inline std::string drain(int master, int quiet_ms) {
   return got;
 }
 
-// Reads from the pty until `text` has been seen; false after timeout.
+// Reads from the pty until `text` has been seen, returning as soon as it has; false after
+// timeout.
 inline bool await(int master, std::string& seen, const std::string& text, int timeout_ms = 5000) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buf[4096];
   while (seen.find(text) == std::string::npos) {
-    if (Clock::now() > end) return false;
-    seen += drain(master, 20);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<std::size_t>(n));
   }
   return true;
 }

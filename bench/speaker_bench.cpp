@@ -3,7 +3,8 @@
 // play at speed 9, and the time from start to the intro screen with and without an audio device.
 // Everything runs behind a pty; the figures are printed as a table (medians over the runs).
 //
-// Usage: speaker_bench [path/to/zmyrk] [runs]     (runs of each start-up, 15 unless told)
+// Usage: speaker_bench [path/to/zmyrk] [runs] [start]
+//   runs: of each start-up, 15 unless told; start: the start-up table alone
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -182,6 +183,7 @@ void window_rows(const char* what, const std::vector<Window>& ws, const char* wa
 int main(int argc, char** argv) {
   const char* zmyrk = argc > 1 ? argv[1] : ZMYRK_PATH;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+  const bool start_only = argc > 3 && std::string(argv[3]) == "start";
   signal(SIGPIPE, SIG_IGN);
 
   std::printf("%-44s %12s %12s %12s\n", "start to the intro drawn", "median ms", "max ms",
@@ -203,6 +205,8 @@ int main(int argc, char** argv) {
     for (double ms : f.ms) most = std::max(most, ms);
     std::printf("%-44s %12.1f %12.1f %12d\n", c.what, bench::median(f.ms), most, f.failures);
   }
+
+  if (start_only) return 0;
 
   // Three games with the dummy device, then three with --mute: what the game costs without
   // any speaker, the floor for the figures above it.

@@ -117,7 +117,7 @@ int SdlSpeaker::buffer_samples() const {
 SdlSpeaker::~SdlSpeaker() {
   quit_.store(true, std::memory_order_seq_cst);
   sem_post(&wake_);
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   sem_destroy(&wake_);
 }
 
