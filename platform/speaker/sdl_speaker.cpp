@@ -177,8 +177,11 @@ void SdlSpeaker::run() {
   const bool opened = open_device();
   state_.store(opened ? kPlaying : kFailed, std::memory_order_release);
   state_.notify_all();
-  if (!opened) return;
+  if (opened) play();
+  SDL_TLSCleanup();  // SDL's per-thread data (its error text), which SDL frees only on its threads
+}
 
+void SdlSpeaker::play() {
   live::ClockSource& clock = live::monotonic_clock();
   std::uint64_t next_look = clock.now_ns() + options_.rest_after_ns;
   while (!quit_.load(std::memory_order_acquire)) {

@@ -73,6 +73,7 @@ class SdlSpeaker final : public live::SpeakerSink {
   explicit SdlSpeaker(const Options& options);
   static void audio_callback(void* self, std::uint8_t* stream, int len);
   void run();          // the speaker's thread
+  void play();         // on it, once the device is open: rests, until the speaker is gone
   bool open_device();  // on the speaker's thread; false with why_not_ set
   void close_device();
   void wait_or_wake(std::uint64_t deadline_ns);  // kNoDeadline: until woken
