@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
                 mute ? "--mute, median of 3 games" : "SDL's dummy driver, median of 3 games",
                 "all threads", "game thread", mute ? "" : "target");
     window_rows("key wait, intro", intro, mute ? "" : "<= 2", "");
-    window_rows("key wait, prompt after its beep", prompt, mute ? "" : "<= 2", "");
+    window_rows("key wait after a beep", prompt, mute ? "" : "<= 2", "");
     window_rows("play at speed 9", play, "", mute ? "" : "half of before");
   }
   return 0;
