@@ -86,8 +86,9 @@ void overshoot_table(int waits) {
 }
 
 // The game's pattern (a tone, its hold, silence) on SDL's dummy driver, which has no queue of
-// its own: the time from each stamp to its sample being handed to the device.
-void latency_row(int buffer) {
+// its own: the time from each stamp to its sample being handed to the device. With `rests`, the
+// silences are long enough for the device to rest, so every tone is one that wakes it.
+void latency_row(int buffer, bool rests) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string why;
   auto speaker = platform::speaker::SdlSpeaker::open(why, buffer);
@@ -101,12 +102,14 @@ void latency_row(int buffer) {
   IdleKeys keys;
   LiveHost live({.display = display, .keys = keys, .speaker = speaker.get()});
   const std::uint64_t start_callbacks = speaker->stats().callbacks;
-  constexpr int kNotes = 150;
-  for (int i = 0; i < kNotes; ++i) {
+  const int notes = rests ? 12 : 150;
+  const auto silence = static_cast<std::uint16_t>(
+      rests ? platform::speaker::SdlSpeaker::kDefaultRestAfterNs / 1'000'000 + 200 : 3);
+  for (int i = 0; i < notes; ++i) {
     live.sound(static_cast<std::uint16_t>(300 + 5 * i));
     live.delay_ms(5);
     live.nosound();
-    live.delay_ms(static_cast<std::uint16_t>(3 + i % 7));
+    live.delay_ms(static_cast<std::uint16_t>(silence + i % 7));
   }
   live.delay_ms(100);
   const auto s = speaker->stats();
@@ -120,11 +123,15 @@ void latency_row(int buffer) {
                             ? "(the size the test drivers need)"
                         : s.latency_max_ns <= 30'000'000 ? "met (<= 30 ms)"
                                                          : "over 30 ms";
-  std::printf("  %-8d %9.1f%% %10.2f %10.2f %8llu %8llu %8llu   %s\n", speaker->buffer_samples(),
-              100 * pace, mean, static_cast<double>(s.latency_max_ns) / 1e6,
+  // At rest the device takes no samples: a pace means something only without rests.
+  char pace_text[16];
+  std::snprintf(pace_text, sizeof pace_text, rests ? "-" : "%.1f%%", 100 * pace);
+  std::printf("  %-8d %10s %10.2f %10.2f %8llu %8llu %8llu %8llu   %s\n", speaker->buffer_samples(),
+              pace_text, mean, static_cast<double>(s.latency_max_ns) / 1e6,
               static_cast<unsigned long long>(s.changes),
               static_cast<unsigned long long>(s.late_pushes),
-              static_cast<unsigned long long>(s.reanchors), verdict);
+              static_cast<unsigned long long>(s.reanchors),
+              static_cast<unsigned long long>(s.rests), verdict);
 }
 
 }  // namespace
@@ -133,11 +140,14 @@ int main(int argc, char** argv) {
   const int waits = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
   overshoot_table(waits);
   std::printf("\nspeaker change-to-stream latency, SDL dummy driver (device queue not included)\n");
-  std::printf("  %-8s %10s %10s %10s %8s %8s %8s\n", "buffer", "pace", "mean ms", "max ms",
-              "changes", "late", "stalls");
+  std::printf("  %-8s %10s %10s %10s %8s %8s %8s %8s\n", "buffer", "pace", "mean ms", "max ms",
+              "changes", "late", "stalls", "rests");
   // The dummy driver sleeps whole milliseconds per buffer, and then some: its pace is not a
   // sound card's. Late pushes where it runs fast are the driver's doing.
-  latency_row(platform::speaker::SdlSpeaker::kDefaultBufferSamples);
-  latency_row(960);
+  // With rests: a tone after every silence long enough for the device to rest, each waking it.
+  for (const bool rests : {false, true}) {
+    latency_row(platform::speaker::SdlSpeaker::kDefaultBufferSamples, rests);
+    latency_row(960, rests);
+  }
   return 0;
 }

@@ -3,9 +3,7 @@
 // per second of a key wait. Everything runs behind a pty; the figures are printed as a table.
 //
 // Usage: terminal_bench [path/to/zmyrk]
-#include <dirent.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/pty_child.h"
 #include "bench/screens.h"
 #include "game/texts.h"
 #include "platform/console.h"
@@ -32,54 +31,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr unsigned short kPaneRows = 30;
-constexpr unsigned short kPaneColumns = 100;
-
-struct Pty {
-  int master = -1;
-  pid_t child = -1;
-};
-
-// Forks a child on a fresh 100 x 30 pty; the child runs body and exits with its result.
-Pty spawn(const std::function<int()>& body) {
-  winsize ws{};
-  ws.ws_row = kPaneRows;
-  ws.ws_col = kPaneColumns;
-  Pty p;
-  p.child = forkpty(&p.master, nullptr, nullptr, &ws);
-  if (p.child < 0) {
-    std::perror("forkpty");
-    std::exit(1);
-  }
-  if (p.child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    _exit(body());
-  }
-  return p;
-}
-
-// Reads what the terminal was sent until it has been quiet for quiet_ms; returns the bytes.
-std::string drain(int master, int quiet_ms) {
-  std::string got;
-  char buf[4096];
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, quiet_ms) <= 0) break;
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-std::size_t median(std::vector<std::size_t> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::drain;
+using bench::median;
+using bench::Pty;
+using bench::spawn;
 
 // ---- The presentation alone, in lockstep with a child that presents screens.
 
@@ -186,43 +142,8 @@ PresentFigures measure_presents() {
 
 // ---- The real zmyrk.
 
-// CPU time of every thread of pid so far, in ns (schedstat's first field), and of the main one.
-struct CpuNs {
-  long long all = 0, main = 0;
-};
-CpuNs cpu_of(pid_t pid) {
-  CpuNs c;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return c;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    FILE* f = std::fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r");
-    if (f == nullptr) continue;
-    long long ns = 0;
-    if (std::fscanf(f, "%lld", &ns) == 1) {
-      c.all += ns;
-      if (std::atoi(e->d_name) == pid) c.main += ns;
-    }
-    std::fclose(f);
-  }
-  closedir(d);
-  return c;
-}
-
-// Reads from the pty until `text` has been seen; false after timeout.
-bool await(int master, std::string& seen, const std::string& text, int timeout_ms = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (seen.find(text) == std::string::npos) {
-    if (Clock::now() > end) return false;
-    seen += drain(master, 20);
-  }
-  return true;
-}
-
-void send(int master, const char* keys) {
-  if (write(master, keys, std::strlen(keys)) < 0) std::perror("write");
-}
+using bench::await;
+using bench::send;
 
 struct Window {
   double seconds = 0;
@@ -236,7 +157,7 @@ struct Window {
 Window watch(const Pty& p, double seconds,
              const std::vector<std::pair<double, const char*>>& at = {}) {
   Window w;
-  const CpuNs c0 = cpu_of(p.child);
+  const bench::ThreadCosts c0 = bench::costs_of(p.child);
   const auto t0 = Clock::now();
   const auto end = t0 + std::chrono::duration<double>(seconds);
   std::size_t burst = 0, next_key = 0;
@@ -256,10 +177,10 @@ Window watch(const Pty& p, double seconds,
     }
   }
   if (burst > 0) w.bursts.push_back(burst);
-  const CpuNs c1 = cpu_of(p.child);
+  const bench::ThreadCosts c1 = bench::costs_of(p.child);
   w.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  w.cpu_all = 100.0 * static_cast<double>(c1.all - c0.all) / (w.seconds * 1e9);
-  w.cpu_main = 100.0 * static_cast<double>(c1.main - c0.main) / (w.seconds * 1e9);
+  w.cpu_all = 100.0 * static_cast<double>(c1.cpu_ns - c0.cpu_ns) / (w.seconds * 1e9);
+  w.cpu_main = 100.0 * static_cast<double>(c1.main_cpu_ns - c0.main_cpu_ns) / (w.seconds * 1e9);
   return w;
 }
 

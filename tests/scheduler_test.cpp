@@ -37,13 +37,16 @@ class Sim {
     stamped.push_back(TimedChange{t_ns, hz});
   }
   void callback(std::uint64_t now_ns, std::size_t n) {
-    while (!arrivals_.empty() && arrivals_.front().first <= now_ns) {
-      ASSERT_TRUE(ring_->push(arrivals_.front().second));
-      arrivals_.pop_front();
-    }
+    arrive(now_ns);
     starts.push_back(stream.size());
     stream.resize(stream.size() + n);
     scheduler.fill(now_ns, *ring_, std::span(stream).subspan(stream.size() - n));
+  }
+
+  // Whether the device may rest at now_ns, with what has reached the ring by then.
+  bool may_rest(std::uint64_t now_ns, std::uint64_t quiet_ns) {
+    arrive(now_ns);
+    return scheduler.may_rest(now_ns, *ring_, quiet_ns);
   }
 
   Scheduler scheduler;
@@ -52,6 +55,13 @@ class Sim {
   std::vector<TimedChange> stamped;
 
  private:
+  void arrive(std::uint64_t now_ns) {
+    while (!arrivals_.empty() && arrivals_.front().first <= now_ns) {
+      ASSERT_TRUE(ring_->push(arrivals_.front().second));
+      arrivals_.pop_front();
+    }
+  }
+
   std::unique_ptr<ChangeRing> ring_ = std::make_unique<ChangeRing>();
   std::deque<std::pair<std::uint64_t, TimedChange>> arrivals_;
 };
@@ -354,6 +364,117 @@ TEST(Scheduler, ADeviceClockThatRunsSlowIsFollowedInTheSilences) {
   EXPECT_EQ(stats.late_pushes, 0u);
   EXPECT_GT(stats.follows, 50u);
   EXPECT_LE(stats.latency_max_ns, static_cast<std::int64_t>(20 * kMs));
+}
+
+TEST(Scheduler, RestsOnlyInALongSilenceOfAWarmStream) {
+  Sim sim;
+  constexpr std::uint64_t kN = 480;
+  constexpr std::uint64_t kQuiet = 400 * kMs;
+  sim.callback(device_time(0, kN), kN);
+  EXPECT_FALSE(sim.may_rest(device_time(0, kN) + kQuiet, kQuiet)) << "not warm yet";
+  std::uint64_t k = 1;
+  for (; k < 10; ++k) sim.callback(device_time(k, kN), kN);
+  // Quiet since the first callback, and warm: it may rest once kQuiet has gone by.
+  EXPECT_FALSE(sim.may_rest(device_time(0, kN) + kQuiet - 1, kQuiet));
+  EXPECT_TRUE(sim.may_rest(device_time(0, kN) + kQuiet, kQuiet));
+
+  // A tone of 200 ms: never while it sounds, and only kQuiet after the callback that ended it.
+  const std::uint64_t t = device_time(k, kN) + 1 * kMs;
+  sim.game(t, 500, t);
+  sim.game(t + 200 * kMs, 0, t + 200 * kMs);
+  std::uint64_t ended = 0;
+  for (; k < 80; ++k) {
+    sim.callback(device_time(k, kN), kN);
+    if (ended == 0 && sim.scheduler.stats().changes == 2) ended = device_time(k, kN);
+    if (sim.scheduler.hz() != 0) {
+      EXPECT_FALSE(sim.may_rest(device_time(k, kN), 0)) << k;
+    }
+  }
+  ASSERT_NE(ended, 0u);
+  EXPECT_EQ(sim.scheduler.last_busy_ns(), ended);
+  EXPECT_FALSE(sim.may_rest(ended + kQuiet - 1, kQuiet));
+  EXPECT_TRUE(sim.may_rest(ended + kQuiet, kQuiet));
+  // A change waiting in the ring keeps it awake, even a silence that changes nothing.
+  sim.game(ended + kQuiet, 0, ended + kQuiet);
+  EXPECT_FALSE(sim.may_rest(ended + kQuiet, kQuiet));
+}
+
+TEST(Scheduler, AfterARestTheWakingCueComesWithinLatencyAndKeepsEveryHold) {
+  // The device rests in a silence; the game stamps the eat chirp, the crackle and the sweep,
+  // and the first of them wakes the device, whose first callback comes `wake` after that
+  // stamp. From there the stream must be the stamps rendered at one fixed offset, the first
+  // tone starting within the latency target (at once, where the wake itself took longer).
+  struct Case {
+    std::uint64_t n;            // samples per buffer
+    std::uint64_t rest;         // how long the device rested before the stamp that woke it
+    std::uint64_t wake;         // from that stamp to the first callback after the rest
+    std::uint64_t max_latency;  // 0: the first change comes too late for its sample
+  };
+  // A wake slower than the device's lead (12.7 ms for 512 samples) makes the cue late.
+  const Case cases[] = {
+      {480, 2000 * kMs, 300'000, 30 * kMs},   {512, 500 * kMs, 4 * kMs, 30 * kMs},
+      {960, 10'000 * kMs, 9 * kMs, 30 * kMs}, {512, 700 * kMs, 20 * kMs, 0},
+      {480, 1000 * kMs, 40 * kMs, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << ", wake " << c.wake << " ns");
+    Sim sim;
+    std::uint64_t k = 0;
+    for (; k < 20; ++k) sim.callback(device_time(k, c.n), c.n);
+    // A tone before the rest, so the offset has a past.
+    const std::uint64_t t0 = device_time(k, c.n) + 700'000;
+    sim.game(t0, 750, t0);
+    sim.game(t0 + 30 * kMs, 0, t0 + 30 * kMs);
+    const std::uint64_t quiet_until = t0 + 500 * kMs;
+    for (; device_time(k, c.n) < quiet_until; ++k) sim.callback(device_time(k, c.n), c.n);
+    const std::uint64_t rested = device_time(k - 1, c.n) + 2 * kMs;
+    ASSERT_TRUE(sim.may_rest(rested, 400 * kMs));
+    sim.scheduler.rest(rested);
+    const std::size_t changes_before = sim.stamped.size();
+    const std::uint64_t before_pushes = sim.scheduler.stats().late_pushes;
+
+    const std::uint64_t woken = rested + c.rest;
+    play_cues(sim, woken, 900'000, 5);
+    const std::uint64_t resumed = woken + c.wake;
+    const std::size_t from = sim.stream.size();
+    for (std::uint64_t j = 0; j < 3000 * 48 / c.n; ++j)
+      sim.callback(resumed + j * c.n * 1'000'000'000 / platform::speaker::kSampleRate, c.n);
+
+    const std::vector<TimedChange> cue(sim.stamped.begin() + static_cast<long>(changes_before),
+                                       sim.stamped.end());
+    const std::vector<std::int16_t> got(sim.stream.begin() + static_cast<long>(from),
+                                        sim.stream.end());
+    const std::size_t first = first_sound(got);
+    ASSERT_LT(first, got.size());
+    const auto expected = platform::speaker::render_calls(placed(cue, first), got.size());
+    if (c.max_latency != 0) {
+      EXPECT_EQ(first_difference(got, expected), -1);
+    } else {
+      // A cue that came late is back on time at its next tone out of silence (the crackle, 40
+      // ms after the chirp, comes sooner): the chirp is as stamped, pushed on as a whole.
+      const std::size_t chirp = first + 48 * 3 * 48;
+      EXPECT_EQ(first_difference(
+                    std::vector(got.begin(), got.begin() + static_cast<long>(chirp)),
+                    std::vector(expected.begin(), expected.begin() + static_cast<long>(chirp))),
+                -1);
+    }
+
+    const auto& stats = sim.scheduler.stats();
+    EXPECT_EQ(stats.rests, 1u);
+    EXPECT_EQ(stats.reanchors, 0u) << "a rest is no stall";
+    EXPECT_EQ(stats.stale, 0u);
+    EXPECT_EQ(stats.changes, sim.stamped.size()) << "every change applied";
+    EXPECT_TRUE(stats.warm);
+    // The first tone's latency: the wake, then its place in the stream after the first callback.
+    const std::uint64_t latency = c.wake + first * 1'000'000 / 48;
+    if (c.max_latency == 0) {
+      EXPECT_EQ(first, 0u) << "too late for its sample: at once";
+      EXPECT_EQ(stats.late_pushes, before_pushes + 1);
+    } else {
+      EXPECT_LE(latency, c.max_latency);
+      EXPECT_EQ(stats.late_pushes, before_pushes);
+    }
+  }
 }
 
 TEST(SpscRing, KeepsOrderAndRefusesWhenFull) {

@@ -163,14 +163,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string no_sound = "--mute";
+  // The sound card opens while the game starts: the intro does not wait for SDL's probing.
   std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
-  if (!options.mute) sound_card = platform::speaker::SdlSpeaker::open(no_sound);
-  const bool silent = !sound_card && !options.mute;
+  if (!options.mute) sound_card = platform::speaker::SdlSpeaker::start();
   std::unique_ptr<platform::terminal::TerminalHost> terminal;
   if (!window) {
     terminal = platform::terminal::TerminalHost::start(why);
     if (!terminal) {
+      sound_card.reset();  // standard error is quiet while the sound card opens
       std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
       return 1;
     }
@@ -211,6 +211,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     failure = e.what();
   }
+  // Why the sound card stayed silent, if it did: said once the terminal is restored.
+  const std::string no_sound = sound_card ? sound_card->wait_open() : std::string();
   sound_card.reset();
   if (terminal) terminal->restore();
   terminal.reset();
@@ -223,9 +225,8 @@ int main(int argc, char** argv) {
   if (recorder && !recorder->failure().empty())
     std::fprintf(stderr, "zmyrk: %s\n", recorder->failure().c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
-  if (silent)
-    std::fprintf(stderr, "zmyrk: played without sound (%s)\n",
-                 no_sound.empty() ? "no audio device" : no_sound.c_str());
+  if (!no_sound.empty())
+    std::fprintf(stderr, "zmyrk: played without sound (%s)\n", no_sound.c_str());
   if (ending_signal != 0) {
     // The shell that started us learns how we ended, as with any program a signal ends.
     std::fflush(nullptr);

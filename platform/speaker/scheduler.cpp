@@ -47,8 +47,20 @@ void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int1
   // the previous callback's time. With no previous callback to go by, a buffer's length stands
   // in. A stall is a gap far beyond what a buffer lasts (SDL may have picked a large one).
   const std::uint64_t buffer_ns = out.size() * 1'000'000'000ull / kSampleRate;
-  const bool stalled = started_ && now_ns > last_now_ns_ + std::max(kStallNs, 3 * buffer_ns);
-  if (!started_ || stalled) {
+  const bool stalled =
+      started_ && !resting_ && now_ns > last_now_ns_ + std::max(kStallNs, 3 * buffer_ns);
+  if (resting_) {
+    // Back from a rest, woken by a change: the gap since the last callback says nothing of the
+    // device. As on a fresh start, a buffer's length stands in for the time to the next
+    // callback, and on top comes what the device needed beyond that before it rested. (A
+    // device that lost its queue while resting and fills it again in a burst of callbacks
+    // needs more: a change of the waking cue then comes late and pushes D on.)
+    resting_ = false;
+    lead_count_ = 0;
+    lead_next_ = 0;
+    measure(now_ns, first - to_samples(now_ns) + n + rest_extra_);
+    offset_ = needed_lead(now_ns);
+  } else if (!started_ || stalled) {
     if (stalled) ++stats_.reanchors;
     lead_count_ = 0;
     lead_next_ = 0;
@@ -70,6 +82,7 @@ void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int1
   }
   stats_.warm = warmup_left_ == 0;
 
+  const std::uint64_t changes_before = stats_.changes;
   while (const TimedChange* change = ring.front()) {
     const auto now_at = static_cast<std::int64_t>(renderer_.position());
     if (!settling && renderer_.hz() == 0 && change->hz != 0)
@@ -108,6 +121,22 @@ void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int1
   const auto done =
       static_cast<std::size_t>(static_cast<std::int64_t>(renderer_.position()) - first);
   renderer_.render(out.subspan(done));
+  if (last_busy_ns_ == 0 || renderer_.hz() != 0 || stats_.changes != changes_before)
+    last_busy_ns_ = now_ns;
+}
+
+bool Scheduler::may_rest(std::uint64_t now_ns, const ChangeRing& ring,
+                         std::uint64_t quiet_ns) const {
+  return stats_.warm && renderer_.hz() == 0 && ring.empty() && now_ns >= last_busy_ns_ + quiet_ns;
+}
+
+void Scheduler::rest(std::uint64_t now_ns) {
+  // The lead the next callback would have measured, were it on time, against the most needed.
+  const std::int64_t on_time =
+      static_cast<std::int64_t>(renderer_.position()) - to_samples(last_now_ns_);
+  rest_extra_ = std::max<std::int64_t>(0, needed_lead(now_ns) - kGuardSamples - on_time);
+  resting_ = true;
+  ++stats_.rests;
 }
 
 }  // namespace platform::speaker

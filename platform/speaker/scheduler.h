@@ -28,6 +28,7 @@ struct SchedulerStats {
   std::uint64_t stale = 0;        // came far too late to keep their spacing: applied at once
   std::uint64_t reanchors = 0;    // device stalls after which the offset started afresh
   std::uint64_t follows = 0;      // moves of the offset at a tone's start, after the device's lead
+  std::uint64_t rests = 0;        // deliberate pauses of the device in a long silence
   // Time from a change's stamp to the moment its sample is handed to the device (the device's
   // own queue comes on top), over the `timed` changes that were not stale.
   std::uint64_t timed = 0;
@@ -44,6 +45,12 @@ struct SchedulerStats {
 // still comes after its sample pushes D forward so the changes behind it keep their spacing.
 // After a device stall (or at the start) D starts afresh and follows every callback for a few
 // while the stream settles; changes already in the past then simply take effect at once.
+//
+// In a long silence the device may rest (its callbacks stop) after rest(): the next callback
+// starts D afresh from its own time, at once and without settling, so the change that woke the
+// device sounds within the latency and everything stamped after it keeps its spacing; should
+// even that change come too late for its sample, it pushes D forward as any late change does,
+// and the hold it starts stays exact.
 class Scheduler {
  public:
   static constexpr std::int64_t kGuardSamples = 2 * kSamplesPerMs;
@@ -63,6 +70,14 @@ class Scheduler {
   // in this buffer and renders the next out.size() samples.
   void fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int16_t> out);
 
+  // Whether the device may rest at now_ns: the stream warm, silent, nothing left to play in
+  // `ring` and no change applied or tone sounded for quiet_ns.
+  bool may_rest(std::uint64_t now_ns, const ChangeRing& ring, std::uint64_t quiet_ns) const;
+  // When the stream last sounded or applied a change (the first callback's time before that).
+  std::uint64_t last_busy_ns() const { return last_busy_ns_; }
+  // The device stops calling from now_ns on, until a change wakes it; never during a fill.
+  void rest(std::uint64_t now_ns);
+
   const SchedulerStats& stats() const { return stats_; }
   std::int64_t offset() const { return offset_; }  // D, in samples
   std::uint64_t position() const { return renderer_.position(); }
@@ -76,7 +91,10 @@ class Scheduler {
   ToneRenderer renderer_;
   std::int64_t offset_ = 0;
   std::uint64_t last_now_ns_ = 0;
+  std::uint64_t last_busy_ns_ = 0;
   bool started_ = false;
+  bool resting_ = false;
+  std::int64_t rest_extra_ = 0;  // lead the device needed beyond the usual as it went to rest
   int warmup_left_ = 0;
   struct Lead {
     std::uint64_t at_ns;

@@ -1,11 +1,16 @@
 #include "platform/speaker/sdl_speaker.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <string>
 
@@ -20,7 +25,7 @@ class Hush {
     SDL_LogGetOutputFunction(&log_fn_, &log_data_);
     SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
     std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     if (null >= 0) close(null);
@@ -42,6 +47,21 @@ class Hush {
   void* log_data_ = nullptr;
 };
 
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA reports an underrun on standard error as it recovers from one, which SDL's ALSA driver
+// does each time the device comes back from a rest (and after any stall). Where SDL has loaded
+// ALSA, its error messages go nowhere instead, for the life of the process.
+void quiet_alsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&ignore_alsa_error);
+  dlclose(alsa);
+}
+
 // SDL's last error as one line, for the one line the caller prints.
 std::string sdl_error(const char* what) {
   std::string line = std::string(what) + ": " + SDL_GetError();
@@ -49,20 +69,64 @@ std::string sdl_error(const char* what) {
   return line;
 }
 
+timespec timespec_of(std::uint64_t ns) {
+  return {static_cast<std::time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
+}
+
 }  // namespace
 
-std::unique_ptr<SdlSpeaker> SdlSpeaker::open(std::string& why_not, int buffer_samples) {
+SdlSpeaker::SdlSpeaker(const Options& options) : options_(options) {
+  sem_init(&wake_, 0, 0);
+}
+
+std::unique_ptr<SdlSpeaker> SdlSpeaker::start(const Options& options) {
   // Without this hint SDL_Init installs SIGINT and SIGTERM handlers that swallow SIGTERM; the
-  // terminal host has its own.
+  // terminal host has its own. Hints are set here, on the caller's thread: SDL's hints are not
+  // to be changed while another thread (a window's) may read them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zmyrk");
+  std::unique_ptr<SdlSpeaker> speaker(new SdlSpeaker(options));
+  // The speaker's thread, and SDL's audio thread that it starts, take no signals meant for the
+  // process: those go to the game's thread, which waits for them. Faults stay deliverable.
+  sigset_t block, saved;
+  sigfillset(&block);
+  for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+    sigdelset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &saved);
+  speaker->thread_ = std::thread([s = speaker.get()] { s->run(); });
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return speaker;
+}
 
-  buffer_samples = std::clamp(buffer_samples, 64, 8192);
-  std::unique_ptr<SdlSpeaker> speaker(new SdlSpeaker());
+std::unique_ptr<SdlSpeaker> SdlSpeaker::open(std::string& why_not, const Options& options) {
+  std::unique_ptr<SdlSpeaker> speaker = start(options);
+  why_not = speaker->wait_open();
+  if (!why_not.empty()) return nullptr;
+  return speaker;
+}
+
+std::string SdlSpeaker::wait_open() const {
+  state_.wait(kOpening, std::memory_order_acquire);
+  return state_.load(std::memory_order_acquire) == kFailed ? why_not_ : std::string();
+}
+
+int SdlSpeaker::buffer_samples() const {
+  return state_.load(std::memory_order_acquire) == kPlaying ? buffer_samples_ : 0;
+}
+
+SdlSpeaker::~SdlSpeaker() {
+  quit_.store(true, std::memory_order_seq_cst);
+  sem_post(&wake_);
+  if (thread_.joinable()) thread_.join();
+  sem_destroy(&wake_);
+}
+
+bool SdlSpeaker::open_device() {
+  const int buffer_samples = std::clamp(options_.buffer_samples, 64, 8192);
   Hush hush;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why_not = sdl_error("no audio");
-    return nullptr;
+    why_not_ = sdl_error("no audio");
+    return false;
   }
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
@@ -70,35 +134,97 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::open(std::string& why_not, int buffer_sa
   want.channels = 1;
   want.samples = static_cast<Uint16>(buffer_samples);
   want.callback = &SdlSpeaker::audio_callback;
-  want.userdata = speaker.get();
+  want.userdata = this;
   SDL_AudioSpec have{};
   // Rate, format and channels are ours to keep (SDL converts for the device). The buffer size
   // may change to suit the device, except a size of whole milliseconds, asked for because the
   // device paces by them: SDL would round it up to a power of two (and SDL 2.26's dummy driver
   // then crashes when closed).
-  const bool power_of_two = buffer_samples > 0 && (buffer_samples & (buffer_samples - 1)) == 0;
+  const bool power_of_two = (buffer_samples & (buffer_samples - 1)) == 0;
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, power_of_two ? SDL_AUDIO_ALLOW_SAMPLES_CHANGE : 0);
   if (device == 0) {
-    why_not = sdl_error("no audio device");
+    why_not_ = sdl_error("no audio device");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  speaker->device_ = device;
-  speaker->buffer_samples_ = have.samples;
+  quiet_alsa();
+  device_ = device;
+  buffer_samples_ = have.samples;
   SDL_PauseAudioDevice(device, 0);
-  return speaker;
+  return true;
 }
 
-SdlSpeaker::~SdlSpeaker() {
-  if (device_ == 0) return;  // never opened
+void SdlSpeaker::close_device() {
   Hush hush;
   SDL_PauseAudioDevice(device_, 1);  // from here SDL plays silence, and calls us no more
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlSpeaker::wait_or_wake(std::uint64_t deadline_ns) {
+  if (deadline_ns == live::kNoDeadline) {
+    while (sem_wait(&wake_) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  const timespec deadline = timespec_of(deadline_ns);
+  while (sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+  }
+}
+
+void SdlSpeaker::run() {
+  const bool opened = open_device();
+  state_.store(opened ? kPlaying : kFailed, std::memory_order_release);
+  state_.notify_all();
+  if (opened) play();
+  SDL_TLSCleanup();  // SDL's per-thread data (its error text), which SDL frees only on its threads
+}
+
+void SdlSpeaker::play() {
+  live::ClockSource& clock = live::monotonic_clock();
+  std::uint64_t next_look = clock.now_ns() + options_.rest_after_ns;
+  while (!quit_.load(std::memory_order_acquire)) {
+    wait_or_wake(next_look);
+    if (quit_.load(std::memory_order_acquire)) break;
+    // The audio lock keeps the callback out while the scheduler is read (or told to rest).
+    SDL_LockAudioDevice(device_);
+    const std::uint64_t now = clock.now_ns();
+    if (scheduler_.may_rest(now, ring_, options_.rest_after_ns)) {
+      scheduler_.rest(now);
+      rest();
+      next_look = clock.now_ns() + options_.rest_after_ns;
+    } else {
+      // The earliest the stream can have been quiet long enough; a stream still warming up
+      // is looked at again soon.
+      const std::uint64_t quiet_at = scheduler_.last_busy_ns() + options_.rest_after_ns;
+      next_look = std::max(quiet_at, now + options_.rest_after_ns / 8);
+    }
+    SDL_UnlockAudioDevice(device_);
+  }
+  close_device();
+}
+
+void SdlSpeaker::rest() {
+  // Paused, SDL would still wake for every buffer to play silence; held at the audio lock, which
+  // this thread keeps until the next change, its audio thread sleeps too.
+  SDL_PauseAudioDevice(device_, 1);
+  publish_stats();
+  // The game pushes a change, then clears resting_ (and posts if it was set); here it is set,
+  // then the ring looked at. Both read-modify-write resting_, so one of the two sees the other:
+  // either this exchange comes later and the ring holds the change, or the game's does and
+  // posts.
+  resting_.exchange(true, std::memory_order_acq_rel);
+  while (ring_.empty() && !quit_.load(std::memory_order_acquire)) wait_or_wake(live::kNoDeadline);
+  resting_.store(false, std::memory_order_release);
+  SDL_PauseAudioDevice(device_, 0);  // the lock is this thread's: SDL's thread goes on at once
+}
+
 void SdlSpeaker::change(std::uint64_t t_ns, std::uint16_t hz) {
+  if (state_.load(std::memory_order_acquire) == kFailed) return;
+  // A change that leaves the sound as it is would only wake a resting device.
+  if (hz == last_hz_ && !held_) return;
+  last_hz_ = hz;
   if (held_) {
     if (!ring_.push(*held_)) {
       held_ = TimedChange{t_ns, hz};  // what came between is long past when the ring moves again
@@ -107,13 +233,17 @@ void SdlSpeaker::change(std::uint64_t t_ns, std::uint16_t hz) {
     held_.reset();
   }
   if (!ring_.push(TimedChange{t_ns, hz})) held_ = TimedChange{t_ns, hz};
+  if (resting_.exchange(false, std::memory_order_acq_rel)) sem_post(&wake_);
+}
+
+void SdlSpeaker::publish_stats() {
+  const std::lock_guard lock(stats_mutex_);
+  published_ = scheduler_.stats();
 }
 
 SchedulerStats SdlSpeaker::stats() const {
-  SDL_LockAudioDevice(device_);
-  SchedulerStats stats = scheduler_.stats();
-  SDL_UnlockAudioDevice(device_);
-  return stats;
+  const std::lock_guard lock(stats_mutex_);
+  return published_;
 }
 
 void SdlSpeaker::audio_callback(void* self, std::uint8_t* stream, int len) {
@@ -122,6 +252,11 @@ void SdlSpeaker::audio_callback(void* self, std::uint8_t* stream, int len) {
   const std::span<std::int16_t> out(reinterpret_cast<std::int16_t*>(stream),
                                     static_cast<std::size_t>(len) / sizeof(std::int16_t));
   speaker->scheduler_.fill(now, speaker->ring_, out);
+  // The figures for stats(), unless a reader has them just now (the callback never waits).
+  if (speaker->stats_mutex_.try_lock()) {
+    speaker->published_ = speaker->scheduler_.stats();
+    speaker->stats_mutex_.unlock();
+  }
 }
 
 }  // namespace platform::speaker
