@@ -29,12 +29,14 @@ struct Pty {
   pid_t child = -1;
 };
 
-// Forks a child on a fresh 100 x 30 xterm-256color pty; the child runs body and exits with its
-// result. SDL's audio goes to the driver named (nullptr: SDL's own choice, on this machine).
-inline Pty spawn(const std::function<int()>& body, const char* audio_driver = "dummy") {
+// Forks a child on a fresh xterm-256color pty, 100 x 30 unless told; the child runs body and
+// exits with its result. SDL's audio goes to the driver named (nullptr: SDL's own choice, on this
+// machine).
+inline Pty spawn(const std::function<int()>& body, const char* audio_driver = "dummy",
+                 unsigned short rows = kPaneRows, unsigned short columns = kPaneColumns) {
   winsize ws{};
-  ws.ws_row = kPaneRows;
-  ws.ws_col = kPaneColumns;
+  ws.ws_row = rows;
+  ws.ws_col = columns;
   Pty p;
   p.child = forkpty(&p.master, nullptr, nullptr, &ws);
   if (p.child < 0) {

@@ -1,8 +1,10 @@
 // What the terminal host costs: bytes sent to a 256-colour terminal for a play tick and for one
-// redraw of the victory box, and the CPU the real zmyrk uses per second of play at speed 9 and
-// per second of a key wait. Everything runs behind a pty; the figures are printed as a table.
+// redraw of the victory box; the bytes of every tick of whole recorded games that turn often
+// (mean, 99th percentile, most), drawn by the game's own code on a scripted clock; and the CPU
+// the real zmyrk uses per second of play at speed 9 and per second of a key wait. Everything runs
+// behind a pty; the figures are printed as a table.
 //
-// Usage: terminal_bench [path/to/zmyrk]
+// Usage: terminal_bench [path/to/zmyrk [key scripts...]]
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,19 +16,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/pty_child.h"
 #include "bench/screens.h"
+#include "game/game.h"
+#include "game/state.h"
 #include "game/texts.h"
 #include "platform/console.h"
+#include "platform/script/key_script.h"
+#include "platform/script/script_host.h"
 #include "platform/terminal/terminal_host.h"
 
 #ifndef ZMYRK_PATH
 #define ZMYRK_PATH "zmyrk"
+#endif
+#ifndef ZMYRK_PICTURES
+#define ZMYRK_PICTURES "docs/pictures"
 #endif
 
 namespace {
@@ -37,20 +48,39 @@ using bench::median;
 using bench::Pty;
 using bench::spawn;
 
+double mean(const std::vector<std::size_t>& v) {
+  if (v.empty()) return 0;
+  double sum = 0;
+  for (const std::size_t x : v) sum += static_cast<double>(x);
+  return sum / static_cast<double>(v.size());
+}
+
+// The smallest value that at least 99 % of the values do not exceed.
+std::size_t p99(std::vector<std::size_t> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[(v.size() * 99 + 99) / 100 - 1];
+}
+
+std::size_t most(const std::vector<std::size_t>& v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 // ---- The presentation alone, in lockstep with a child that presents screens.
 
-// The child presents a frame, tells the parent, waits for its go; the parent counts the bytes.
+// The child presents a frame, tells the parent (with a tag of its choosing), waits for its go; the
+// parent counts the bytes.
 class Lockstep {
  public:
   Lockstep() {
     if (pipe(done_) != 0 || pipe(go_) != 0) std::exit(1);
   }
-  void child_step() {
-    char b = 1;
+  void child_step(char tag = 1) {
+    char b = tag;
     if (write(done_[1], &b, 1) != 1 || read(go_[0], &b, 1) != 1) _exit(3);
   }
-  // Parent: bytes of the next step, or -1 when the child is done.
-  long parent_step(int master) {
+  // Parent: bytes of the next step, or -1 when the child is done; the child's tag in *tag.
+  long parent_step(int master, char* tag = nullptr) {
     std::string bytes;
     char b = 0;
     for (;;) {
@@ -59,8 +89,11 @@ class Lockstep {
       if ((fds[1].revents & POLLIN) != 0) bytes += drain(master, 0);
       if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) break;
       if (fds[0].revents == 0 && fds[1].revents == 0) return -1;
+      // The child has gone and the pty with it.
+      if ((fds[1].revents & POLLIN) == 0 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) return -1;
     }
     if (read(done_[0], &b, 1) != 1) return -1;
+    if (tag != nullptr) *tag = b;
     bytes += drain(master, 30);  // the pty hands written bytes on asynchronously
     const char g = 1;
     if (write(go_[1], &g, 1) != 1) return -1;
@@ -138,6 +171,95 @@ PresentFigures measure_presents() {
   waitpid(p.child, &status, 0);
   close(p.master);
   return f;
+}
+
+// ---- Whole games: the game's own code on the scripted clock, the terminal host drawing.
+
+// A key script and the clock second it was made at ("# replay-time: N", 0 without one).
+struct Script {
+  std::vector<platform::script::ScriptedKey> keys;
+  std::int32_t start_seconds = 0;
+};
+
+bool read_script(const std::string& path, Script& script, std::string& why) {
+  std::ifstream file(path);
+  if (!file) {
+    why = "cannot open " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string all = text.str();
+  constexpr std::string_view kTime = "# replay-time:";
+  if (const auto at = all.find(kTime); at != std::string::npos)
+    script.start_seconds = std::atoi(all.c_str() + at + kTime.size());
+  if (!platform::script::parse_key_script(text, script.keys, why)) {
+    why = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+// The scripted host, with every present also on the terminal.
+class ScriptOnTerminal : public platform::script::ScriptHost {
+ public:
+  ScriptOnTerminal(platform::terminal::TerminalHost& t, const Script& s)
+      : ScriptHost(s.keys, s.start_seconds), t_(t) {}
+  void present(const platform::ScreenView& v) override {
+    ScriptHost::present(v);
+    t_.present(v);
+  }
+
+ private:
+  platform::terminal::TerminalHost& t_;
+};
+
+constexpr char kStepOther = 1;  // the bytes since the last step are not (only) one play tick
+constexpr char kStepTick = 2;   // they are exactly one tick of play
+
+// Plays the script; a step after every tick of play. A tick whose level or lives differ from the
+// one before is the first after a level start or a crash: its bytes hold those screens too.
+int game_child(Lockstep& step, const Script& script) {
+  std::string why = platform::terminal::terminal_unusable();
+  auto term = why.empty() ? platform::terminal::TerminalHost::start(why) : nullptr;
+  if (!term) {
+    std::fprintf(stderr, "terminal_bench: %s\n", why.c_str());
+    return 2;
+  }
+  step.child_step(kStepOther);
+  ScriptOnTerminal host(*term, script);
+  platform::Console con(host);
+  int level = -1, lives = -1;
+  try {
+    game::run(con, [&](const game::State& s, platform::Console&) {
+      const bool same = s.lev == level && s.life == lives;
+      level = s.lev;
+      lives = s.life;
+      step.child_step(same ? kStepTick : kStepOther);
+    });
+  } catch (const platform::RunEnded&) {
+    // the script played out
+  }
+  term->restore();
+  return 0;
+}
+
+// Bytes of every tick of play, at 80 x 25 as the game is mostly played.
+std::vector<std::size_t> measure_ticks(const Script& script) {
+  Lockstep step;
+  const Pty p = spawn([&] { return game_child(step, script); }, "dummy", 25, 80);
+  std::vector<std::size_t> ticks;
+  for (;;) {
+    char tag = 0;
+    const long bytes = step.parent_step(p.master, &tag);
+    if (bytes < 0) break;
+    if (tag == kStepTick) ticks.push_back(static_cast<std::size_t>(bytes));
+  }
+  drain(p.master, 200);
+  int status = 0;
+  waitpid(p.child, &status, 0);
+  close(p.master);
+  return ticks;
 }
 
 // ---- The real zmyrk.
@@ -266,6 +388,27 @@ int main(int argc, char** argv) {
   std::printf("%-46s %12zu %12zu %10s\n", "bytes, victory box redraw (100 cells)", median(pf.boxes),
               pf.boxes.empty() ? 0 : *std::max_element(pf.boxes.begin(), pf.boxes.end()), "");
 
+  // Whole recorded games that turn often: to the game-over box, and six levels of the bot.
+  std::vector<std::string> scripts;
+  for (int a = 2; a < argc; ++a) scripts.emplace_back(argv[a]);
+  if (scripts.empty())
+    scripts = {std::string(ZMYRK_PICTURES) + "/game-over.keys",
+               std::string(ZMYRK_PICTURES) + "/play.keys"};
+  std::printf("\n%-34s %7s %8s %8s %8s %14s\n", "bytes per tick (80 x 25)", "ticks", "mean", "p99",
+              "max", "target");
+  for (const std::string& path : scripts) {
+    Script script;
+    std::string why;
+    if (!read_script(path, script, why)) {
+      std::printf("%s\n", why.c_str());
+      return 1;
+    }
+    const std::vector<std::size_t> ticks = measure_ticks(script);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::printf("%-34s %7zu %8.1f %8zu %8zu %14s\n", name.c_str(), ticks.size(), mean(ticks),
+                p99(ticks), most(ticks), "<= 90, <= 200");
+  }
+
   const GameFigures g = measure_game(zmyrk);
   if (!g.ok) {
     std::printf("zmyrk (%s): %s\n", zmyrk, g.failure.c_str());
@@ -277,7 +420,11 @@ int main(int argc, char** argv) {
   std::printf("%-46s %11.2f%% %11.2f%% %10s\n", "CPU per second, key wait (intro)", g.wait.cpu_all,
               g.wait.cpu_main, "~0");
   std::printf("%-46s %12zu %12s %10s\n", "bytes per present in play (median)",
-              median(g.play.bursts), "", "<= 150");
+              median(g.play.bursts), "", "");
+  std::printf("%-46s %12.1f %12s %10s\n", "bytes per present in play (mean)", mean(g.play.bursts),
+              "", "<= 90");
+  std::printf("%-46s %12zu %12s %10s\n", "bytes per present in play (p99)", p99(g.play.bursts), "",
+              "<= 200");
   std::printf("%-46s %12.0f %12s %10s\n", "presents with output per second of play",
               static_cast<double>(g.play.bursts.size()) / g.play.seconds, "", "");
   std::printf("%-46s %12zu %12s %10s\n", "bytes written during the key wait", g.wait.bytes, "",

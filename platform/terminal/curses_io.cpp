@@ -1,20 +1,52 @@
 #include "platform/terminal/curses_io.h"
 
 #include <curses.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/terminal/painter.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform::terminal::curses_io {
 
 namespace {
+
 SCREEN* g_screen = nullptr;
+std::unique_ptr<Painter> g_painter;
+// The colours of each pair put may name: 16 foregrounds on 8 backgrounds at most, plus pair 0.
+std::array<PaintStyle, 256> g_pairs{};
+
+// Curses thinks the cursor is where it last put it; before it moves it itself (endwin goes to
+// the bottom left), it is told where the painter left it.
+void hand_back_cursor() {
+  write_raw(g_painter->finish());
+  mvcur(-1, -1, LINES - 1, 0);
+}
+
 }  // namespace
+
+void write_raw(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: nothing left to show it to
+    done += static_cast<std::size_t>(n);
+  }
+}
 
 bool start() {
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) return false;
   set_term(g_screen);
   start_color();
+  g_pairs.fill(PaintStyle{});
+  g_painter = std::make_unique<Painter>(running_terminal_strings());
+  g_painter->resize(LINES, COLS);
   return has_colors();
 }
 
@@ -26,7 +58,8 @@ int pairs() {
 }
 
 void define_pair(short pair, short foreground, short background) {
-  init_pair(pair, foreground, background);
+  if (pair > 0 && static_cast<std::size_t>(pair) < g_pairs.size())
+    g_pairs[static_cast<std::size_t>(pair)] = PaintStyle{foreground, background, false};
 }
 
 void set_modes() {
@@ -36,9 +69,12 @@ void set_modes() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
   // Curses must never look at standard input: the keys are ours.
   typeahead(-1);
+  // Curses' one refresh: the alternate screen, cleared, and its output buffer empty before the
+  // painter writes.
+  wnoutrefresh(stdscr);
+  doupdate();
 }
 
 int lines() {
@@ -49,53 +85,59 @@ int columns() {
 }
 void resize(int lines, int columns) {
   resizeterm(lines, columns);
+  g_painter->resize(lines, columns);
 }
 
 void put(int row, int column, char32_t glyph, short pair, bool bold) {
-  const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, bold ? A_BOLD : A_NORMAL, pair, nullptr);
-  // The bottom right cell of the terminal answers ERR (the cursor cannot move on past it) but is
-  // stored all the same.
-  mvwadd_wch(stdscr, row, column, &cell);
+  PaintStyle style = g_pairs[static_cast<std::size_t>(pair) % g_pairs.size()];
+  style.bold = bold;
+  g_painter->put(row, column, glyph, style);
 }
 
 void fill_row(int row, int count, short pair) {
-  const wchar_t text[2] = {L' ', L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, A_NORMAL, pair, nullptr);
-  mvwhline_set(stdscr, row, 0, &cell, count);
+  for (int column = 0; column < count; ++column) put(row, column, U' ', pair, false);
 }
 
 void force_repaint() {
-  clearok(curscr, TRUE);
+  g_painter->repaint();
 }
 
 void place_cursor(int row, int column) {
-  leaveok(stdscr, FALSE);
-  wmove(stdscr, row, column);
+  g_painter->place_cursor(row, column);
 }
 
 void leave_cursor() {
-  leaveok(stdscr, TRUE);
+  g_painter->leave_cursor();
 }
 
 void show_cursor(bool visible) {
-  curs_set(visible ? 1 : 0);
+  g_painter->show_cursor(visible);
 }
 
 void refresh() {
-  wnoutrefresh(stdscr);
-  doupdate();
+  write_raw(g_painter->flush());
 }
 
 void end() {
+  if (g_screen == nullptr) return;
+  g_painter->show_cursor(true);
+  refresh();
+  hand_back_cursor();
   endwin();
+}
+
+void resume() {
+  // Curses' refresh after endwin puts its modes and the alternate screen back, and clears.
+  wnoutrefresh(stdscr);
+  doupdate();
+  g_painter->forget_cursor();
+  g_painter->repaint();
 }
 
 void release() {
   if (g_screen != nullptr) delscreen(g_screen);
   g_screen = nullptr;
+  g_painter.reset();
 }
 
 }  // namespace platform::terminal::curses_io

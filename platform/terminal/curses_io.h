@@ -1,6 +1,13 @@
-// The handful of curses calls the terminal host makes. They live in a file of their own because
-// curses declares a global `struct screen`, which clashes with our namespace screen.
+// The handful of curses calls the terminal host makes, and the painter that draws in their
+// place. They live in a file of their own because curses declares a global `struct screen`,
+// which clashes with our namespace screen.
+//
+// Curses starts the terminal (its modes, the alternate screen, the colour counts) and ends it;
+// the cells are drawn by the painter (painter.h) over the terminal's own terminfo strings, as
+// curses' own drawing scrolls whole rows where a few cells changed.
 #pragma once
+
+#include <string>
 
 namespace platform::terminal::curses_io {
 
@@ -8,19 +15,21 @@ namespace platform::terminal::curses_io {
 bool start();
 int colours();
 int pairs();
+// The colours a pair stands for in put; pair 0 is white on black.
 void define_pair(short pair, short foreground, short background);
 // Raw, no echo, Enter as CR, no keypad translation, no typeahead checks on standard input.
 void set_modes();
 
 int lines();
 int columns();
+// The terminal's new size; everything on it is drawn afresh at the next refresh.
 void resize(int lines, int columns);
 
 // One cell: a character of the UTF-8 locale in a colour pair, bold or not.
 void put(int row, int column, char32_t glyph, short pair, bool bold);
 // A row of blanks in a pair, from column 0.
 void fill_row(int row, int count, short pair);
-// The next refresh repaints the whole terminal.
+// The next refresh clears the terminal and draws all of it.
 void force_repaint();
 
 // Where the visible cursor stands after the next refresh; hidden, it is left wherever drawing
@@ -29,11 +38,17 @@ void place_cursor(int row, int column);
 void leave_cursor();
 void show_cursor(bool visible);
 
-// One refresh: hands the terminal every change since the last.
+// Bytes straight to the terminal, all of them unless it has gone.
+void write_raw(const std::string& bytes);
+
+// One write: hands the terminal every change since the last.
 void refresh();
 
-// endwin: modes back, normal screen back.
+// endwin: the cursor shown, attributes, modes and the normal screen back.
 void end();
+// After end: curses' modes and the alternate screen again, the cursor as it was, and
+// everything drawn afresh at the next refresh.
+void resume();
 // Frees what start made (after end).
 void release();
 

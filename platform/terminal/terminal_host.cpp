@@ -39,16 +39,6 @@ bool use_utf8_characters() {
   return false;
 }
 
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone: nothing left to show it to
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 std::string terminal_unusable() {
@@ -302,7 +292,7 @@ void TerminalHost::restore() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
   // The alternate screen is gone with endwin; the last frame goes onto the normal screen so it
   // stays above the shell prompt.
-  if (presented_) write_all(STDOUT_FILENO, frame_as_text(shadow_.shown(), depth_, columns_));
+  if (presented_) curses_io::write_raw(frame_as_text(shadow_.shown(), depth_, columns_));
   remove_signal_handlers();
 }
 

@@ -36,7 +36,50 @@ std::string without_padding(const char* s) {
   return out;
 }
 
+std::string string_of(const char* name) {
+  const char* s = capability(name);
+  return s != nullptr ? without_padding(s) : std::string();
+}
+
+bool flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+// A parameterised capability with its parameters filled in, or empty without the capability.
+template <typename... Args>
+std::string filled(const std::string& templ, Args... args) {
+  if (templ.empty()) return {};
+  const char* s = tiparm(templ.c_str(), static_cast<int>(args)...);  // tiparm reads ints
+  return s != nullptr ? without_padding(s) : std::string();
+}
+
 }  // namespace
+
+TerminalStrings running_terminal_strings() {
+  TerminalStrings t;
+  const std::string cup = string_of("cup");
+  t.move = [cup](int row, int column) { return filled(cup, row, column); };
+  if (const std::string hpa = string_of("hpa"); !hpa.empty())
+    t.to_column = [hpa](int column) { return filled(hpa, column); };
+  if (const std::string vpa = string_of("vpa"); !vpa.empty())
+    t.to_row = [vpa](int row) { return filled(vpa, row); };
+  const std::string setaf = string_of("setaf");
+  const std::string setab = string_of("setab");
+  t.foreground = [setaf](short colour) { return filled(setaf, colour); };
+  t.background = [setab](short colour) { return filled(setab, colour); };
+  if (const std::string ech = string_of("ech"); !ech.empty())
+    t.blank_cells = [ech](int count) { return filled(ech, count); };
+  t.left = string_of("cub1");
+  t.normal = string_of("sgr0");
+  t.default_colours = string_of("op");
+  t.bold = string_of("bold");
+  t.clear = string_of("clear");
+  t.hide_cursor = string_of("civis");
+  t.show_cursor = string_of("cnorm");
+  t.erase_paints_background = flag("bce");
+  t.last_cell_scrolls = flag("am") && !flag("xenl");
+  return t;
+}
 
 TerminfoFacts look_up_terminal(const char* term) {
   TerminfoFacts facts;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/terminal/painter.h"
+
 namespace platform::terminal {
 
 struct TerminfoFacts {
@@ -15,6 +17,9 @@ struct TerminfoFacts {
 
 // Looks TERM up without starting curses or writing anything.
 TerminfoFacts look_up_terminal(const char* term);
+
+// For the running curses terminal: the strings the painter draws with.
+TerminalStrings running_terminal_strings();
 
 // For the running curses terminal: the bytes that leave attributes, show the cursor and leave
 // the alternate screen, written by the crash handler where nothing else can run.
