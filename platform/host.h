@@ -18,9 +18,10 @@ struct ScreenView {
 };
 
 // Why a run ended before the game's main returned. Hosts may throw RunEnded from any of their
-// calls (a signal, the terminal gone); the console throws it for the break check and for a key
-// that will never come. The driver catches it and leaves through the normal path.
-enum class EndReason { kExit, kBreak, kBlocked, kSignal, kHangup };
+// calls (a signal, the terminal gone, the player quitting through the host: the terminal's quit
+// key, a quit key at a notice that holds the game); the console throws it for the break check
+// and for a key that will never come. The driver catches it and leaves through the normal path.
+enum class EndReason { kExit, kBreak, kBlocked, kSignal, kHangup, kQuit };
 struct RunEnded {
   EndReason reason;
 };

@@ -146,7 +146,6 @@ TEST(KeyDecoder, ControlBytes) {
       {"delete is backspace", "\x7f", {8}},
       {"backspace", "\b", {8}},
       {"ctrl+c for the break check", "\x03", {3}},
-      {"ctrl+z", "\x1a", {26}},
       {"ctrl+s, ctrl+q", "\x13\x11", {19, 17}},
       {"ctrl+a", "\x01", {1}},
       {"ctrl+space would read as an extended key", std::string("a\0b", 3), {'a', 'b'}},
@@ -195,13 +194,131 @@ TEST(KeyDecoder, AltGivesTheKeyWithoutAlt) {
       {"alt+[ alone", "\x1b[", {'['}},
       {"alt+O alone", "\x1bO", {'O'}},
       {"alt+[ then enter", "\x1b[\r", {'[', 13}},
-      {"alt+escape is one escape", "\x1b\x1b", {27}},
-      {"alt+escape, then x", "\x1b\x1bx", {27, 'x'}},
-      {"alt+up, rxvt style", "\x1b\x1b[A", {0, kUp}},
-      {"alt+up, application mode", "\x1b\x1bOA", {0, kUp}},
-      {"alt+escape, then up", "\x1b\x1b\x1b[A", {27, 0, kUp}},
-      {"two pairs are two escapes", "\x1b\x1b\x1b\x1b", {27, 27}},
   });
+}
+
+TEST(KeyDecoder, EscapeDirectlyBeforeAnotherKeysSequenceIsTheEscapeKey) {
+  // In one read: a player pressing Escape and an arrow in the same moment, not Alt+arrow.
+  expect_cases({
+      {"escape, up", "\x1b\x1b[A", {27, 0, kUp}},
+      {"escape, up in application mode", "\x1b\x1bOA", {27, 0, kUp}},
+      {"escape, F5", "\x1b\x1b[15~", {27, 0, kF5}},
+      {"escape, escape", "\x1b\x1b", {27, 27}},
+      {"escape, alt+x", "\x1b\x1bx", {27, 'x'}},
+      {"three escapes, up", "\x1b\x1b\x1b\x1b[A", {27, 27, 27, 0, kUp}},
+      {"up, escape", "\x1b[A\x1b", {0, kUp, 27}},
+      {"a digit, escape, a digit",
+       "5\x1b\x1b"
+       "5",
+       {'5', 27, '5'}},
+  });
+}
+
+// Reads at given times: what tells an Escape and then a key from Alt+key is the spacing.
+TEST(KeyDecoder, KeysAreToldApartByWhenTheirBytesCame) {
+  struct Read {
+    std::uint64_t at_ms;
+    std::string bytes;
+  };
+  struct Timed {
+    const char* what;
+    std::vector<Read> reads;
+    Codes codes;
+  };
+  const Timed cases[] = {
+      {"escape, up 50 ms later", {{0, "\x1b"}, {50, "\x1b[A"}}, {27, 0, kUp}},
+      {"escape, a digit 50 ms later", {{0, "\x1b"}, {50, "5"}}, {27, '5'}},
+      {"escape, a digit 24 ms later: alt+digit", {{0, "\x1b"}, {24, "5"}}, {'5'}},
+      {"escape, up 10 ms later", {{0, "\x1b"}, {10, "\x1b[A"}}, {27, 0, kUp}},
+      {"an arrow split by the terminal", {{0, "\x1b"}, {3, "[A"}}, {0, kUp}},
+      {"escape, then the rest of nothing", {{0, "\x1b"}, {30, "[A"}}, {27, '[', 'A'}},
+  };
+  for (const Timed& c : cases) {
+    KeyDecoder d;
+    std::vector<Key> out;
+    for (const Read& r : c.reads) {
+      d.tick(kStart + r.at_ms, out);
+      d.feed(r.bytes, kStart + r.at_ms, out);
+    }
+    d.tick(kLater, out);
+    EXPECT_EQ(flatten(out), c.codes) << c.what;
+  }
+}
+
+TEST(KeyDecoder, ControlStringsAreDroppedWhole) {
+  expect_cases({
+      {"title ending in BEL",
+       "a\x1b]0;HKMP\x07"
+       "b",
+       {'a', 'b'}},
+      {"colour reply ending in ST", "\x1b]11;rgb:0000/0000/0000\x1b\\1", {'1'}},
+      {"title with tabs and utf-8", "\x1b]2;Ж\tи\x07z", {'z'}},
+      {"DCS", "\x1bP1$r0m\x1b\\x", {'x'}},
+      {"APC", "\x1b_Gi=1;OK\x1b\\x", {'x'}},
+      {"PM", "\x1b^note\x1b\\x", {'x'}},
+      {"SOS", "\x1bXstart of string\x1b\\x", {'x'}},
+      {"two in a row", "\x1b]0;a\x07\x1b]1;b\x1b\\c", {'c'}},
+      {"cut off by an arrow", "\x1b]0;abc\x1b[A", {0, kUp}},
+      {"cut off by ctrl+c, a key",
+       "\x1b]0;ab\x03"
+       "c",
+       {3, 'c'}},
+      {"cut off short of its end", "\x1b]0;HKMP", {}},
+      {"alt+] alone", "\x1b]", {']'}},
+      {"alt+shift+p alone", "\x1bP", {'P'}},
+      {"alt+shift+x alone", "\x1bX", {'X'}},
+  });
+}
+
+TEST(KeyDecoder, OverlongControlStringEndsAtItsLimit) {
+  // Dropped up to the limit, however it goes on; after it the decoder reads keys again.
+  const std::string longest =
+      "\x1b]" + std::string(KeyDecoder::kMaxControlString - 3, 'H') + "\x07";
+  EXPECT_EQ(decode(longest + "z"), Codes{'z'});
+  const std::string too_long = "\x1b]" + std::string(KeyDecoder::kMaxControlString, 'H');
+  EXPECT_EQ(decode(too_long + "z"), (Codes{'H', 'H', 'z'}));
+}
+
+TEST(KeyDecoder, CursorPositionReportsAreNotF3) {
+  constexpr int kF3 = 61;
+  expect_cases({
+      {"a report", "a\x1b[12;40Rb", {'a', 'b'}},
+      {"at the top left", "\x1b[1;1R", {}},
+      {"row 1 past the modifiers", "\x1b[1;17R", {}},
+      {"row 2", "\x1b[2;5R", {}},
+      {"three numbers", "\x1b[1;2;3R", {}},
+      {"F3", "\x1b[R", {0, kF3}},
+      {"F3 in application mode", "\x1bOR", {0, kF3}},
+      {"shift+F3", "\x1b[1;2R", {0, kF3}},
+      {"the most modifiers", "\x1b[1;16R", {0, kF3}},
+  });
+}
+
+TEST(KeyDecoder, SuspendAndQuitKeysAreTheHostsNotTheGames) {
+  struct HostCase {
+    const char* what;
+    std::string bytes;
+    Codes codes;
+    bool suspend, quit;
+  };
+  const HostCase cases[] = {
+      {"ctrl+z", "a\x1az", {'a', 'z'}, true, false},
+      {"ctrl+backslash", "\x1c", {}, false, true},
+      {"alt+ctrl+z", "\x1b\x1a", {}, true, false},
+      {"cutting a sequence short", "\x1b[1\x1c", {}, false, true},
+      {"in a control string", "\x1b]0;a\x1a", {}, true, false},
+  };
+  for (const HostCase& c : cases) {
+    KeyDecoder d;
+    std::vector<Key> out;
+    d.feed(c.bytes, kStart, out);
+    d.tick(kLater, out);
+    EXPECT_EQ(flatten(out), c.codes) << c.what;
+    const KeyDecoder::HostKeys keys = d.take_host_keys();
+    EXPECT_EQ(keys.suspend, c.suspend) << c.what;
+    EXPECT_EQ(keys.quit, c.quit) << c.what;
+    EXPECT_FALSE(d.take_host_keys().suspend || d.take_host_keys().quit) << c.what;
+  }
 }
 
 TEST(KeyDecoder, SequencesCutShortAreDropped) {
@@ -277,10 +394,11 @@ TEST(KeyDecoder, TimedOutHalfCharacterDoesNotSwallowWhatFollows) {
 TEST(KeyDecoder, SameKeysWhereverTheReadsSplitTheBytes) {
   const std::string bytes =
       "a\x1b[A\x1bOB\x1b[1;5C\x1b[M !!\xd0\x96\x1b[15~\xd1\x91\x1b[<0;1;1M\r\x1bx"
-      "\x1b[[A\x1b\x1b[D\xe2\x95\x90\x1b[200~q\x1b[201~\x80z\x1b[2$\x1bOp";
+      "\x1b[[A\x1b\x1b[D\xe2\x95\x90\x1b[200~q\x1b[201~\x80z\x1b[2$\x1bOp"
+      "\x1b]0;t\x07\x1b]11;rgb:0/0/0\x1b\\w\x1b[12;40R";
   const Codes whole = decode(bytes);
-  ASSERT_EQ(whole, (Codes{'a', 0, kUp, 0, kDown, 0,    kRight, 0x86, 0, kF5,  0xF1, 13,
-                          'x', 0, kF1, 0, kLeft, 0xCD, 'q',    'z',  0, kIns, '0'}));
+  ASSERT_EQ(whole, (Codes{'a', 0,   kUp, 0, kDown, 0,    kRight, 0x86, 0, kF5,  0xF1, 13, 'x',
+                          0,   kF1, 27,  0, kLeft, 0xCD, 'q',    'z',  0, kIns, '0',  'w'}));
   // Every way of cutting it in three reads, each within the timeout of the one before.
   for (std::size_t i = 0; i <= bytes.size(); ++i) {
     for (std::size_t j = i; j <= bytes.size(); ++j) {

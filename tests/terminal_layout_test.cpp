@@ -49,6 +49,7 @@ TEST(TerminalLayout, NoticeSaysHowBigAndStaysInsideTheTerminal) {
   EXPECT_EQ(notice[0].text, "Terminal too small");
   EXPECT_NE(notice[1].text.find("60 x 20"), std::string::npos) << notice[1].text;
   EXPECT_NE(notice[1].text.find("80 x 25"), std::string::npos) << notice[1].text;
+  EXPECT_EQ(notice.back().text, "Esc, q or Ctrl+C quits");
   // Centred both ways.
   EXPECT_EQ(notice[0].column, (60 - 18) / 2);
   EXPECT_EQ(notice.front().row, (20 - static_cast<int>(notice.size())) / 2);

@@ -9,6 +9,9 @@ namespace platform::terminal {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kSuspend = 0x1A;  // Ctrl+Z
+constexpr std::uint8_t kQuit = 0x1C;     // Ctrl+\ (backslash)
 
 constexpr Key plain(std::uint8_t code) {
   return Key{code, false};
@@ -97,6 +100,17 @@ constexpr bool is_digit(std::uint8_t b) {
   return b >= '0' && b <= '9';
 }
 
+// "1;m" with a modifier m of 2..16.
+bool is_modified_f3(std::span<const std::uint8_t> params) {
+  if (params.size() < 3 || params[0] != '1' || params[1] != ';') return false;
+  unsigned m = 0;
+  for (std::size_t i = 2; i < params.size(); ++i) {
+    if (!is_digit(params[i]) || m > 100) return false;
+    m = m * 10 + (params[i] - '0');
+  }
+  return m >= 2 && m <= 16;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<Key>& out) {
@@ -120,7 +134,7 @@ std::size_t KeyDecoder::held_bytes() const {
     case State::kGround:
       return 0;
     case State::kEscape:
-      return alt_ ? 2 : 1;
+      return 1;
     case State::kCsi:
     case State::kSs3:
       return 2 + params_len_;
@@ -130,6 +144,9 @@ std::size_t KeyDecoder::held_bytes() const {
       return 3 + 3 - mouse_left_;
     case State::kUtf8:
       return utf8_held_;
+    case State::kString:
+    case State::kStringEsc:
+      return 0;  // a control string is only counted, never kept
   }
   return 0;
 }
@@ -158,13 +175,20 @@ void KeyDecoder::step(std::uint8_t b, std::vector<Key>& out) {
     case State::kUtf8:
       utf8(b, out);
       break;
+    case State::kString:
+    case State::kStringEsc:
+      control_string(b, out);
+      break;
   }
 }
 
 void KeyDecoder::ground(std::uint8_t b, std::vector<Key>& out) {
   if (b == kEsc) {
     state_ = State::kEscape;
-    alt_ = false;
+  } else if (b == kSuspend) {
+    host_keys_.suspend = true;
+  } else if (b == kQuit) {
+    host_keys_.quit = true;
   } else if (b == 0x00) {
     // Ctrl+Space: a bare 0 would read as the first half of an extended key.
   } else if (b == '\r' || b == '\n') {
@@ -205,15 +229,42 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<Key>& out) {
     params_len_ = 0;
     overflow_ = false;
   } else if (b == kEsc) {
-    // ESC ESC: Alt on whatever the second ESC starts. A third ESC completes the pair as one
-    // Escape and is itself a fresh ESC.
-    if (alt_) out.push_back(plain(27));
-    alt_ = !alt_;
+    // ESC ESC: the first was the Escape key, the second starts whatever comes next (another
+    // Escape, an arrow's sequence).
+    out.push_back(plain(27));
+  } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+    state_ = State::kString;
+    string_introducer_ = b;
+    string_len_ = 2;
   } else {
     // Alt+key: the game has no use for Alt, the key goes out bare.
-    if (alt_) out.push_back(plain(27));
     state_ = State::kGround;
     ground(b, out);
+  }
+}
+
+void KeyDecoder::control_string(std::uint8_t b, std::vector<Key>& out) {
+  ++string_len_;
+  if (state_ == State::kStringEsc) {
+    if (b == '\\') {
+      state_ = State::kGround;  // ST: the string is over
+    } else {
+      // The ESC began something else: the string was cut off before it.
+      state_ = State::kEscape;
+      escape(b, out);
+    }
+    return;
+  }
+  if (b == kBel) {
+    state_ = State::kGround;
+  } else if (b == kEsc) {
+    state_ = State::kStringEsc;
+  } else if (b < 0x20 && (b < 0x08 || b > 0x0D)) {
+    // A string holds characters and format effectors only: this came from the keyboard.
+    state_ = State::kGround;
+    ground(b, out);
+  } else if (string_len_ >= kMaxControlString) {
+    state_ = State::kGround;  // no terminal sends one this long: what follows is typed
   }
 }
 
@@ -264,6 +315,10 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
     }
     if (i == 0) return;
     emit(find(kCsiNumbers, number), out);
+  } else if (final_byte == 'R' && std::find(params.begin(), params.end(), ';') != params.end() &&
+             !is_modified_f3(params)) {
+    // ESC [ row ; column R: where the cursor is, which the game never asks. (Plain F3 has no
+    // parameters, a modified one ESC [ 1 ; modifier R.)
   } else {
     emit(find(kCsiLetters, final_byte), out);  // focus events I and O, and the rest: nothing
   }
@@ -317,6 +372,9 @@ void KeyDecoder::abandon(std::vector<Key>& out) {
       break;
     case State::kSs3:
       if (params_len_ == 0 && !overflow_) out.push_back(plain('O'));  // it was Alt+Shift+O
+      break;
+    case State::kString:
+      if (string_len_ == 2) out.push_back(plain(string_introducer_));  // Alt+] and the like
       break;
     default:
       break;  // a half sequence or half a character means nothing: dropped

@@ -10,21 +10,32 @@
 //   U+10FFFF is dropped; the byte that broke a sequence starts afresh, so no valid key is lost.
 // - CSI (ESC [ ...) and SS3 (ESC O ...) sequences are read whole. Cursor and editing keys and
 //   F1..F12 become extended keys with their PC scan codes, whatever modifiers the sequence
-//   carries (Ctrl+Up is Up). Mouse reports, focus events, bracketed paste markers and every
+//   carries (Ctrl+Up is Up). Mouse reports, focus events, bracketed paste markers, cursor
+//   position reports (ESC [ row ; column R, but ESC [ 1 ; 2..16 R is a modified F3) and every
 //   sequence we do not know are dropped; a sequence longer than kMaxSequence bytes is dropped
 //   whole, so a flood never grows the decoder.
-// - A lone ESC is the Escape key (27) once kEscapeTimeoutMs pass with nothing after it.
-//   ESC before any other byte is the Alt prefix, and the key goes out without the Alt: ESC x is
-//   x, ESC [ or ESC O that goes no further is [ or O. ESC ESC is Alt+Escape and goes out as one
-//   Escape, unless the second ESC begins a key sequence (ESC ESC [ A is Alt+Up, so Up).
+// - Control strings (OSC ESC ], DCS ESC P, APC ESC _, PM ESC ^, SOS ESC X: window titles, colour
+//   replies) are dropped whole, up to their BEL or ESC \, and nothing of them is kept. One also
+//   ends at a C0 code a string cannot hold (Ctrl+C, say, which is then a key) or after
+//   kMaxControlString bytes, when what follows is read as keys again.
+// - A lone ESC is the Escape key (27) once kEscapeTimeoutMs pass with nothing after it. ESC
+//   directly followed by another ESC, or by what no Alt+key starts, is the Escape key too: ESC
+//   ESC [ A is Escape and then Up, as a player pressing both in one moment means. ESC before any
+//   other byte is the Alt prefix, and the key goes out without the Alt: ESC x is x, ESC [ or
+//   ESC O that goes no further is [ or O.
+// - Ctrl+Z and Ctrl+\ are the terminal's own keys, suspend and quit: never the game's, they are
+//   held apart for the host (take_host_keys), wherever they come.
 // - Whatever is left half done kEscapeTimeoutMs after its last byte is resolved as above or
-//   dropped. Time comes only from the caller, so all of this is testable without sleeping.
+//   dropped. Time comes only from the caller, so all of this is testable without sleeping; the
+//   caller stamps each read with the time its bytes came, which is what tells an Escape and a
+//   key from Alt+key.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/key_queue.h"
@@ -36,6 +47,14 @@ class KeyDecoder {
   static constexpr std::uint64_t kEscapeTimeoutMs = 25;
   // The longest escape sequence decoded, ESC and final byte included; longer ones are dropped.
   static constexpr std::size_t kMaxSequence = 32;
+  // The longest control string dropped as one, introducer and terminator included.
+  static constexpr std::size_t kMaxControlString = 4096;
+
+  // The terminal's own keys seen since the last take_host_keys.
+  struct HostKeys {
+    bool suspend = false;  // Ctrl+Z
+    bool quit = false;     // Ctrl+\ (the quit key)
+  };
 
   // Bytes read from the terminal at now_ms; completed keys are appended to out. Input left
   // pending from an earlier call that has timed out by now_ms is resolved first.
@@ -47,6 +66,8 @@ class KeyDecoder {
   // nothing is pending: the terminal host uses this as its poll timeout.
   std::int64_t timeout_ms(std::uint64_t now_ms) const;
 
+  HostKeys take_host_keys() { return std::exchange(host_keys_, HostKeys{}); }
+
   // True while bytes of an unfinished key are held.
   bool pending() const { return state_ != State::kGround; }
   // Bytes of an unfinished key held right now; never more than kMaxSequence.
@@ -54,13 +75,15 @@ class KeyDecoder {
 
  private:
   enum class State : std::uint8_t {
-    kGround,    // between keys
-    kEscape,    // ESC seen (alt_: after another ESC)
-    kCsi,       // ESC [ and params_ so far
-    kSs3,       // ESC O and params_ so far
-    kLinuxFn,   // ESC [ [ : the linux console's F1..F5 await their letter
-    kMouseX10,  // ESC [ M : mouse_left_ raw report bytes still to skip
-    kUtf8,      // a UTF-8 lead byte and utf8_left_ continuation bytes still to come
+    kGround,     // between keys
+    kEscape,     // ESC seen
+    kCsi,        // ESC [ and params_ so far
+    kSs3,        // ESC O and params_ so far
+    kLinuxFn,    // ESC [ [ : the linux console's F1..F5 await their letter
+    kMouseX10,   // ESC [ M : mouse_left_ raw report bytes still to skip
+    kUtf8,       // a UTF-8 lead byte and utf8_left_ continuation bytes still to come
+    kString,     // a control string: string_len_ bytes of it so far
+    kStringEsc,  // ESC inside a control string: ST if a backslash follows
   };
 
   void step(std::uint8_t b, std::vector<Key>& out);
@@ -70,6 +93,7 @@ class KeyDecoder {
   void ss3(std::uint8_t b, std::vector<Key>& out);
   void linux_fn(std::uint8_t b, std::vector<Key>& out);
   void utf8(std::uint8_t b, std::vector<Key>& out);
+  void control_string(std::uint8_t b, std::vector<Key>& out);
   void finish_csi(std::uint8_t final_byte, std::vector<Key>& out);
   // An unfinished key that cannot go on (timeout, or a byte that fits no sequence): what it
   // can still mean goes out, the rest is dropped, and the decoder is back between keys.
@@ -79,8 +103,10 @@ class KeyDecoder {
   void keep(std::uint8_t b);
 
   State state_ = State::kGround;
-  bool alt_ = false;
   bool overflow_ = false;
+  HostKeys host_keys_;
+  std::uint8_t string_introducer_ = 0;
+  std::size_t string_len_ = 0;
   std::uint8_t mouse_left_ = 0;
   std::uint8_t utf8_left_ = 0;
   std::uint8_t utf8_held_ = 0;

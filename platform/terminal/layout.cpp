@@ -17,6 +17,7 @@ std::vector<NoticeLine> small_terminal_notice(int lines, int columns) {
       std::to_string(columns) + " x " + std::to_string(lines) + ", the game needs " +
           std::to_string(screen::kColumns) + " x " + std::to_string(screen::kRows),
       "Enlarge the window to go on",
+      "Esc, q or Ctrl+C quits",
   };
   std::vector<NoticeLine> out;
   if (lines <= 0 || columns <= 0) return out;

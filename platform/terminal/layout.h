@@ -24,8 +24,8 @@ struct NoticeLine {
   friend bool operator==(const NoticeLine&, const NoticeLine&) = default;
 };
 
-// The notice shown while the terminal is too small: centred, cut to fit, as many of its lines
-// as there are rows.
+// The notice shown while the terminal is too small: what is wrong, what to do, how to quit;
+// centred, cut to fit, as many of its lines as there are rows.
 std::vector<NoticeLine> small_terminal_notice(int lines, int columns);
 
 }  // namespace platform::terminal

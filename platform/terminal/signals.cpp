@@ -1,6 +1,7 @@
 #include "platform/terminal/signals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +14,20 @@ namespace platform::terminal {
 
 namespace {
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Synchronous faults: by the time the handler runs nothing else can be trusted to.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Every other signal whose default action ends the process (the real-time ones are added as
+// they run from SIGRTMIN to SIGRTMAX). SIGKILL cannot be caught.
+constexpr std::array kEndingSignals = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE,
+                                       SIGALRM,   SIGUSR1, SIGUSR2, SIGXCPU,   SIGXFSZ,
+                                       SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
 
 volatile std::sig_atomic_t g_ending = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_continued = 0;
 int g_pipe[2] = {-1, -1};
+bool g_can_stop = true;
 
 termios g_saved{};
 char g_reset[512];
@@ -28,7 +37,7 @@ struct Saved {
   int signal;
   struct sigaction action;
 };
-std::array<Saved, kEndingSignals.size() + kCrashSignals.size() + 1> g_previous{};
+std::array<Saved, NSIG> g_previous{};  // each signal at most once
 std::size_t g_previous_count = 0;
 bool g_installed = false;
 
@@ -45,11 +54,30 @@ void on_ending(int sig) {
   errno = saved_errno;
 }
 
-void on_resize(int) {
+void note(volatile std::sig_atomic_t& flag) {
   const int saved_errno = errno;
-  g_resized = 1;
+  flag = 1;
   wake();
   errno = saved_errno;
+}
+
+void on_resize(int) {
+  note(g_resized);
+}
+
+void on_stop(int) {
+  note(g_stop);
+}
+
+void on_continue(int) {
+  note(g_continued);
+}
+
+// True once after the flag was noted.
+bool take(volatile std::sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
 }
 
 void on_crash(int sig) {
@@ -62,6 +90,11 @@ void on_crash(int sig) {
     done += static_cast<std::size_t>(n);
   }
   raise(sig);
+}
+
+bool was_ignored(int sig) {
+  struct sigaction current {};
+  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void set_handler(int sig, void (*handler)(int), int flags) {
@@ -84,11 +117,19 @@ bool install_signal_handlers(const termios& saved, std::string_view reset) {
   std::memcpy(g_reset, reset.data(), g_reset_size);
   g_ending = 0;
   g_resized = 0;
+  g_stop = 0;
+  g_continued = 0;
   g_previous_count = 0;
   // SA_RESTART is left out on purpose: a poll or read of the game's thread that the signal
   // interrupts returns at once.
-  for (const int sig : kEndingSignals) set_handler(sig, on_ending, 0);
+  for (const int sig : kEndingSignals)
+    if (!was_ignored(sig)) set_handler(sig, on_ending, 0);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    if (!was_ignored(sig)) set_handler(sig, on_ending, 0);
   set_handler(SIGWINCH, on_resize, 0);
+  g_can_stop = !was_ignored(SIGTSTP);
+  if (g_can_stop) set_handler(SIGTSTP, on_stop, 0);
+  set_handler(SIGCONT, on_continue, 0);
   for (const int sig : kCrashSignals) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
   g_installed = true;
   return true;
@@ -120,9 +161,41 @@ int ending_signal() {
 }
 
 bool take_resize() {
-  if (g_resized == 0) return false;
-  g_resized = 0;
-  return true;
+  return take(g_resized);
+}
+
+bool take_stop_request() {
+  return take(g_stop);
+}
+
+bool take_continued() {
+  return take(g_continued);
+}
+
+bool can_stop() {
+  return g_can_stop;
+}
+
+void stop_until_continued() {
+  if (!g_can_stop) return;
+  // The default action of SIGTSTP stops every thread; it is let through for this one signal.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t only_tstp, before;
+  sigemptyset(&only_tstp);
+  sigaddset(&only_tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &only_tstp, &before);
+  // The whole process group, as the terminal's suspend key would: a wrapper that started the
+  // game (sh -c, script) stops with it and the shell sees one job stop. In an orphaned process
+  // group the kernel drops the signal, as it would have dropped the key's, and this returns at
+  // once.
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_stop = 0;
 }
 
 }  // namespace platform::terminal

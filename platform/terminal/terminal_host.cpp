@@ -152,7 +152,8 @@ void TerminalHost::refresh() {
   terminal::curses_io::refresh();
 }
 
-void TerminalHost::wait_while_held() {
+void TerminalHost::show_notice() {
+  if (notice_up_) return;
   clear_all();
   const CellStyle style = style_for(0x07, depth_);
   for (const auto& line : small_terminal_notice(lines_, columns_))
@@ -160,24 +161,69 @@ void TerminalHost::wait_while_held() {
       curses_io::put(line.row, line.column + static_cast<int>(i),
                      static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
   curses_io::leave_cursor();
+  curses_io::show_cursor(false);
+  shown_cursor_ = 0;
   refresh();
-  // Standard input is watched for hang-up only: a key typed now waits for the game.
-  pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {signal_wake_fd(), POLLIN, 0}};
-  for (;;) {
-    const int n = poll(fds, 2, -1);
-    if (n > 0 || errno != EINTR) break;
+  notice_up_ = true;
+}
+
+namespace {
+
+// The keys that leave the game from the too-small notice, as its last line says: Escape, q (or
+// the key it shares on a Russian layout, й) and Ctrl+C.
+bool quits_at_notice(const Key& key) {
+  if (key.extended) return false;
+  switch (key.code) {
+    case 27:
+    case 'q':
+    case 'Q':
+    case 3:
+    case 0xA9:  // й
+    case 0x89:  // Й
+      return true;
+    default:
+      return false;
   }
-  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw RunEnded{EndReason::kHangup};
-  drain_signal_wakes();
-  check_signals();
-  if (take_resize()) refit();
-  // Big enough again: the core presents the last view, onto a cleared terminal.
-  if (place_.fits) clear_all();
+}
+
+}  // namespace
+
+void TerminalHost::wait_while_held() {
+  if (suspend_pending_) {
+    suspend();
+    return;
+  }
+  show_notice();
+  // Keys typed at the notice are the notice's: a quit key ends the program, the others are
+  // dropped, not kept for the game. Keys decoded before the hold stay the game's.
+  const std::size_t kept = decoded_.size();
+  pump(live::kNoDeadline);
+  for (std::size_t i = kept; i < decoded_.size(); ++i)
+    if (quits_at_notice(decoded_[i])) throw RunEnded{EndReason::kQuit};
+  decoded_.resize(kept);
+}
+
+void TerminalHost::suspend() {
+  suspend_pending_ = false;
+  // The shell gets its terminal as it was: modes, cursor, the normal screen.
+  curses_io::end();
+  stop_until_continued();
+  // Continued (or never stopped): curses' terminal again, everything drawn afresh by the core's
+  // present once the hold is over. The terminal may have changed size meanwhile.
+  take_continued();
+  enter_again();
+}
+
+void TerminalHost::enter_again() {
+  curses_io::resume();
+  shown_cursor_ = -1;
+  refit();
 }
 
 void TerminalHost::refit() {
   update_size();
   clear_all();
+  notice_up_ = false;
 }
 
 void TerminalHost::redraw_shown() {
@@ -259,6 +305,14 @@ void TerminalHost::pump(std::uint64_t deadline_ns) {
   if (n < 0 && errno != EINTR) throw RunEnded{EndReason::kHangup};
   if (n > 0 && fds[1].revents != 0) drain_signal_wakes();
   check_signals();
+  if (take_stop_request()) suspend_pending_ = true;
+  if (take_continued() && !suspend_pending_) {
+    // Stopped and continued behind our back (SIGSTOP): the shell may have put its own modes
+    // back and written over the screen.
+    curses_io::end();
+    enter_again();
+    if (place_.fits) redraw_shown();
+  }
   if (take_resize()) {
     refit();
     if (place_.fits) redraw_shown();
@@ -268,6 +322,11 @@ void TerminalHost::pump(std::uint64_t deadline_ns) {
   else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
     throw RunEnded{EndReason::kHangup};
   decoder_.tick(now_ms(), decoded_);
+  // The terminal's own keys, never the game's: the quit key ends the program at once, the
+  // suspend key holds the game until it has stopped and been continued.
+  const KeyDecoder::HostKeys host = decoder_.take_host_keys();
+  if (host.quit) throw RunEnded{EndReason::kQuit};
+  if (host.suspend && can_stop()) suspend_pending_ = true;
 }
 
 void TerminalHost::take(std::uint64_t, std::vector<Key>& out) {

@@ -39,13 +39,18 @@ class TerminalHost final : public live::Display, public live::KeySource {
   // Brings the view to the screen with one refresh, drawing only the cells that changed. While
   // the terminal is smaller than 80 x 25 nothing is drawn: the terminal holds the game.
   void present(const ScreenView& view) override;
-  bool held() override { return !place_.fits; }
-  // Shows the too-small notice and waits for a resize (or a signal, or the terminal gone).
+  // Held while the terminal is too small, and from the suspend key (or SIGTSTP) until the game
+  // has been stopped, continued and drawn again: no game time passes, no tone sounds.
+  bool held() override { return !place_.fits || suspend_pending_; }
+  // Suspends (the terminal restored, the process stopped until continued, the terminal entered
+  // again), or shows the too-small notice and waits for a resize, a key or a signal. At the
+  // notice Escape, q and Ctrl+C end the run (RunEnded kQuit); other keys are dropped.
   void wait_while_held() override;
   // Every key decoded so far, reading first whatever the terminal holds.
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
   // Waits on standard input, the signals and the deadline together, reading and decoding the
-  // bytes as they come, each read stamped with its own time.
+  // bytes as they come, each read stamped with its own time. Throws RunEnded kQuit for the
+  // terminal's quit key, Ctrl+\ (backslash).
   void wait(std::uint64_t deadline_ns) override;
   // Throws RunEnded{kSignal} once a termination signal has arrived.
   void check_signals() const;
@@ -68,6 +73,11 @@ class TerminalHost final : public live::Display, public live::KeySource {
   // After a resize: curses told the new size and everything cleared; too small, the next
   // present holds the game.
   void refit();
+  void show_notice();
+  // The terminal restored, the process stopped until it is continued, curses' terminal again.
+  void suspend();
+  // After curses_io::end: curses' terminal again, cleared, the cursor to be set afresh.
+  void enter_again();
   void update_size();
   void clear_all();
   // Draws again everything last presented (after a resize during a key wait).
@@ -88,7 +98,9 @@ class TerminalHost final : public live::Display, public live::KeySource {
   bool cursor_visible_ = true;
   int cursor_column_ = 1;
   int cursor_row_ = 1;
-  int shown_cursor_ = -1;  // curs_set state last requested
+  int shown_cursor_ = -1;         // curs_set state last requested
+  bool suspend_pending_ = false;  // the suspend key or SIGTSTP: stop at the next hold
+  bool notice_up_ = false;        // the too-small notice is on the terminal
   KeyDecoder decoder_;
   std::vector<Key> decoded_;
 };

@@ -37,11 +37,12 @@ make_flood() {
 # The alphabets. At a prompt nothing may answer it: no digit 1..9, and no keypad digit
 # (ESC O q .. ESC O y). At the start gate nothing may be an arrow: no CSI or SS3, so no [ or O
 # (ESC stays: ESC ESC is an Escape, which the gate drops). In play nothing may steer or end the
-# game: no Ctrl+C, no ESC, no H K M P (the arrows' scan codes are read as such). The last one
-# has every byte.
-make_flood prompt 20231 49 50 51 52 53 54 55 56 57 113 114 115 116 117 118 119 120 121
-make_flood gate 866 79 91
-make_flood play 1989 3 27 72 75 77 80
+# game: no Ctrl+C, no ESC, no H K M P (the arrows' scan codes are read as such). None has the
+# terminal's own keys, Ctrl+Z (26) and Ctrl+\ (28): they suspend and quit wherever they come.
+# The last one has every byte.
+make_flood prompt 20231 26 28 49 50 51 52 53 54 55 56 57 113 114 115 116 117 118 119 120 121
+make_flood gate 866 26 28 79 91
+make_flood play 1989 3 26 27 28 72 75 77 80
 make_flood any 4242
 
 bytes_read() { awk '/^rchar/ { print $2 }' "/proc/$(game_pid)/io"; }

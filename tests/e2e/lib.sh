@@ -51,7 +51,8 @@ start_game() {
   cat >"$WORK/run.sh" <<RUN
 stty -a >"$WORK/stty.before"
 # The game's standard error only: the shell's own note of a signal that ended it stays out.
-TERM=$term SDL_AUDIODRIVER=dummy sh -c 'echo \$\$ >"$WORK/pid"; exec ${GAME_WRAP:-} "$ZMYRK" ${GAME_ARGS:-} 2>"$WORK/stderr"' ${GAME_REDIRECT:-} 2>/dev/null
+# No core files: the signal tests end the game by SIGQUIT, SIGXCPU and the like.
+TERM=$term SDL_AUDIODRIVER=dummy sh -c 'ulimit -c 0 2>/dev/null; echo \$\$ >"$WORK/pid"; exec ${GAME_WRAP:-} "$ZMYRK" ${GAME_ARGS:-} 2>"$WORK/stderr"' ${GAME_REDIRECT:-} 2>/dev/null
 echo \$? >"$WORK/status"
 stty -a >"$WORK/stty.after"
 exec sleep 3600
@@ -84,6 +85,13 @@ screen_text() {
 }
 
 pane_has() { pane | grep -qF -- "$1"; }
+
+# send_bytes TEXT: TEXT's bytes (printf escapes allowed) in one write to the game's terminal, as
+# a terminal sends a key's sequence or a reply.
+send_bytes() {
+  # shellcheck disable=SC2046
+  tm send-keys -t game -H $(printf "$1" | od -An -tx1)
+}
 
 # style_of TEXT: the colours tmux holds for the first cell of TEXT, as "fg=N bg=N bold=B"
 # (N: the colour number, 256-colour or 0..15; "d" for the terminal's default).

@@ -12,8 +12,8 @@ tm resize-window -t game -x 100 -y 30
 wait_until "the intro after growing" screen_text 1 1 "*ЗМЫРК*"
 notice_gone || fail "the notice stays after the pane has grown"
 
-# Shrunk during a key wait: a key typed behind the notice is not taken while it shows, and is
-# the answer once the prompt is back.
+# Shrunk during a key wait: a key typed behind the notice ends neither the hold nor, once the
+# prompt is back, the prompt's wait: the notice's keys are its own.
 tm send-keys -t game Space
 wait_until "the difficulty prompt" screen_text 10 30 "Сложнасть (1-9) ?"
 tm resize-window -t game -x 60 -y 20
@@ -22,8 +22,11 @@ tm send-keys -t game 1
 sleep 0.3
 notice_shown || fail "a key ended the hold"
 tm resize-window -t game -x 100 -y 30
-wait_until "the speed prompt after the hold" screen_text 12 30 "Скорасть  (1-9) ?"
-screen_text 10 30 "Сложнасть (1-9) ?" || fail "the difficulty prompt was not drawn again"
+wait_until "the difficulty prompt after the hold" screen_text 10 30 "Сложнасть (1-9) ?"
+sleep 0.3
+screen_text 12 30 "Скорасть  (1-9) ?" && fail "a key typed at the notice answered the prompt"
+tm send-keys -t game 1
+wait_until "the speed prompt" screen_text 12 30 "Скорасть  (1-9) ?"
 
 # Speed 1: a move every 146 ms. The head's column counts the moves made.
 tm send-keys -t game 1

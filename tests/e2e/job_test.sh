@@ -1,0 +1,88 @@
+# Job control: Ctrl+Z (or SIGTSTP from outside) suspends the game under a shell with job control:
+# the terminal restored and the process stopped; after fg the game is drawn again and goes on with
+# no game time passed while it was stopped. Ctrl+\ ends it at once, restored, with status 0.
+# Neither key ever reaches the game.
+. "$(dirname "$0")/lib.sh"
+
+# The game under an interactive shell, which stops and continues it as a job; the script around
+# it notes its pid, its status and the terminal's modes before and after.
+start_job() {
+  rm -f "$WORK/status" "$WORK/pid" "$WORK/stderr" "$WORK/stty.before" "$WORK/stty.after" \
+    "$WORK/rec.keys"
+  cat >"$WORK/job.sh" <<JOB
+stty -a >"$WORK/stty.before"
+TERM=tmux-256color SDL_AUDIODRIVER=dummy sh -c 'ulimit -c 0 2>/dev/null; echo \$\$ >"$WORK/pid"; exec "$ZMYRK" --record "$WORK/rec.keys" 2>"$WORK/stderr"'
+echo \$? >"$WORK/status"
+stty -a >"$WORK/stty.after"
+JOB
+  tm kill-session -t game >/dev/null 2>&1
+  tm new-session -d -s game -x 100 -y 30 "env -u ENV PS1='$ ' sh -i" ||
+    fail "tmux cannot start a session"
+  wait_until "the shell's prompt" pane_has '$'
+  tm send-keys -t game "sh $WORK/job.sh" Enter
+}
+stopped() { [ "$(awk '{ print $3 }' "/proc/$(game_pid)/stat" 2>/dev/null)" = T ]; }
+running() { ! stopped; }
+# The game clock of the last key the recording holds.
+last_stamp() { tail -n 1 "$WORK/rec.keys" | awk '{ print $1 }'; }
+
+# Ctrl+Z in play at speed 1: stopped, the shell's screen back.
+start_job
+into_play 5 1
+tm send-keys -t game C-z
+wait_until "the game to stop" stopped
+[ "$(flags)" = "0 1" ] || fail "while stopped: alternate screen / cursor $(flags), want 0 1"
+stamp_before=$(last_stamp)
+sleep 2
+# Continued: drawn again, the snake where it was (two seconds are fourteen moves), then on.
+tm send-keys -t game "fg" Enter
+wait_until "the game to go on" running
+wait_until "the level drawn again" screen_text 25 6 "Уравинь - 1"
+wait_until "the snake drawn again" head_seen
+[ "$(flags)" = "1 0" ] || fail "after fg: alternate screen / cursor $(flags), want 1 0"
+tm send-keys -t game Down
+wait_until "the turn recorded" sh -c "[ \"\$(tail -n 1 '$WORK/rec.keys' | awk '{ print \$2 }')\" = down ]"
+passed=$(($(last_stamp) - stamp_before))
+echo "INFO: game clock from the gate's key to the turn: $passed ms, over 2 s stopped"
+[ "$passed" -lt 1500 ] || fail "the game clock ran on while stopped ($passed ms)"
+tm send-keys -t game Escape
+wait_until "the game to end" game_ended
+[ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status") after the suspend, want 0"
+diff "$WORK/stty.before" "$WORK/stty.after" >/dev/null || fail "terminal modes differ after the game"
+
+# SIGTSTP from outside, at the intro's key wait: the same, and the key wait still waits.
+start_job
+wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
+kill -TSTP "$(game_pid)"
+wait_until "the game to stop" stopped
+[ "$(flags)" = "0 1" ] || fail "stopped by SIGTSTP: alternate screen / cursor $(flags), want 0 1"
+tm send-keys -t game "fg" Enter
+wait_until "the intro drawn again" screen_text 1 1 "*ЗМЫРК*"
+tm send-keys -t game C-z
+wait_until "the game to stop at the intro" stopped
+tm send-keys -t game "fg" Enter
+wait_until "the intro drawn again" screen_text 1 1 "*ЗМЫРК*"
+sleep 0.3
+screen_text 10 30 "Сложнасть (1-9) ?" && fail "Ctrl+Z reached the game as a key"
+# Ctrl+\ ends it here, where the game itself offers no way out.
+tm send-keys -t game 'C-\'
+wait_until "the game to end" game_ended
+[ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status") after Ctrl+\\, want 0"
+[ "$(flags)" = "0 1" ] || fail "after Ctrl+\\: alternate screen / cursor $(flags), want 0 1"
+diff "$WORK/stty.before" "$WORK/stty.after" >/dev/null || fail "terminal modes differ after Ctrl+\\"
+
+# Ctrl+\ at every stage of the plain run, and Ctrl+Z where nobody could continue the game (its
+# process group orphaned: the stop is dropped, as the terminal's own would be) changes nothing.
+. "$(dirname "$0")/stages.sh"
+for stage in intro prompt gate play crash; do
+  "stage_$stage"
+  [ "$stage" = intro ] && {
+    tm send-keys -t game C-z
+    sleep 0.5
+    screen_text 1 1 "*ЗМЫРК*" || fail "Ctrl+Z with no job control left the intro"
+  }
+  tm send-keys -t game 'C-\'
+  expect_prompt_exit 0
+  pane_has "$(stage_text $stage)" || fail "Ctrl+\\ at $stage: the last frame is not left"
+done
+echo PASS
