@@ -77,6 +77,8 @@ TEST(SdlSpeaker, WithNoSuchDriverOpenFailsQuietlyWithAReason) {
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(why.find('\n'), std::string::npos) << why;
   EXPECT_EQ(why_started, why);
+  // Short enough for the one line zmyrk prints after the game, in 80 columns.
+  EXPECT_LE(why.size(), 48u) << why;
   EXPECT_EQ(printed, "");
   // And again: a failed open leaves SDL as it found it.
   EXPECT_EQ(SdlSpeaker::open(why), nullptr);

@@ -42,8 +42,9 @@ constexpr const char* kHelp =
     "  --demo FILE     play the key script FILE live; Esc or Ctrl+C ends it\n"
     "  --help          this text\n"
     "  --version       the version\n"
-    "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; in the window\n"
-    "F11 or Alt+Enter toggles full screen.\n";
+    "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; Ctrl+Z\n"
+    "suspends it and Ctrl+\\ quits at any moment in the terminal; in the window F11 or\n"
+    "Alt+Enter toggles full screen.\n";
 
 int usage_error(const std::string& why) {
   std::fprintf(stderr, "zmyrk: %s; %s\n", why.c_str(), kUsage);
@@ -196,8 +197,9 @@ int main(int argc, char** argv) {
     try {
       game::run(con);
     } catch (const platform::RunEnded& ended) {
-      // Ctrl+C in play, the end of a demo, the terminal gone: the same way out as the game's
-      // own exit. A signal ends the program by that signal once the terminal is restored.
+      // Ctrl+C in play, the quit key, a quit at the too-small notice, the end of a demo, the
+      // terminal gone: the same way out as the game's own exit. A signal ends the program by
+      // that signal once the terminal is restored.
       if (ended.reason == platform::EndReason::kSignal)
         ending_signal = window ? window->ending_signal() : platform::terminal::ending_signal();
       // A demo played out: in the window its last screen stays until a key or the close.
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zmyrk: %s\n", recorder->failure().c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (!no_sound.empty())
-    std::fprintf(stderr, "zmyrk: played without sound (%s)\n", no_sound.c_str());
+    std::fprintf(stderr, "zmyrk: played without sound: %s\n", no_sound.c_str());
   if (ending_signal != 0) {
     // The shell that started us learns how we ended, as with any program a signal ends.
     std::fflush(nullptr);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <span>
 #include <string>
@@ -62,9 +64,19 @@ void quiet_alsa() {
   dlclose(alsa);
 }
 
-// SDL's last error as one line, for the one line the caller prints.
+// What failed, in a few words for the one short line the caller prints: with the audio driver
+// SDL names at the start of its message ("ALSA: Couldn't open audio device: ..."), or the one
+// asked for. SDL's whole message runs past the width of a terminal.
 std::string sdl_error(const char* what) {
-  std::string line = std::string(what) + ": " + SDL_GetError();
+  std::string line = what;
+  const std::string error = SDL_GetError();
+  const std::size_t colon = error.find(':');
+  const char* asked = std::getenv("SDL_AUDIODRIVER");
+  if (colon > 0 && colon <= 12 && error.find(' ') > colon) {
+    line += " (" + error.substr(0, colon) + ")";
+  } else if (asked != nullptr && *asked != '\0' && std::strlen(asked) <= 16) {
+    line += std::string(" (SDL_AUDIODRIVER=") + asked + ")";
+  }
   std::replace(line.begin(), line.end(), '\n', ' ');
   return line;
 }
