@@ -62,17 +62,7 @@ RUN
     fail "tmux cannot start a session"
 }
 
-# wait_until DESCRIPTION COMMAND...: polls until the command succeeds.
-wait_until() {
-  what=$1
-  shift
-  n=0
-  until "$@"; do
-    n=$((n + 1))
-    [ $n -ge $PATIENCE ] && fail "timed out waiting for $what"
-    sleep $STEP
-  done
-}
+. "$(dirname "$0")/../wait.sh"
 
 pane() { tm capture-pane -p -t game; }
 

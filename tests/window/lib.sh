@@ -33,16 +33,7 @@ fail() {
   exit 1
 }
 
-wait_until() {
-  what=$1
-  shift
-  n=0
-  until "$@"; do
-    n=$((n + 1))
-    [ $n -ge $PATIENCE ] && fail "timed out waiting for $what"
-    sleep 0.05
-  done
-}
+. "$(dirname "$0")/../wait.sh"
 
 # The server picks a free display number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
