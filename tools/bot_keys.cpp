@@ -54,15 +54,6 @@ std::optional<int> parse_int(std::string_view text, int lo, int hi) {
   return value;
 }
 
-// The script token of a key, the one key_from_token reads back.
-std::string token(const platform::Key& key) {
-  for (const char* name : {"up", "down", "left", "right", "esc", "enter", "space", "ctrl-c"})
-    if (platform::script::key_from_token(name) == key) return name;
-  if (key.extended) return "ext:" + std::to_string(key.code);
-  if (key.code > 0x20 && key.code < 0x7F) return std::string(1, static_cast<char>(key.code));
-  return "code:" + std::to_string(key.code);
-}
-
 bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
   for (int i = 0; text[i] != '\0'; ++i)
     if (cells.char_at(x + i, y) != static_cast<std::uint8_t>(text[i])) return false;
@@ -245,7 +236,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < keys.size();) {
     const std::uint64_t at = keys[i].at_ms;
     std::cout << at;
-    for (; i < keys.size() && keys[i].at_ms == at; ++i) std::cout << ' ' << token(keys[i].key);
+    for (; i < keys.size() && keys[i].at_ms == at; ++i)
+      std::cout << ' ' << platform::script::key_token(keys[i].key);
     std::cout << '\n';
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/pc_keys.h"
 #include "screen/cp866.h"
 
 namespace platform::terminal {
@@ -13,20 +14,8 @@ constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kSuspend = 0x1A;  // Ctrl+Z
 constexpr std::uint8_t kQuit = 0x1C;     // Ctrl+\ (backslash)
 
-constexpr Key plain(std::uint8_t code) {
-  return Key{code, false};
-}
-constexpr Key scan(std::uint8_t code) {
-  return Key{code, true};
-}
-
-// PC scan codes of the keys without a character.
-constexpr Key kUp = scan(72), kDown = scan(80), kRight = scan(77), kLeft = scan(75);
-constexpr Key kHome = scan(71), kEnd = scan(79), kPageUp = scan(73), kPageDown = scan(81);
-constexpr Key kInsert = scan(82), kDelete = scan(83), kShiftTab = scan(15);
-constexpr Key kF1 = scan(59), kF2 = scan(60), kF3 = scan(61), kF4 = scan(62), kF5 = scan(63);
-constexpr Key kF6 = scan(64), kF7 = scan(65), kF8 = scan(66), kF9 = scan(67), kF10 = scan(68);
-constexpr Key kF11 = scan(133), kF12 = scan(134);
+// The PC's codes of the keys without a character, shared with the window and the key scripts.
+using namespace platform::pc;
 
 struct ByFinal {
   std::uint8_t final_byte;
