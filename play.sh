@@ -26,4 +26,4 @@ if ! { cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TEST
 fi
 # From where we were started, so that a file named in the options is where the user meant.
 cd "$here"
-exec "$root/build/play/tools/zmyrk" "$@"
+exec "$root/build/play/apps/zmyrk" "$@"

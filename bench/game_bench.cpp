@@ -9,7 +9,7 @@
 
 #include "game/game.h"
 #include "replay/replay.h"
-#include "support/bot.h"
+#include "test_support/bot.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ std::vector<platform::script::ScriptedKey> game_overs_script(int minutes) {
   int games = 0;
   host.on_starve = [&]() {
     if (host.clock_ms() >= static_cast<std::uint64_t>(minutes) * 60000) return false;
-    platform::Key key = support::bot::arrow(support::bot::kRight);  // start gates and crashes
+    platform::Key key =
+        test_support::bot::arrow(test_support::bot::kRight);  // start gates and crashes
     if (shows(con.cells(), 29, 11, speed)) {
       key = {static_cast<std::uint8_t>('1' + games++ % 9), false};
     } else if (shows(con.cells(), 29, 9, difficulty)) {
@@ -96,10 +97,10 @@ int main() {
   std::printf("%-34s %9s %8s %10s %14s %12s %14s\n", "run", "virt min", "ticks", "real ms",
               "ms/virt min", "ticks/s", "virt ms/real ms");
   for (const int seed : {0, 1, 2, 3, 4}) {
-    support::bot::GameOptions options;
+    test_support::bot::GameOptions options;
     options.start_seconds = seed;
     const auto start = Clock::now();
-    const support::bot::GameRecord game = support::bot::play_game(options);
+    const test_support::bot::GameRecord game = test_support::bot::play_game(options);
     print({"bot to the victory, seed " + std::to_string(seed) + (game.victory ? "" : " (lost)"),
            game.virtual_ms, game.ticks, ms_since(start)});
     print(replay_row("  its keys replayed", game.keys, seed, 5));

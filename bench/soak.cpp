@@ -19,8 +19,8 @@
 #include "game/game.h"
 #include "platform/console.h"
 #include "platform/script/script_host.h"
-#include "support/invariants.h"
-#include "support/steer.h"
+#include "test_support/invariants.h"
+#include "test_support/steer.h"
 
 namespace {
 
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
     // start gate the arrow, any other wait the first code that comes.
     host.on_wait = [&] {
       host.press({static_cast<std::uint8_t>('0' + difficulty), false});
-      host.press(support::steer::key_for(4));
+      host.press(test_support::steer::key_for(4));
     };
-    support::invariants::Checker checker;
-    support::steer::Pilot pilot;
+    test_support::invariants::Checker checker;
+    test_support::steer::Pilot pilot;
     long long run_ticks = 0;
     std::int16_t score = 0;
     ++runs;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         }
         if (run_ticks == kRunTicks || ticks == total) throw RunEndedByCap{};
         const int nap = pilot.choose(s, c.cells());
-        if (nap != s.newnap) host.press(support::steer::key_for(nap));
+        if (nap != s.newnap) host.press(test_support::steer::key_for(nap));
       });
       ++victories;  // the game's main returns only after the victory (or Escape, never fed)
     } catch (const RunEndedByCap&) {

@@ -31,7 +31,7 @@
 #include "platform/console.h"
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
-#include "platform/terminal/terminal_host.h"
+#include "platform/terminal/terminal.h"
 
 #ifndef ZMYRK_PATH
 #define ZMYRK_PATH "zmyrk"
@@ -110,7 +110,7 @@ constexpr int kBoxRedraws = 60;
 
 int present_child(Lockstep& step) {
   std::string why = platform::terminal::terminal_unusable();
-  auto term = why.empty() ? platform::terminal::TerminalHost::start(why) : nullptr;
+  auto term = why.empty() ? platform::terminal::Terminal::start(why) : nullptr;
   if (!term) {
     std::fprintf(stderr, "terminal_bench: %s\n", why.c_str());
     return 2;
@@ -203,7 +203,7 @@ bool read_script(const std::string& path, Script& script, std::string& why) {
 // The scripted host, with every present also on the terminal.
 class ScriptOnTerminal : public platform::script::ScriptHost {
  public:
-  ScriptOnTerminal(platform::terminal::TerminalHost& t, const Script& s)
+  ScriptOnTerminal(platform::terminal::Terminal& t, const Script& s)
       : ScriptHost(s.keys, s.start_seconds), t_(t) {}
   void present(const platform::ScreenView& v) override {
     ScriptHost::present(v);
@@ -211,7 +211,7 @@ class ScriptOnTerminal : public platform::script::ScriptHost {
   }
 
  private:
-  platform::terminal::TerminalHost& t_;
+  platform::terminal::Terminal& t_;
 };
 
 constexpr char kStepOther = 1;  // the bytes since the last step are not (only) one play tick
@@ -221,7 +221,7 @@ constexpr char kStepTick = 2;   // they are exactly one tick of play
 // one before is the first after a level start or a crash: its bytes hold those screens too.
 int game_child(Lockstep& step, const Script& script) {
   std::string why = platform::terminal::terminal_unusable();
-  auto term = why.empty() ? platform::terminal::TerminalHost::start(why) : nullptr;
+  auto term = why.empty() ? platform::terminal::Terminal::start(why) : nullptr;
   if (!term) {
     std::fprintf(stderr, "terminal_bench: %s\n", why.c_str());
     return 2;

@@ -34,7 +34,7 @@
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
-#include "platform/window/window_host.h"
+#include "platform/window/window.h"
 
 #ifndef ZMYRK_PATH
 #define ZMYRK_PATH "zmyrk"
@@ -43,7 +43,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::window::WindowHost;
+using platform::window::SdlWindow;
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -115,12 +115,12 @@ bool ensure_display() {
 
 // ---- The window in this process.
 
-SDL_Window* sdl_window(const WindowHost& w) {
+SDL_Window* sdl_window(const SdlWindow& w) {
   return SDL_GetWindowFromID(w.window_id());
 }
 
 // Lets the window take its new size (the resize comes back from the X server as an event).
-void settle(WindowHost& w) {
+void settle(SdlWindow& w) {
   std::vector<platform::Key> keys;
   for (int i = 0; i < 20; ++i) {
     w.take(0, keys);
@@ -139,7 +139,7 @@ long long xvfb_cpu() {
   return g_xvfb > 0 ? usage_of(g_xvfb).cpu_all : 0;
 }
 
-PresentRow measure_presents(WindowHost& window, int scale) {
+PresentRow measure_presents(SdlWindow& window, int scale) {
   PresentRow row;
   row.scale = scale;
   SDL_SetWindowSize(sdl_window(window), 720 * scale, 400 * scale);
@@ -219,7 +219,7 @@ struct DelayRow {
   int ms;
   double median_us, p99_us;
 };
-std::vector<DelayRow> measure_delays(WindowHost& window) {
+std::vector<DelayRow> measure_delays(SdlWindow& window) {
   std::vector<DelayRow> rows;
   for (int ms = 1; ms <= 5; ++ms) {
     platform::live::LiveHost live({.display = window, .keys = window});
@@ -240,7 +240,7 @@ struct Latency {
   double to_game_ms = 0, to_screen_ms = 0, to_screen_p99_ms = 0;
   int keys = 0;
 };
-Latency measure_latency(WindowHost& window) {
+Latency measure_latency(SdlWindow& window) {
   Latency l;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -306,7 +306,7 @@ std::string speed9_script() {
 // The window's display, noting what each present uploads.
 class CountingDisplay final : public platform::live::Display {
  public:
-  explicit CountingDisplay(WindowHost& w) : w_(w) {}
+  explicit CountingDisplay(SdlWindow& w) : w_(w) {}
   void present(const platform::ScreenView& v) override {
     const auto before = w_.stats().pixels;
     w_.present(v);
@@ -318,13 +318,13 @@ class CountingDisplay final : public platform::live::Display {
   std::vector<double> per_paint;
 
  private:
-  WindowHost& w_;
+  SdlWindow& w_;
 };
 
 struct PlayRow {
   double median_px = 0, p90_px = 0, paints_per_s = 0, seconds = 0;
 };
-PlayRow measure_play(WindowHost& window) {
+PlayRow measure_play(SdlWindow& window) {
   PlayRow r;
   SDL_SetWindowSize(sdl_window(window), 1440, 800);
   settle(window);
@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string why;
-  auto window = WindowHost::open({}, why);
+  auto window = SdlWindow::open({}, why);
   if (!window) {
     std::printf("window_bench: %s\n", why.c_str());
     return 1;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // path, text
 
-// One file of each layer and of two hosts, each using what it may.
+// One file of each layer and of two back ends, each using what it may.
 const Files kClean = {
     {"screen/buffer.h",
      "#pragma once\n#include <array>\nnamespace screen {\nstruct Buffer {};\n}\n"},
@@ -49,21 +49,21 @@ const Files kClean = {
     {"replay/replay.h",
      "#pragma once\n#include \"game/game.h\"\n#include \"platform/script/host.h\"\n"
      "namespace replay {\nstruct Result { platform::script::ScriptHost host; };\n}\n"},
-    {"support/bot.h",
-     "#pragma once\n#include \"replay/replay.h\"\nnamespace support::bot {\n"
-     "namespace model = support::bot;\n}\n"},
+    {"test_support/bot.h",
+     "#pragma once\n#include \"replay/replay.h\"\nnamespace test_support::bot {\n"
+     "namespace model = test_support::bot;\n}\n"},
     {"tools/main.cpp",
-     "#include \"platform/term/host.h\"\n#include \"support/bot.h\"\n"
+     "#include \"platform/term/host.h\"\n#include \"test_support/bot.h\"\n"
      "namespace anything {}\nint main() {}\n"},
-    {"tests/fuzz/input.h", "#pragma once\n#include \"support/bot.h\"\n"},
+    {"tests/fuzz/input.h", "#pragma once\n#include \"test_support/bot.h\"\n"},
     {"tests/a_test.cpp",
      "#include <gtest/gtest.h>\n#include \"tests/fuzz/input.h\"\n"
      "#include \"platform/term/host.h\"\nnamespace platform::term {}\n"
      "const char* r = R\"x(#include \"tools/main.cpp\" game::)x\";\n"},
-    {"bench/a_bench.cpp", "#include \"support/bot.h\"\n#include \"replay/replay.h\"\n"},
+    {"bench/a_bench.cpp", "#include \"test_support/bot.h\"\n#include \"replay/replay.h\"\n"},
     {"build/CMakeFiles/id.cpp", "#include \"tests/a_test.cpp\"\n"},
     {".git/x.cpp", "#include \"tests/a_test.cpp\"\n"},
-    {"support/web/node_modules/pkg/c/x.c", "#include \"../quickjs/quickjs.h\"\n"},
+    {"test_support/web/node_modules/pkg/c/x.c", "#include \"../quickjs/quickjs.h\"\n"},
 };
 
 struct Outcome {
@@ -113,15 +113,15 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        {{"game/play.cpp",
          "#include \"game/game.h\"\nnamespace game {\nbool e = screen::is_empty(0);\n}\n"}},
        "game/play.cpp:3: uses screen::is_empty of screen/"},
-      {"the game including a host",
+      {"the game including a back end",
        {{"game/play.cpp", "#include \"platform/term/host.h\"\n"}},
-       "game/play.cpp:1: includes \"platform/term/host.h\" of the host platform/term/"},
-      {"the game naming a host's namespace",
+       "game/play.cpp:1: includes \"platform/term/host.h\" of the back end platform/term/"},
+      {"the game naming a back end's namespace",
        {{"game/play.cpp", "namespace t = platform::term;\n"}},
-       "game/play.cpp:1: uses platform::term of the host platform/term/"},
+       "game/play.cpp:1: uses platform::term of the back end platform/term/"},
       {"the game including the test bot",
-       {{"game/play.cpp", "#include \"support/bot.h\"\n"}},
-       "game/play.cpp:1: includes \"support/bot.h\" of support/"},
+       {{"game/play.cpp", "#include \"test_support/bot.h\"\n"}},
+       "game/play.cpp:1: includes \"test_support/bot.h\" of test_support/"},
       {"the game including the system",
        {{"game/play.cpp", "#include <cstdio>\n#include <unistd.h>\n"}},
        "game/play.cpp:2: includes <unistd.h>: game/ includes no header but the standard "
@@ -130,23 +130,25 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        {{"screen/cp866.h", "#include \"platform/console.h\"\n"}},
        "screen/cp866.h:1: includes \"platform/console.h\" of the platform services "
        "(platform/*.h): screen/ is the bottom layer"},
-      {"a service including a host",
+      {"a service including a back end",
        {{"platform/console.cpp",
          "#include \"platform/console.h\"\n#include \"platform/term/host.h\"\n"}},
-       "platform/console.cpp:2: includes \"platform/term/host.h\" of the host platform/term/: the "
-       "platform services see only screen/, never a host"},
-      {"a host including the game",
+       "platform/console.cpp:2: includes \"platform/term/host.h\" of the back end platform/term/: "
+       "the "
+       "platform services see only screen/, never a back end"},
+      {"a back end including the game",
        {{"platform/term/loop.cpp", "#include \"game/game.h\"\n"}},
-       "platform/term/loop.cpp:1: includes \"game/game.h\" of game/: a host sees"},
+       "platform/term/loop.cpp:1: includes \"game/game.h\" of game/: a back end sees"},
       {"the replay library including the test side",
-       {{"replay/svg.cpp", "#include \"support/bot.h\"\n"}},
-       "replay/svg.cpp:1: includes \"support/bot.h\" of support/: replay/ sees"},
+       {{"replay/svg.cpp", "#include \"test_support/bot.h\"\n"}},
+       "replay/svg.cpp:1: includes \"test_support/bot.h\" of test_support/: replay/ sees"},
       {"the test side including a program",
-       {{"support/steer.h", "#include \"tools/main.cpp\"\n"}},
-       "support/steer.h:1: includes \"tools/main.cpp\" of tools/: support/ sees"},
+       {{"test_support/steer.h", "#include \"tools/main.cpp\"\n"}},
+       "test_support/steer.h:1: includes \"tools/main.cpp\" of tools/: test_support/ sees"},
       {"a program including the tests",
        {{"tools/bot_keys.cpp", "\n#include \"tests/fuzz/input.h\"\n"}},
-       "tools/bot_keys.cpp:2: includes \"tests/fuzz/input.h\" of tests/: tools/ sees support/ and "
+       "tools/bot_keys.cpp:2: includes \"tests/fuzz/input.h\" of tests/: tools/ sees test_support/ "
+       "and "
        "everything below it, never tests/ or bench/"},
       {"a test including a program",
        {{"tests/b_test.cpp", "#include \"tools/main.cpp\"\n"}},
@@ -165,10 +167,11 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        {{"game/play.cpp", "#include \"game/gone.h\"\n"}},
        "game/play.cpp:1: includes \"game/gone.h\", which is no file of the tree"},
       {"a namespace that is not its folder's",
-       {{"support/svg.h", "#pragma once\nnamespace replay {\n}\n"}},
-       "support/svg.h:2: opens namespace replay in support/: a file opens the namespace of its "
-       "folder (support) or one inside it"},
-      {"a host in its parent's namespace",
+       {{"test_support/svg.h", "#pragma once\nnamespace replay {\n}\n"}},
+       "test_support/svg.h:2: opens namespace replay in test_support/: a file opens the namespace "
+       "of its "
+       "folder (test_support) or one inside it"},
+      {"a back end in its parent's namespace",
        {{"platform/term/keys.h", "namespace platform {\n}\n"}},
        "platform/term/keys.h:1: opens namespace platform in platform/term/"},
       {"a C++ file outside the layers",

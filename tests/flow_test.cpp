@@ -1,12 +1,12 @@
 // The game flow from the first screen: intro, prompts, seeding, the ways out, the game over.
 #include <gtest/gtest.h>
 
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 namespace {
 
-using support::cp866;
-using support::Replay;
+using test_support::cp866;
+using test_support::Replay;
 
 // Answers the intro and both prompts at once, then opens the start gate.
 constexpr const char* kToFirstTick = "0 a 1 1 right\n";
@@ -122,7 +122,7 @@ std::string four_crashes() {
 
 TEST(Flow, TheFourthCrashEndsTheGameUnderTheBox) {
   std::int16_t score = -1;
-  const Replay r(four_crashes(), 0, [&](const support::Tick& t) { score = t.s.score; });
+  const Replay r(four_crashes(), 0, [&](const test_support::Tick& t) { score = t.s.score; });
   EXPECT_EQ(r.end(), "blocked");
   EXPECT_EQ(r.sounds_at(264), 4);  // four level starts
   EXPECT_EQ(row_bytes(r, 9, 28, 25), cp866("+-----------------------+"));

@@ -1,6 +1,6 @@
 // The invariant checker over real games (scripted, piloted, the fuzzer's seeds), where it must
 // stay silent, and over planted faults, where it must speak.
-#include "support/invariants.h"
+#include "test_support/invariants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "support/replay_fixture.h"
-#include "support/steer.h"
+#include "test_support/replay_fixture.h"
+#include "test_support/steer.h"
 #include "tests/fuzz/game_input.h"
 
 namespace {
 
-using support::Replay;
-using support::Tick;
+using test_support::Replay;
+using test_support::Tick;
 
 // The intro key, difficulty, speed, the start gate, then keys for the first tick.
 std::string start(const std::string& first_tick_keys = "", char difficulty = '1',
@@ -42,7 +42,7 @@ struct Checked {
 Checked checked(const std::string& script, const std::map<int, std::string>& presses = {},
                 const std::function<void(const Tick&)>& draw = {}) {
   Checked out;
-  support::invariants::Checker checker;
+  test_support::invariants::Checker checker;
   long long gaps_before = 0;
   const Replay r(script, 0, [&](const Tick& t) {
     if (const auto p = presses.find(t.number); p != presses.end()) {
@@ -202,11 +202,11 @@ TEST(Invariants, HoldThroughPilotedGames) {
     // arrow's codes are refused), the start gate the arrow, any other wait whatever comes.
     host.on_starve = [&] {
       host.feed({static_cast<std::uint8_t>(g.difficulty), false});
-      host.feed(support::steer::key_for(4));
+      host.feed(test_support::steer::key_for(4));
       return true;
     };
-    support::invariants::Checker checker;
-    support::steer::Pilot pilot;
+    test_support::invariants::Checker checker;
+    test_support::steer::Pilot pilot;
     std::optional<std::string> violation;
     int max_dlin = 0, max_level = 0, crabs = 0;
     std::int16_t score = 0;
@@ -218,7 +218,7 @@ TEST(Invariants, HoldThroughPilotedGames) {
       score = s.score;
       if (checker.ticks() == 20000) throw platform::RunEnded{platform::EndReason::kExit};
       const int nap = pilot.choose(s, con.cells());
-      if (nap != s.newnap) host.feed(support::steer::key_for(nap));
+      if (nap != s.newnap) host.feed(test_support::steer::key_for(nap));
     });
     const std::string what =
         std::string("difficulty ") + g.difficulty + ", start second " + std::to_string(g.seconds);
@@ -326,20 +326,20 @@ TEST(Invariants, CatchPlantedFaults) {
        },
        "segment 1 at (25, 19) wide is not the old segment 0 at (25, 20) wide", true},
   };
-  support::invariants::Checker checker;
+  test_support::invariants::Checker checker;
   int planted = 0;
   const Replay r(start(), 0, [&](const Tick& t) {
     if (t.number == 6) t.press("up");
     for (const auto& f : kFaults) {
       if (f.tick != t.number) continue;
-      support::invariants::Checker copy = checker;
+      test_support::invariants::Checker copy = checker;
       State s = t.s;
       Console con = t.con;
       f.plant(s, con);
       const auto v = copy.check(s, con);
       ASSERT_TRUE(v) << f.what;
       EXPECT_NE(v->find(f.message), std::string::npos) << f.what << ": " << *v;
-      EXPECT_EQ(support::invariants::check_state(s, con).has_value(), f.alone) << f.what;
+      EXPECT_EQ(test_support::invariants::check_state(s, con).has_value(), f.alone) << f.what;
       ++planted;
     }
     const auto v = checker.check(t.s, t.con);

@@ -5,13 +5,13 @@
 #include <queue>
 
 #include "game/stages.h"
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 namespace {
 
-using support::cp866;
-using support::Replay;
-using support::Tick;
+using test_support::cp866;
+using test_support::Replay;
+using test_support::Tick;
 
 constexpr const char* kAnswers = "0 a 1 1\n";
 

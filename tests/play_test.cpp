@@ -6,13 +6,13 @@
 #include <map>
 #include <string>
 
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 namespace {
 
-using support::cp866;
-using support::Replay;
-using support::Tick;
+using test_support::cp866;
+using test_support::Replay;
+using test_support::Tick;
 
 // Difficulty 1 and speed 1, then the gate opened by the right arrow.
 std::string start(const std::string& first_tick_keys = "", char difficulty = '1') {

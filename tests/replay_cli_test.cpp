@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "screen/vga.h"
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ Picture read_png(const std::string& path) {
 // The end screen of a script as the renderer draws it, in RGB.
 std::vector<std::uint8_t> rendered(const std::string& script) {
   namespace vga = screen::vga;
-  support::Replay game(script);
+  test_support::Replay game(script);
   std::vector<std::uint8_t> indices(vga::kPixels), rgb(vga::kPixels * 3);
   const auto& con = game.con();
   vga::render(con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()}, {},

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(VgaRender, EveryPixelFollowsTheRules) {
                                  vga::Phase{true, false}, vga::Phase{false, false}})
     expect_reference(noise, {true, 17, 9}, phase);
   // A screen of the game: the frame, walls, the snake and the status line of level 6 in play.
-  support::Replay game("0 a 9 9\n300 right\n900 down\n1300 right\n1800 up\n");
+  test_support::Replay game("0 a 9 9\n300 right\n900 down\n1300 right\n1800 up\n");
   expect_reference(game.con().cells(), {}, {});
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "replay/replay.h"
-#include "support/bot.h"
-#include "support/replay_fixture.h"
+#include "test_support/bot.h"
+#include "test_support/replay_fixture.h"
 
 namespace platform::script {
 void PrintTo(const ToneCall& t, std::ostream* os) {
@@ -20,14 +20,14 @@ void PrintTo(const ToneCall& t, std::ostream* os) {
 
 namespace {
 
-using support::cp866;
+using test_support::cp866;
 
 constexpr int kKoeff = 9;
 constexpr std::uint8_t kBoxAttr = 0x3E;  // yellow on cyan
 
 // What a whole game leaves for the checks.
 struct Game {
-  support::bot::GameRecord rec;
+  test_support::bot::GameRecord rec;
   int outside = 0;                      // segments ever seen outside the playfield
   game::State last;                     // after the last completed tick
   std::uint32_t last_rand = 0;          // the generator's state then
@@ -38,7 +38,7 @@ struct Game {
 Game play(int seed, std::vector<std::pair<platform::Key, std::uint64_t>> victory_keys) {
   Game g;
   const std::string title = cp866("|    ТЫ  ВЫЕГРАЛ  !!!   |");
-  support::bot::GameOptions o;
+  test_support::bot::GameOptions o;
   o.start_seconds = seed;
   o.victory_keys = std::move(victory_keys);
   o.watch = [&g](const game::State& s, platform::Console& con,
@@ -56,7 +56,7 @@ Game play(int seed, std::vector<std::pair<platform::Key, std::uint64_t>> victory
       if (view.cells.char_at(28 + i, 10) != static_cast<std::uint8_t>(title[i])) return;
     g.box_attrs.push_back(view.cells.attr_at(28, 9));
   };
-  g.rec = support::bot::play_game(o);
+  g.rec = test_support::bot::play_game(o);
   return g;
 }
 
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeGame, testing::Values(1, 3, 12));
 
 TEST(Victory, OneExtendedKeyAnswersBothKeyWaits) {
   // Its 0 ends the first wait and its scan code the second: the game never waits again.
-  Game g = play(7, {{support::bot::arrow(support::bot::kRight), 700}});
+  Game g = play(7, {{test_support::bot::arrow(test_support::bot::kRight), 700}});
   const auto& rec = g.rec;
   ASSERT_EQ(rec.end, "exit");
   ASSERT_TRUE(rec.victory);

@@ -14,7 +14,7 @@
 
 #include "platform/speaker/tone.h"
 #include "platform/speaker/wav.h"
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string reference_wav(const std::vector<ToneCall>& tones, std::uint64_t end_
 TEST(WavExport, StreamedFileIsTheWholeRenderingWhateverTheSlice) {
   // A real run (start jingle, a click every tick, the crash noise) and a made-up one with a
   // change of pitch mid-tone, an inaudible sound during a tone, and calls at and after the end.
-  const support::Replay game("0 a 5 5 right\n3000 up\n3400 left\n3600 down\n");
+  const test_support::Replay game("0 a 5 5 right\n3000 up\n3400 left\n3600 down\n");
   ASSERT_GT(game.host().tones().size(), 100u);
   const struct {
     const char* name;

@@ -164,7 +164,7 @@ play_no_terminal() {
   in_root ./play.sh
   status=$?
   set -e
-  [ -x "$root/root/zmyrk/build/play/tools/zmyrk" ] || { echo "no build/play/tools/zmyrk"; return 1; }
+  [ -x "$root/root/zmyrk/build/play/apps/zmyrk" ] || { echo "no build/play/apps/zmyrk"; return 1; }
   [ "$status" -eq 1 ] || { echo "play.sh exited $status, not 1 (the game's refusal)"; return 1; }
 }
 step "./play.sh (set-up and build; no terminal, so the game refuses)" play.log play_no_terminal

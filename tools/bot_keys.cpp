@@ -28,13 +28,13 @@
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
 #include "screen/buffer.h"
-#include "support/bot.h"
-#include "support/tick_model.h"
+#include "test_support/bot.h"
+#include "test_support/tick_model.h"
 
 namespace {
 
-namespace bot = support::bot;
-namespace model = support::model;
+namespace bot = test_support::bot;
+namespace model = test_support::model;
 
 constexpr const char* kUsage =
     "usage: zmyrk-bot-keys [--time SECONDS] [--difficulty D] [--speed S] "

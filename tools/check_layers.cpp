@@ -1,21 +1,22 @@
 // zmyrk-check-layers [ROOT]
 // Checks every C++ source file of the tree at ROOT (default: the current directory) against the
 // layers: each #include, each name qualified with a layer's namespace (screen::, platform::,
-// game::, replay::, support::), and the namespaces a library file opens.
+// game::, replay::, test_support::), and the namespaces a library file opens.
 //
 //   screen/             the cell buffer and the code page           sees nothing else
-//   platform/*.h, .cpp  the services: console, host seam, key queue   sees screen/
-//   platform/HOST/      a host (script, terminal, speaker, live...)   sees the services, screen/
-//                                                                    and every other host
+//   platform/*.h, .cpp  the services: console, Host seam, key queue   sees screen/
+//   platform/PART/      a back end (script, live, terminal, speaker)  sees the services, screen/
+//                                                                    and every other back end
 //   game/               the game                                     sees only the services
 //   replay/             the game on a key script, and its outputs     sees all of the above
-//   support/            what the test side shares                     sees replay/ and below
-//   tools/ tests/ bench/  programs, tests, benchmarks                sees support/ and below,
-//                                                                    never one another
+//   apps/               the shipped programs and the web page        sees replay/ and below
+//   test_support/       what the test side shares                    sees replay/ and below
+//   tools/ tests/ bench/  developer tools, tests, benchmarks         sees test_support/ and
+//                                                                    below, never one another
 //
 // Besides: screen/, the services and game/ include no header but the standard library's (the
-// hosts own the system); a project header is included by its path from the root; a file in
-// screen/, platform/, game/, replay/ or support/ opens only the namespace of its folder
+// back ends own the system); a project header is included by its path from the root; a file in
+// screen/, platform/, game/, replay/ or test_support/ opens only the namespace of its folder
 // (platform/terminal/ -> platform::terminal) or one inside it. Folders that begin with a dot,
 // top-level folders that begin with "build" or "obj-", build trees (a folder with a
 // CMakeCache.txt) and npm's node_modules are not read; a C++ file in any other folder is in no
@@ -40,11 +41,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Layer { kScreen, kServices, kHost, kGame, kReplay, kSupport, kTools, kTests, kBench };
+enum class Layer {
+  kScreen,
+  kServices,
+  kBackEnd,
+  kGame,
+  kReplay,
+  kApps,
+  kSupport,
+  kTools,
+  kTests,
+  kBench
+};
 
 struct Unit {
   Layer layer;
-  std::string host;  // the host's folder name, for kHost
+  std::string part;  // the back end's folder name, for kBackEnd
   friend bool operator==(const Unit&, const Unit&) = default;
 };
 
@@ -54,14 +66,16 @@ std::string describe(const Unit& u) {
       return "screen/";
     case Layer::kServices:
       return "the platform services (platform/*.h)";
-    case Layer::kHost:
-      return "the host platform/" + u.host + "/";
+    case Layer::kBackEnd:
+      return "the back end platform/" + u.part + "/";
     case Layer::kGame:
       return "game/";
     case Layer::kReplay:
       return "replay/";
+    case Layer::kApps:
+      return "apps/";
     case Layer::kSupport:
-      return "support/";
+      return "test_support/";
     case Layer::kTools:
       return "tools/";
     case Layer::kTests:
@@ -78,21 +92,23 @@ const char* rule(Layer from) {
     case Layer::kScreen:
       return "screen/ is the bottom layer and sees nothing else of the project";
     case Layer::kServices:
-      return "the platform services see only screen/, never a host";
-    case Layer::kHost:
-      return "a host sees the platform services, screen/ and the other hosts";
+      return "the platform services see only screen/, never a back end";
+    case Layer::kBackEnd:
+      return "a back end sees the platform services, screen/ and the other back ends";
     case Layer::kGame:
       return "game/ sees only the platform services (platform/*.h)";
     case Layer::kReplay:
       return "replay/ sees the game, the platform and screen/, nothing above";
+    case Layer::kApps:
+      return "apps/ sees replay/ and everything below it, never the test side";
     case Layer::kSupport:
-      return "support/ sees replay/ and everything below it";
+      return "test_support/ sees replay/ and everything below it";
     case Layer::kTools:
-      return "tools/ sees support/ and everything below it, never tests/ or bench/";
+      return "tools/ sees test_support/ and everything below it, never tests/ or bench/";
     case Layer::kTests:
-      return "tests/ sees support/ and everything below it, never tools/ or bench/";
+      return "tests/ sees test_support/ and everything below it, never tools/ or bench/";
     case Layer::kBench:
-      return "bench/ sees support/ and everything below it, never tools/ or tests/";
+      return "bench/ sees test_support/ and everything below it, never tools/ or tests/";
   }
   return "?";
 }
@@ -101,18 +117,19 @@ bool may_use(const Unit& from, const Unit& to) {
   if (from == to) return true;
   const Layer t = to.layer;
   const bool below_replay =
-      t == Layer::kScreen || t == Layer::kServices || t == Layer::kHost || t == Layer::kGame;
+      t == Layer::kScreen || t == Layer::kServices || t == Layer::kBackEnd || t == Layer::kGame;
   switch (from.layer) {
     case Layer::kScreen:
       return false;
     case Layer::kServices:
       return t == Layer::kScreen;
-    case Layer::kHost:
-      return t == Layer::kScreen || t == Layer::kServices || t == Layer::kHost;
+    case Layer::kBackEnd:
+      return t == Layer::kScreen || t == Layer::kServices || t == Layer::kBackEnd;
     case Layer::kGame:
       return t == Layer::kServices;
     case Layer::kReplay:
       return below_replay;
+    case Layer::kApps:
     case Layer::kSupport:
       return below_replay || t == Layer::kReplay;
     case Layer::kTools:
@@ -132,12 +149,13 @@ std::optional<Unit> unit_of(const fs::path& rel) {
   if (top == "screen") return Unit{Layer::kScreen, ""};
   if (top == "game") return Unit{Layer::kGame, ""};
   if (top == "replay") return Unit{Layer::kReplay, ""};
-  if (top == "support") return Unit{Layer::kSupport, ""};
+  if (top == "apps") return Unit{Layer::kApps, ""};
+  if (top == "test_support") return Unit{Layer::kSupport, ""};
   if (top == "tools") return Unit{Layer::kTools, ""};
   if (top == "tests") return Unit{Layer::kTests, ""};
   if (top == "bench") return Unit{Layer::kBench, ""};
   if (top == "platform")
-    return parts.size() == 2 ? Unit{Layer::kServices, ""} : Unit{Layer::kHost, parts[1]};
+    return parts.size() == 2 ? Unit{Layer::kServices, ""} : Unit{Layer::kBackEnd, parts[1]};
   return std::nullopt;
 }
 
@@ -253,8 +271,8 @@ class Checker {
     const auto unit = unit_of(rel);
     if (!unit) {
       find(1,
-           "a C++ file in no layer: the layers are screen/, platform/, game/, replay/, "
-           "support/, tools/, tests/ and bench/");
+           "a C++ file in no layer: the layers are screen/, platform/, game/, replay/, apps/, "
+           "test_support/, tools/, tests/ and bench/");
       return;
     }
     from_ = *unit;
@@ -311,8 +329,9 @@ class Checker {
     }
     if (angled) {
       if (plain_cpp(from_.layer) && path.find_first_of("./") != std::string::npos)
-        find(line, "includes " + shown + ": " + describe(from_) +
-                       " includes no header but the standard library's; the hosts own the system");
+        find(line,
+             "includes " + shown + ": " + describe(from_) +
+                 " includes no header but the standard library's; the back ends own the system");
       return;
     }
     const fs::path beside = rel.parent_path() / path;
@@ -337,7 +356,8 @@ class Checker {
   }
 
   void check_names(const fs::path& rel, const std::string& code) {
-    static const std::set<std::string> kRoots = {"screen", "platform", "game", "replay", "support"};
+    static const std::set<std::string> kRoots = {"screen", "platform", "game", "replay",
+                                                 "test_support"};
     const std::string folder = rel.parent_path().generic_string();
     std::string own;  // the namespace of the file's folder
     for (const char c : folder) own += c == '/' ? std::string("::") : std::string(1, c);

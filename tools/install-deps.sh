@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what zmyrk needs to build, test and play, when it is missing: Debian packages with
-# apt-get, and for the browser test the npm packages pinned in support/web/package-lock.json.
+# apt-get, and for the browser test the npm packages pinned in test_support/web/package-lock.json.
 # Usage: tools/install-deps.sh [build|web|test]
 #   build  the game       web  also the web page (emscripten, node)
 #   test   everything the test suite needs, the web page and its browser test included
@@ -55,7 +55,7 @@ fi
 # test drives Debian's chromium). Installed again only when the lockfile has changed; without
 # the registry the browser test skips and says why.
 if [ "$mode" = test ]; then
-  web=$root/support/web
+  web=$root/test_support/web
   if [ ! -f "$web/node_modules/.package-lock.json" ] ||
      [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
     echo "zmyrk: installing the browser test's npm packages"

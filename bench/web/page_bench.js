@@ -13,7 +13,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const web = require('../../support/web/browser.js');
+const web = require('../../test_support/web/browser.js');
 
 const [pageDir, replayTool] = process.argv.slice(2);
 if (!pageDir || !replayTool) {

@@ -8,4 +8,4 @@ cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_
   -DZMYRK_BENCH=OFF >/dev/null
 cmake --build "$build/native" --target zmyrk-replay >/dev/null
 "$root/tools/build-web.sh" --tree "$build/emscripten" "$build/web"
-exec node "$root/bench/web/page_bench.js" "$build/web" "$build/native/tools/zmyrk-replay"
+exec node "$root/bench/web/page_bench.js" "$build/web" "$build/native/apps/zmyrk-replay"

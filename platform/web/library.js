@@ -1,5 +1,5 @@
 // The page's side of the web parts (web_parts.cpp): each import hands over to the front end's
-// `page` object (tools/web/front.js), given to the module when it is created.
+// `page` object (apps/web/front.js), given to the module when it is created.
 mergeInto(LibraryManager.library, {
   // Sleeps until performance.now() reaches deadline_ms (negative: no deadline) or until the
   // page wakes the sleeper for one of `flags` (1: a key came, 2: the tab was shown or hidden).

@@ -18,7 +18,7 @@
 #include "platform/key_queue.h"
 #include "platform/script/key_script.h"
 #include "replay/replay.h"
-#include "support/invariants.h"
+#include "test_support/invariants.h"
 
 namespace game_input {
 
@@ -222,7 +222,7 @@ struct CheckedRun {
 inline CheckedRun play_checked(const Input& in, long long max_ticks) {
   CheckedRun run;
   run.result = replay::prepare(in.keys);
-  support::invariants::Checker checker;
+  test_support::invariants::Checker checker;
   bool capped = false;
   play(run.result, in.start, [&](const game::State& s, platform::Console& con) {
     run.violation = checker.check(s, con);

@@ -2,8 +2,8 @@
 //   make_game_seeds DIR              writes the seeds into DIR
 //   make_game_seeds --print INPUT    prints a fuzzer input as a key script and checks it
 // Short games are written as key scripts; longer ones are played by the steering policy of
-// support/steer.h, their keys recorded with their arrival times. Every seed is checked before it
-// is written: it decodes to the same keys, replays to the same end screen, and breaks no
+// test_support/steer.h, their keys recorded with their arrival times. Every seed is checked before
+// it is written: it decodes to the same keys, replays to the same end screen, and breaks no
 // invariant.
 #include <cstdio>
 #include <fstream>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/steer.h"
+#include "test_support/steer.h"
 #include "tests/fuzz/game_input.h"
 
 namespace {
@@ -47,10 +47,10 @@ game_input::Input piloted(const game_input::Start& start, const std::string& scr
   };
   host.on_starve = [&] {
     feed({'9', false});
-    feed(support::steer::key_for(4));
+    feed(test_support::steer::key_for(4));
     return true;
   };
-  support::steer::Pilot pilot;
+  test_support::steer::Pilot pilot;
   long ticks = 0;
   bool leaving = false;
   game_input::play(result, start, [&](const game::State& s, platform::Console& con) {
@@ -62,7 +62,7 @@ game_input::Input piloted(const game_input::Start& start, const std::string& scr
       return;
     }
     const int nap = pilot.choose(s, con.cells());
-    if (nap != s.newnap) feed(support::steer::key_for(nap));
+    if (nap != s.newnap) feed(test_support::steer::key_for(nap));
   });
   return in;
 }

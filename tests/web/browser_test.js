@@ -11,8 +11,8 @@ const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
-const { decodePng } = require('../../support/web/png.js');
-const web = require('../../support/web/browser.js');
+const { decodePng } = require('../../test_support/web/png.js');
+const web = require('../../test_support/web/browser.js');
 
 const [pageDir, replayTool, renderCells, ...scripts] = process.argv.slice(2);
 if (!pageDir || !replayTool || !renderCells || !scripts.length) {

@@ -3,8 +3,8 @@
 //
 // Two layers. check_state() looks at one state and its screen alone: the snake's bounds, the
 // counters, the frame, the cells the next tick can touch. Checker::check() adds what needs the
-// previous tick, held to the model of a tick (support/tick_model.h): the move from the old head,
-// the shift of the store, eating, growth and the crab timer, every number drawn from the
+// previous tick, held to the model of a tick (test_support/tick_model.h): the move from the old
+// head, the shift of the store, eating, growth and the crab timer, every number drawn from the
 // generator and where a new crab lands, and the exact agreement between the screen and mass,
 // including the blanks the game leaves in its own snake.
 #pragma once
@@ -17,9 +17,9 @@
 #include "game/state.h"
 #include "platform/console.h"
 #include "screen/buffer.h"
-#include "support/tick_model.h"
+#include "test_support/tick_model.h"
 
-namespace support::invariants {
+namespace test_support::invariants {
 
 // One bit per screen cell, at y * 80 + x.
 using CellSet = std::bitset<screen::kColumns * screen::kRows>;
@@ -55,4 +55,4 @@ class Checker {
   CellSet gaps_;
 };
 
-}  // namespace support::invariants
+}  // namespace test_support::invariants

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace support::glyphs {
+namespace test_support::glyphs {
 
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kBody = 0xDB;       // █
@@ -15,4 +15,4 @@ constexpr std::uint8_t kCrabRight = 0x10;  // ►
 constexpr std::uint8_t kFrameEdge = 0xCD;  // ═
 constexpr std::uint8_t kFrameSide = 0xBA;  // ║
 
-}  // namespace support::glyphs
+}  // namespace test_support::glyphs

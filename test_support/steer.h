@@ -13,10 +13,10 @@
 #include "game/state.h"
 #include "platform/key_queue.h"
 #include "screen/buffer.h"
-#include "support/glyphs.h"
-#include "support/tick_model.h"
+#include "test_support/glyphs.h"
+#include "test_support/tick_model.h"
 
-namespace support::steer {
+namespace test_support::steer {
 
 // The extended key that steers in direction nap (1 up, 2 left, 3 down, 4 right).
 inline platform::Key key_for(int nap) {
@@ -104,4 +104,4 @@ class Pilot {
   std::uint32_t stamp_ = 0;
 };
 
-}  // namespace support::steer
+}  // namespace test_support::steer

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "screen/buffer.h"
-#include "support/glyphs.h"
+#include "test_support/glyphs.h"
 
-namespace support::model {
+namespace test_support::model {
 
 // The playfield inside the frame. The frame takes rows 0 and 23 and columns 0 and 79.
 constexpr int kFirstColumn = 1;
@@ -180,4 +180,4 @@ std::optional<Cell> place_crab(const At& at, Random& random) {
   }
 }
 
-}  // namespace support::model
+}  // namespace test_support::model

@@ -19,8 +19,8 @@
 #include "platform/script/key_script.h"
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/terminal/signals.h"
-#include "platform/terminal/terminal_host.h"
-#include "platform/window/window_host.h"
+#include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
 
 #ifndef ZMYRK_VERSION
 #define ZMYRK_VERSION "unknown"
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
   }
   // The window first: it is shown only at the first present, and the threads started after it
   // (the speaker's) leave the ending signals to its watch.
-  std::unique_ptr<platform::window::WindowHost> window;
+  std::unique_ptr<platform::window::SdlWindow> window;
   if (options.window) {
-    window = platform::window::WindowHost::open({.four_by_three = options.aspect}, why);
+    window = platform::window::SdlWindow::open({.four_by_three = options.aspect}, why);
     if (!window) {
       std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
       return 1;
@@ -167,9 +167,9 @@ int main(int argc, char** argv) {
   // The sound card opens while the game starts: the intro does not wait for SDL's probing.
   std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
   if (!options.mute) sound_card = platform::speaker::SdlSpeaker::start();
-  std::unique_ptr<platform::terminal::TerminalHost> terminal;
+  std::unique_ptr<platform::terminal::Terminal> terminal;
   if (!window) {
-    terminal = platform::terminal::TerminalHost::start(why);
+    terminal = platform::terminal::Terminal::start(why);
     if (!terminal) {
       sound_card.reset();  // standard error is quiet while the sound card opens
       std::fprintf(stderr, "zmyrk: %s\n", why.c_str());

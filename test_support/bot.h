@@ -1,7 +1,7 @@
 // A test bot that plays the whole game in virtual time: it reads the crabs off the screen, plans
 // a path to one with the game's own movement rules, and only takes a crab when it can still reach
 // its tail afterwards. Its world steps by the invariant checker's model of a tick
-// (support/tick_model.h: the head advance, the eat test, the generator, the crab placement and
+// (test_support/tick_model.h: the head advance, the eat test, the generator, the crab placement and
 // the playfield), which is exact, so every plan is tried on a copy of the world before a key is
 // pressed.
 #pragma once
@@ -20,9 +20,9 @@
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
 #include "screen/buffer.h"
-#include "support/tick_model.h"
+#include "test_support/tick_model.h"
 
-namespace support::bot {
+namespace test_support::bot {
 
 // Directions as the game numbers them (newnap, prednap).
 using model::kDown, model::kLeft, model::kRight, model::kUp;
@@ -154,4 +154,4 @@ struct GameRecord {
 // Plays a whole game from the intro screen, the settings given, steered by the bot.
 GameRecord play_game(const GameOptions& options = {});
 
-}  // namespace support::bot
+}  // namespace test_support::bot

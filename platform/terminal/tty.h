@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace platform::terminal::curses_io {
+namespace platform::terminal::tty {
 
 // newterm on standard output and input, then start_color. False when curses cannot start.
 bool start();
@@ -52,4 +52,4 @@ void resume();
 // Frees what start made (after end).
 void release();
 
-}  // namespace platform::terminal::curses_io
+}  // namespace platform::terminal::tty

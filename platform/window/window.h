@@ -38,16 +38,16 @@ struct WindowOptions {
   bool four_by_three = false;
 };
 
-class WindowHost final : public live::Display, public live::KeySource {
+class SdlWindow final : public live::Display, public live::KeySource {
  public:
   // Opens SDL's video on the desktop and makes the window, not shown before the first present.
   // Null, with one line saying why (no display, say), when it cannot. From here on the ending
   // signals are blocked in this thread and every thread it starts later, and a thread of our
   // own waits for them: open the window before anything that starts threads (the speaker).
-  static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& why_not);
-  ~WindowHost() override;  // closes the window, the signals as they were
-  WindowHost(const WindowHost&) = delete;
-  WindowHost& operator=(const WindowHost&) = delete;
+  static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& why_not);
+  ~SdlWindow() override;  // closes the window, the signals as they were
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Draws what changed since the last present and shows it; the first one shows the window.
   // Throws RunEnded when the window has been closed or an ending signal has come.
@@ -80,7 +80,7 @@ class WindowHost final : public live::Display, public live::KeySource {
   std::uint32_t window_id() const;  // SDL's id of the window
 
  private:
-  explicit WindowHost(const WindowOptions& options) : painter_(options.four_by_three) {}
+  explicit SdlWindow(const WindowOptions& options) : painter_(options.four_by_three) {}
   bool start_signal_watch();
   void stop_signal_watch();
 

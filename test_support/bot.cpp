@@ -1,4 +1,4 @@
-#include "support/bot.h"
+#include "test_support/bot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include "game/game.h"
 #include "game/texts.h"
 #include "screen/buffer.h"
-#include "support/glyphs.h"
+#include "test_support/glyphs.h"
 
-namespace support::bot {
+namespace test_support::bot {
 namespace {
 
 using model::in_field, model::reverse, model::vertical;
@@ -464,4 +464,4 @@ GameRecord play_game(const GameOptions& o) {
   return rec;
 }
 
-}  // namespace support::bot
+}  // namespace test_support::bot

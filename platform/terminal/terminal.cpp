@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_host.h"
+#include "platform/terminal/terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/terminal/curses_io.h"
 #include "platform/terminal/frame_text.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/tty.h"
 #include "screen/cp866.h"
 
 namespace platform::terminal {
@@ -55,23 +55,23 @@ std::string terminal_unusable() {
   return {};
 }
 
-std::unique_ptr<TerminalHost> TerminalHost::start(std::string& why_not) {
+std::unique_ptr<Terminal> Terminal::start(std::string& why_not) {
   if (!use_utf8_characters()) {
     why_not = "no UTF-8 locale is available (not even C.UTF-8)";
     return nullptr;
   }
-  std::unique_ptr<TerminalHost> host(new TerminalHost());
+  std::unique_ptr<Terminal> host(new Terminal());
   if (tcgetattr(STDIN_FILENO, &host->saved_modes_) != 0) {
     why_not = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
   host->running_ = true;  // from here on restore() has something to undo
-  if (!terminal::curses_io::start()) {
+  if (!terminal::tty::start()) {
     host->restore();
     why_not = "curses cannot start on this terminal";
     return nullptr;
   }
-  const auto depth = choose_depth(terminal::curses_io::colours(), terminal::curses_io::pairs());
+  const auto depth = choose_depth(terminal::tty::colours(), terminal::tty::pairs());
   if (!depth) {
     host->restore();
     why_not = "the terminal has no colours (the game needs at least 8)";
@@ -80,8 +80,8 @@ std::unique_ptr<TerminalHost> TerminalHost::start(std::string& why_not) {
   host->depth_ = *depth;
   // The palette is never redefined: only pairs of the terminal's own colours.
   for (const auto& p : pairs_to_define(host->depth_))
-    terminal::curses_io::define_pair(p.pair, p.foreground, p.background);
-  terminal::curses_io::set_modes();
+    terminal::tty::define_pair(p.pair, p.foreground, p.background);
+  terminal::tty::set_modes();
 
   if (!install_signal_handlers(host->saved_modes_, crash_reset_string())) {
     host->restore();
@@ -93,75 +93,73 @@ std::unique_ptr<TerminalHost> TerminalHost::start(std::string& why_not) {
   return host;
 }
 
-TerminalHost::~TerminalHost() {
+Terminal::~Terminal() {
   restore();
 }
 
-std::uint64_t TerminalHost::now_ms() {
+std::uint64_t Terminal::now_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-void TerminalHost::check_signals() const {
+void Terminal::check_signals() const {
   if (ending_signal() != 0) throw RunEnded{EndReason::kSignal};
 }
 
-void TerminalHost::update_size() {
+void Terminal::update_size() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != terminal::curses_io::lines() || ws.ws_col != terminal::curses_io::columns()))
-    terminal::curses_io::resize(ws.ws_row, ws.ws_col);
-  lines_ = terminal::curses_io::lines();
-  columns_ = terminal::curses_io::columns();
+      (ws.ws_row != terminal::tty::lines() || ws.ws_col != terminal::tty::columns()))
+    terminal::tty::resize(ws.ws_row, ws.ws_col);
+  lines_ = terminal::tty::lines();
+  columns_ = terminal::tty::columns();
   place_ = place_screen(lines_, columns_);
 }
 
-void TerminalHost::clear_all() {
+void Terminal::clear_all() {
   // Everything around the screen is black of our own pair: pair 0 would show the user's default
   // background, whatever that is.
   const short black = style_for(0x00, depth_).pair;
-  for (int row = 0; row < lines_; ++row) terminal::curses_io::fill_row(row, columns_, black);
+  for (int row = 0; row < lines_; ++row) terminal::tty::fill_row(row, columns_, black);
   // The terminal may have reflowed or scrolled its contents on a resize: repaint all of it.
-  terminal::curses_io::force_repaint();
+  terminal::tty::force_repaint();
   shadow_.invalidate();
 }
 
-void TerminalHost::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
+void Terminal::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
   const CellStyle style = style_for(attribute, depth_);
-  terminal::curses_io::put(place_.top + index / screen::kColumns,
-                           place_.left + index % screen::kColumns, screen::cp866_to_unicode(ch),
-                           style.pair, style.bold);
+  terminal::tty::put(place_.top + index / screen::kColumns, place_.left + index % screen::kColumns,
+                     screen::cp866_to_unicode(ch), style.pair, style.bold);
 }
 
-void TerminalHost::place_cursor() {
+void Terminal::place_cursor() {
   const int want = cursor_visible_ ? 1 : 0;
   if (cursor_visible_)
-    terminal::curses_io::place_cursor(place_.top + cursor_row_ - 1,
-                                      place_.left + cursor_column_ - 1);
+    terminal::tty::place_cursor(place_.top + cursor_row_ - 1, place_.left + cursor_column_ - 1);
   else
-    terminal::curses_io::leave_cursor();  // left where the last cell put it: no bytes spent
+    terminal::tty::leave_cursor();  // left where the last cell put it: no bytes spent
   if (want != shown_cursor_) {
-    terminal::curses_io::show_cursor(cursor_visible_);
+    terminal::tty::show_cursor(cursor_visible_);
     shown_cursor_ = want;
   }
 }
 
-void TerminalHost::refresh() {
-  terminal::curses_io::refresh();
+void Terminal::refresh() {
+  terminal::tty::refresh();
 }
 
-void TerminalHost::show_notice() {
+void Terminal::show_notice() {
   if (notice_up_) return;
   clear_all();
   const CellStyle style = style_for(0x07, depth_);
   for (const auto& line : small_terminal_notice(lines_, columns_))
     for (std::size_t i = 0; i < line.text.size(); ++i)
-      curses_io::put(line.row, line.column + static_cast<int>(i),
-                     static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
-  curses_io::leave_cursor();
-  curses_io::show_cursor(false);
+      tty::put(line.row, line.column + static_cast<int>(i),
+               static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
+  tty::leave_cursor();
+  tty::show_cursor(false);
   shown_cursor_ = 0;
   refresh();
   notice_up_ = true;
@@ -188,7 +186,7 @@ bool quits_at_notice(const Key& key) {
 
 }  // namespace
 
-void TerminalHost::wait_while_held() {
+void Terminal::wait_while_held() {
   if (suspend_pending_) {
     suspend();
     return;
@@ -203,10 +201,10 @@ void TerminalHost::wait_while_held() {
   decoded_.resize(kept);
 }
 
-void TerminalHost::suspend() {
+void Terminal::suspend() {
   suspend_pending_ = false;
   // The shell gets its terminal as it was: modes, cursor, the normal screen.
-  curses_io::end();
+  tty::end();
   stop_until_continued();
   // Continued (or never stopped): curses' terminal again, everything drawn afresh by the core's
   // present once the hold is over. The terminal may have changed size meanwhile.
@@ -214,19 +212,19 @@ void TerminalHost::suspend() {
   enter_again();
 }
 
-void TerminalHost::enter_again() {
-  curses_io::resume();
+void Terminal::enter_again() {
+  tty::resume();
   shown_cursor_ = -1;
   refit();
 }
 
-void TerminalHost::refit() {
+void Terminal::refit() {
   update_size();
   clear_all();
   notice_up_ = false;
 }
 
-void TerminalHost::redraw_shown() {
+void Terminal::redraw_shown() {
   if (!presented_) {
     refresh();
     return;
@@ -241,7 +239,7 @@ void TerminalHost::redraw_shown() {
   refresh();
 }
 
-void TerminalHost::present(const ScreenView& view) {
+void Terminal::present(const ScreenView& view) {
   check_signals();
   if (take_resize()) refit();
   if (!place_.fits) return;  // the core holds the game and presents again afterwards
@@ -264,7 +262,7 @@ void TerminalHost::present(const ScreenView& view) {
   refresh();
 }
 
-void TerminalHost::read_input() {
+void Terminal::read_input() {
   // Every byte the terminal holds has arrived, so all of it is read now: keys beyond a full
   // queue are dropped, as the PC dropped them. Read one buffer a call instead, and a paste or a
   // flood waited in the terminal while the game took a buffer per beep or tick: the keys typed
@@ -287,7 +285,7 @@ void TerminalHost::read_input() {
   }
 }
 
-void TerminalHost::pump(std::uint64_t deadline_ns) {
+void Terminal::pump(std::uint64_t deadline_ns) {
   // A pending Escape is resolved on time even when the caller would sleep longer.
   const std::int64_t escape_ms = decoder_.timeout_ms(now_ms());
   const std::uint64_t now_ns = live::monotonic_clock().now_ns();
@@ -309,7 +307,7 @@ void TerminalHost::pump(std::uint64_t deadline_ns) {
   if (take_continued() && !suspend_pending_) {
     // Stopped and continued behind our back (SIGSTOP): the shell may have put its own modes
     // back and written over the screen.
-    curses_io::end();
+    tty::end();
     enter_again();
     if (place_.fits) redraw_shown();
   }
@@ -329,29 +327,29 @@ void TerminalHost::pump(std::uint64_t deadline_ns) {
   if (host.suspend && can_stop()) suspend_pending_ = true;
 }
 
-void TerminalHost::take(std::uint64_t, std::vector<Key>& out) {
+void Terminal::take(std::uint64_t, std::vector<Key>& out) {
   pump(0);
   out.insert(out.end(), decoded_.begin(), decoded_.end());
   decoded_.clear();
 }
 
-void TerminalHost::wait(std::uint64_t deadline_ns) {
+void Terminal::wait(std::uint64_t deadline_ns) {
   // A key wait returns at once for keys decoded since the last take; a delay sleeps on to its
   // deadline, reading what comes meanwhile.
   if (!decoded_.empty() && deadline_ns == live::kNoDeadline) return;
   pump(deadline_ns);
 }
 
-void TerminalHost::restore() {
+void Terminal::restore() {
   if (!running_) return;
   running_ = false;
-  if (shown_cursor_ != 1) terminal::curses_io::show_cursor(true);
-  terminal::curses_io::end();
-  terminal::curses_io::release();
+  if (shown_cursor_ != 1) terminal::tty::show_cursor(true);
+  terminal::tty::end();
+  terminal::tty::release();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
   // The alternate screen is gone with endwin; the last frame goes onto the normal screen so it
   // stays above the shell prompt.
-  if (presented_) curses_io::write_raw(frame_as_text(shadow_.shown(), depth_, columns_));
+  if (presented_) tty::write_raw(frame_as_text(shadow_.shown(), depth_, columns_));
   remove_signal_handlers();
 }
 

@@ -27,14 +27,14 @@ namespace platform::terminal {
 std::string terminal_unusable();
 
 // The terminal as the live core's display and key source.
-class TerminalHost final : public live::Display, public live::KeySource {
+class Terminal final : public live::Display, public live::KeySource {
  public:
   // Starts curses on standard input and output and installs the signal handlers; null (with the
   // reason) when that fails. Check terminal_unusable first: this one may draw.
-  static std::unique_ptr<TerminalHost> start(std::string& why_not);
-  ~TerminalHost() override;
-  TerminalHost(const TerminalHost&) = delete;
-  TerminalHost& operator=(const TerminalHost&) = delete;
+  static std::unique_ptr<Terminal> start(std::string& why_not);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
 
   // Brings the view to the screen with one refresh, drawing only the cells that changed. While
   // the terminal is smaller than 80 x 25 nothing is drawn: the terminal holds the game.
@@ -62,7 +62,7 @@ class TerminalHost final : public live::Display, public live::KeySource {
   ColourDepth depth() const { return depth_; }
 
  private:
-  TerminalHost() = default;
+  Terminal() = default;
 
   static std::uint64_t now_ms();
   // One poll of standard input and the signal pipe, until deadline_ns at most (kNoDeadline: no
@@ -76,7 +76,7 @@ class TerminalHost final : public live::Display, public live::KeySource {
   void show_notice();
   // The terminal restored, the process stopped until it is continued, curses' terminal again.
   void suspend();
-  // After curses_io::end: curses' terminal again, cleared, the cursor to be set afresh.
+  // After tty::end: curses' terminal again, cleared, the cursor to be set afresh.
   void enter_again();
   void update_size();
   void clear_all();

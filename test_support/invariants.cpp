@@ -1,13 +1,13 @@
-#include "support/invariants.h"
+#include "test_support/invariants.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
 
-#include "support/glyphs.h"
+#include "test_support/glyphs.h"
 
-namespace support::invariants {
+namespace test_support::invariants {
 namespace {
 
 using glyphs::kBlank, glyphs::kBody, glyphs::kHeadFlat, glyphs::kHeadWide, glyphs::kCrabLeft,
@@ -432,4 +432,4 @@ std::optional<std::string> Checker::check_tick(const game::State& s, const platf
   return std::nullopt;
 }
 
-}  // namespace support::invariants
+}  // namespace test_support::invariants

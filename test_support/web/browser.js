@@ -31,7 +31,7 @@ function skipUnlessReady() {
   const why = !chromiumPath()
     ? "Debian's chromium is not installed (tools/install-deps.sh test installs it)"
     : !loadPuppeteer()
-      ? 'puppeteer-core is not installed (tools/install-deps.sh test, or cd support/web && npm ci)'
+      ? 'puppeteer-core is not installed (tools/install-deps.sh test, or cd test_support/web && npm ci)'
       : null;
   if (why) {
     console.log('skipped: ' + why);

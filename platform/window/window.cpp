@@ -1,4 +1,4 @@
-#include "platform/window/window_host.h"
+#include "platform/window/window.h"
 
 #include <SDL.h>
 #include <pthread.h>
@@ -103,8 +103,8 @@ void first_size(bool four_by_three, int& width, int& height) {
 
 }  // namespace
 
-std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& why_not) {
-  std::unique_ptr<WindowHost> host(new WindowHost(options));
+std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& why_not) {
+  std::unique_ptr<SdlWindow> host(new SdlWindow(options));
   // Blocked before SDL can start a thread, so that every thread but the watch ignores them.
   sigemptyset(&host->ending_signals_);
   for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&host->ending_signals_, sig);
@@ -166,7 +166,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
   return host;
 }
 
-bool WindowHost::start_signal_watch() {
+bool SdlWindow::start_signal_watch() {
   try {
     // Started with the signals blocked (open), as sigwait wants them.
     signal_watch_ = std::thread([this] {
@@ -188,14 +188,14 @@ bool WindowHost::start_signal_watch() {
   return true;
 }
 
-void WindowHost::stop_signal_watch() {
+void SdlWindow::stop_signal_watch() {
   if (!signal_watch_.joinable()) return;
   stopping_.store(true);
   pthread_kill(signal_watch_.native_handle(), SIGTERM);  // taken by its sigwait, no further
   signal_watch_.join();
 }
 
-WindowHost::~WindowHost() {
+SdlWindow::~SdlWindow() {
   stop_signal_watch();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) {
@@ -208,21 +208,21 @@ WindowHost::~WindowHost() {
   if (mask_saved_) pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
-std::uint32_t WindowHost::window_id() const {
+std::uint32_t SdlWindow::window_id() const {
   return SDL_GetWindowID(window_);
 }
 
-void WindowHost::check() const {
+void SdlWindow::check() const {
   if (caught_.load() != 0) throw RunEnded{EndReason::kSignal};
   if (closed_) throw RunEnded{EndReason::kHangup};
 }
 
-vga::Phase WindowHost::phase_at_ns(std::uint64_t t) const {
+vga::Phase SdlWindow::phase_at_ns(std::uint64_t t) const {
   const std::uint64_t since = t > epoch_ns_ ? t - epoch_ns_ : 0;
   return vga::phase_at(since * vga::kFrameHz / 1'000'000'000u);
 }
 
-std::uint64_t WindowHost::next_timer_ns() const {
+std::uint64_t SdlWindow::next_timer_ns() const {
   std::uint64_t next = typematic_.next_ns();
   if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
     // The phases change every kCursorFrames frames (the blink's period is a multiple of it).
@@ -235,7 +235,7 @@ std::uint64_t WindowHost::next_timer_ns() const {
   return next;
 }
 
-void WindowHost::run_timers(std::uint64_t t) {
+void SdlWindow::run_timers(std::uint64_t t) {
   typematic_.take(t, typed_);
   if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
     const vga::Phase phase = phase_at_ns(t);
@@ -244,7 +244,7 @@ void WindowHost::run_timers(std::uint64_t t) {
   }
 }
 
-void WindowHost::repaint() {
+void SdlWindow::repaint() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr)
     throw std::runtime_error(
@@ -308,7 +308,7 @@ void WindowHost::repaint() {
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
-void WindowHost::show_again() {
+void SdlWindow::show_again() {
   if (!viewed_ || !shown_ || hidden_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface != nullptr && surface == surface_ && surface->w == surface_width_ &&
@@ -324,13 +324,13 @@ void WindowHost::show_again() {
   }
 }
 
-void WindowHost::toggle_full_screen() {
+void SdlWindow::toggle_full_screen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   // The new size comes as an event; then everything is drawn again.
 }
 
-void WindowHost::handle(const SDL_Event& event) {
+void SdlWindow::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -388,12 +388,12 @@ void WindowHost::handle(const SDL_Event& event) {
   }
 }
 
-void WindowHost::pump() {
+void SdlWindow::pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
 }
 
-void WindowHost::present(const ScreenView& view) {
+void SdlWindow::present(const ScreenView& view) {
   check();
   ++stats_.presents;
   painter_.set_view(view);
@@ -407,14 +407,14 @@ void WindowHost::present(const ScreenView& view) {
   check();
 }
 
-void WindowHost::wait_while_held() {
+void SdlWindow::wait_while_held() {
   SDL_Event event;
   if (SDL_WaitEvent(&event) != 0) handle(event);
   pump();
   check();
 }
 
-void WindowHost::take(std::uint64_t, std::vector<Key>& out) {
+void SdlWindow::take(std::uint64_t, std::vector<Key>& out) {
   pump();
   run_timers(now_ns());
   check();
@@ -422,7 +422,7 @@ void WindowHost::take(std::uint64_t, std::vector<Key>& out) {
   typed_.clear();
 }
 
-void WindowHost::wait(std::uint64_t deadline_ns) {
+void SdlWindow::wait(std::uint64_t deadline_ns) {
   check();
   if (!typed_.empty() && deadline_ns == live::kNoDeadline) return;
   const std::uint64_t t = now_ns();
@@ -453,7 +453,7 @@ void WindowHost::wait(std::uint64_t deadline_ns) {
   check();
 }
 
-void WindowHost::linger() {
+void SdlWindow::linger() {
   typed_.clear();
   while (typed_.empty() && !closed_ && caught_.load() == 0) {
     SDL_Event event;

@@ -1,4 +1,4 @@
-#include "platform/terminal/curses_io.h"
+#include "platform/terminal/tty.h"
 
 #include <curses.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminfo.h"
 
-namespace platform::terminal::curses_io {
+namespace platform::terminal::tty {
 
 namespace {
 
@@ -140,4 +140,4 @@ void release() {
   g_painter.reset();
 }
 
-}  // namespace platform::terminal::curses_io
+}  // namespace platform::terminal::tty

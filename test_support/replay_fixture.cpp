@@ -1,11 +1,11 @@
-#include "support/replay_fixture.h"
+#include "test_support/replay_fixture.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "screen/cp866.h"
 
-namespace support {
+namespace test_support {
 
 std::string cp866(std::string_view utf8) {
   std::string out;
@@ -28,4 +28,4 @@ std::string cp866(std::string_view utf8) {
   return out;
 }
 
-}  // namespace support
+}  // namespace test_support

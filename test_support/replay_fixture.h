@@ -12,9 +12,9 @@
 #include "platform/script/key_script.h"
 #include "replay/replay.h"
 #include "screen/buffer.h"
-#include "support/glyphs.h"
+#include "test_support/glyphs.h"
 
-namespace support {
+namespace test_support {
 
 // What a test sees after each completed tick of play, and what it may do there.
 struct Tick {
@@ -92,4 +92,4 @@ class Replay {
 // Code page 866 bytes of a UTF-8 literal, for comparing with screen cells.
 std::string cp866(std::string_view utf8);
 
-}  // namespace support
+}  // namespace test_support

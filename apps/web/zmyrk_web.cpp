@@ -1,5 +1,5 @@
 // The game as a web page, compiled to WebAssembly: the functions the page's script calls
-// (tools/web/front.js).
+// (apps/web/front.js).
 //
 // The live game runs on the live core with the page's parts (platform/web): zmyrk_web_start
 // begins a game, which sleeps (Asyncify) in every delay and key wait and goes on when the page
