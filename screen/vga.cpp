@@ -33,9 +33,14 @@ constexpr std::array<std::uint64_t, 256> kSpread = [] {
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 constexpr int kCursorFirstLine = 14;  // the underline: scan lines 14 and 15
 
+// The cell a visible cursor underlines, or -1.
+int cursor_cell(const Cursor& c) {
+  const bool on_screen = c.column >= 1 && c.column <= kColumns && c.row >= 1 && c.row <= kRows;
+  return c.visible && on_screen ? (c.row - 1) * kColumns + (c.column - 1) : -1;
+}
+
 bool cursor_on_cell(const Cursor& cursor, int index) {
-  return cursor.visible && cursor.column >= 1 && cursor.column <= kColumns && cursor.row >= 1 &&
-         cursor.row <= kRows && (cursor.row - 1) * kColumns + (cursor.column - 1) == index;
+  return index >= 0 && cursor_cell(cursor) == index;
 }
 
 void draw_cell(const Buffer& cells, int index, const Cursor& cursor, Phase phase,
@@ -105,6 +110,33 @@ void render_cell(const Buffer& cells, int index, const Cursor& cursor, Phase pha
 bool depends_on_phase(const Buffer& cells, int index, const Cursor& cursor) {
   if (index < 0 || index >= kCells) return false;
   return (cells.bytes[index * 2 + 1] & 0x80) || cursor_on_cell(cursor, index);
+}
+
+bool animated(const Buffer& cells, const Cursor& cursor) {
+  for (int i = 0; i < kCells; ++i)
+    if (depends_on_phase(cells, i, cursor)) return true;
+  return false;
+}
+
+CellMask redraw(const Frame& shown, const Frame& next, std::span<std::uint8_t> out) {
+  const bool cursor_changed = shown.cursor.visible != next.cursor.visible ||
+                              shown.cursor.column != next.cursor.column ||
+                              shown.cursor.row != next.cursor.row;
+  const int old_cursor = cursor_changed ? cursor_cell(shown.cursor) : -1;
+  const int new_cursor = cursor_changed ? cursor_cell(next.cursor) : -1;
+  const bool phase_turned =
+      shown.phase.blink_on != next.phase.blink_on || shown.phase.cursor_on != next.phase.cursor_on;
+  CellMask drawn;
+  for (int i = 0; i < kCells; ++i) {
+    const auto at = static_cast<std::size_t>(i) * 2;
+    if (next.cells.bytes[at] != shown.cells.bytes[at] ||
+        next.cells.bytes[at + 1] != shown.cells.bytes[at + 1] || i == old_cursor ||
+        i == new_cursor || (phase_turned && depends_on_phase(next.cells, i, next.cursor))) {
+      drawn.set(static_cast<std::size_t>(i));
+      render_cell(next.cells, i, next.cursor, next.phase, out);
+    }
+  }
+  return drawn;
 }
 
 const std::array<std::uint32_t, 16>& palette() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,6 +51,23 @@ void render_cell(const Buffer& cells, int index, const Cursor& cursor, Phase pha
 // Whether the cell at index looks different in another Phase: its blink bit is set, or the
 // visible cursor is on it. When the phase changes, these are the cells to draw again.
 bool depends_on_phase(const Buffer& cells, int index, const Cursor& cursor);
+// Whether any cell does: only then does the picture change with time.
+bool animated(const Buffer& cells, const Cursor& cursor);
+
+// What a display shows: the cells, the cursor and the phase they were drawn in.
+struct Frame {
+  Buffer cells{};
+  Cursor cursor{};
+  Phase phase{};
+};
+// One bit a cell, by index.
+using CellMask = std::bitset<std::size_t{kColumns} * kRows>;
+// The rule of every display that keeps its picture and draws only what changed: to go from
+// showing `shown` to showing `next`, a cell is drawn again when its two bytes differ, when it is
+// the old or the new cell of a cursor that changed (appeared, went or moved), or when the phase
+// turned and the cell depends on it in next. Renders those cells of next into out (as
+// render_cell does) and returns them; the other cells of out are left as they are.
+CellMask redraw(const Frame& shown, const Frame& next, std::span<std::uint8_t> out);
 
 // The 16 colours as 0xRRGGBB.
 const std::array<std::uint32_t, 16>& palette();

@@ -330,4 +330,63 @@ TEST(VgaRenderCell, PhaseMattersForBlinkingCellsAndTheCursorOnly) {
   EXPECT_FALSE(vga::depends_on_phase(cells, -1, cursor));
 }
 
+// A display that draws only what changed: from each picture, the cells the rule gives and no
+// other, and after them the picture is the whole frame of the new screen.
+TEST(VgaRedraw, DrawsTheChangedCellsTheCursorsAndWhatThePhaseTurns) {
+  vga::Frame shown{random_cells(99), {true, 10, 3}, {true, true}};
+  for (auto& b : shown.cells.bytes) b &= 0x7F;
+  shown.cells.set(4, 0, 0x41, 0x9F);  // the one blinking cell
+  const int cursor = 2 * 80 + 9, blinking = 4;
+  struct Case {
+    const char* what;
+    void (*change)(vga::Frame&);
+    std::vector<int> drawn;
+  };
+  const Case cases[] = {
+      {"nothing", [](vga::Frame&) {}, {}},
+      {"a character", [](vga::Frame& f) { f.cells.bytes[2 * 1999] ^= 1; }, {1999}},
+      {"an attribute", [](vga::Frame& f) { f.cells.bytes[2 * 80 + 1] ^= 0x10; }, {80}},
+      {"the cursor moves", [](vga::Frame& f) { f.cursor.column = 1; }, {cursor, 160}},
+      {"the cursor goes", [](vga::Frame& f) { f.cursor.visible = false; }, {cursor}},
+      {"the cursor leaves the screen", [](vga::Frame& f) { f.cursor.column = 81; }, {cursor}},
+      {"the blink turns", [](vga::Frame& f) { f.phase.blink_on = false; }, {blinking, cursor}},
+      {"the cursor phase turns",
+       [](vga::Frame& f) { f.phase.cursor_on = false; },
+       {blinking, cursor}},
+      {"the phase turns as the blink stops and the cursor goes",
+       [](vga::Frame& f) {
+         f.phase = {false, false};
+         f.cells.bytes[2 * 4 + 1] = 0x1F;
+         f.cursor.visible = false;
+       },
+       {blinking, cursor}},
+  };
+  for (const Case& c : cases) {
+    vga::Frame next = shown;
+    c.change(next);
+    std::vector<std::uint8_t> out = frame(shown.cells, shown.cursor, shown.phase);
+    const vga::CellMask got = vga::redraw(shown, next, out);
+    vga::CellMask want;
+    for (const int i : c.drawn) want.set(static_cast<std::size_t>(i));
+    EXPECT_EQ(got, want) << c.what;
+    EXPECT_EQ(out, frame(next.cells, next.cursor, next.phase)) << c.what;
+  }
+  // Any two screens, cursors and phases: what it draws makes the new frame.
+  for (unsigned seed = 0; seed < 4; ++seed) {
+    const vga::Frame from{random_cells(seed), {seed % 2 == 0, 5, 7}, vga::phase_at(seed * 8)};
+    vga::Frame to = from;
+    for (int i = 0; i < 4000; i += 37 + static_cast<int>(seed)) to.cells.bytes[i] ^= 0x81;
+    to.cursor = {seed != 1, 70, 24};
+    to.phase = vga::phase_at(seed * 13);
+    std::vector<std::uint8_t> out = frame(from.cells, from.cursor, from.phase);
+    vga::redraw(from, to, out);
+    EXPECT_EQ(out, frame(to.cells, to.cursor, to.phase)) << seed;
+  }
+
+  EXPECT_TRUE(vga::animated(shown.cells, {}));
+  shown.cells.bytes[2 * 4 + 1] = 0x1F;
+  EXPECT_FALSE(vga::animated(shown.cells, {}));
+  EXPECT_TRUE(vga::animated(shown.cells, shown.cursor));
+}
+
 }  // namespace

@@ -57,7 +57,7 @@ TEST(WebKeyMap, NamedKeysAndCharactersAreTheirCodes) {
       {"Enter", "Enter", 0, Key{13, false}},
       {"Enter", "NumpadEnter", 0, Key{13, false}},
       {"Tab", "Tab", 0, Key{9, false}},
-      {"Tab", "Tab", kShift, Key{9, false}},
+      {"Tab", "Tab", kShift, Key{15, true}},  // the PC's extended Shift+Tab
       {"Backspace", "Backspace", 0, Key{8, false}},
       {" ", "Space", 0, Key{32, false}},
       {"7", "Digit7", 0, Key{'7', false}},

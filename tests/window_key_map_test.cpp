@@ -1,12 +1,9 @@
-// The window's keyboard against the PC's: what each physical key gives with the modifiers held,
-// and that the window, the terminal and the key scripts agree on every named key.
+// The window's keyboard against the PC's: what each physical key gives with the modifiers held.
+// That it agrees with the other front ends is key_agreement_test's.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "platform/script/key_script.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/window/key_map.h"
 
 namespace {
@@ -115,60 +112,6 @@ TEST(WindowKeyMap, KeysAsThePcGaveThem) {
     const KeyPress got = map_key(c.scancode, c.mod);
     EXPECT_EQ(got, c.want) << "scancode " << c.scancode << " mod " << c.mod << ": got "
                            << describe(got) << ", want " << describe(c.want);
-  }
-}
-
-// Every key a script can name by word gives the window the same code, and the terminal's
-// decoder the same for what a terminal sends for it: one table of the PC's codes for all three.
-TEST(WindowKeyMap, SameCodesAsTheTerminalAndTheScripts) {
-  struct Named {
-    const char* token;
-    SDL_Scancode scancode;
-    std::uint16_t mod;
-    const char* terminal;  // what xterm sends for the key, or null
-  };
-  const Named named[] = {
-      {"up", SDL_SCANCODE_UP, KMOD_NONE, "\x1b[A"},
-      {"down", SDL_SCANCODE_DOWN, KMOD_NONE, "\x1b[B"},
-      {"right", SDL_SCANCODE_RIGHT, KMOD_NONE, "\x1b[C"},
-      {"left", SDL_SCANCODE_LEFT, KMOD_NONE, "\x1b[D"},
-      {"home", SDL_SCANCODE_HOME, KMOD_NONE, "\x1b[H"},
-      {"end", SDL_SCANCODE_END, KMOD_NONE, "\x1b[F"},
-      {"pgup", SDL_SCANCODE_PAGEUP, KMOD_NONE, "\x1b[5~"},
-      {"pgdn", SDL_SCANCODE_PAGEDOWN, KMOD_NONE, "\x1b[6~"},
-      {"ins", SDL_SCANCODE_INSERT, KMOD_NONE, "\x1b[2~"},
-      {"del", SDL_SCANCODE_DELETE, KMOD_NONE, "\x1b[3~"},
-      {"f1", SDL_SCANCODE_F1, KMOD_NONE, "\x1bOP"},
-      {"f2", SDL_SCANCODE_F2, KMOD_NONE, "\x1bOQ"},
-      {"f3", SDL_SCANCODE_F3, KMOD_NONE, "\x1bOR"},
-      {"f4", SDL_SCANCODE_F4, KMOD_NONE, "\x1bOS"},
-      {"f5", SDL_SCANCODE_F5, KMOD_NONE, "\x1b[15~"},
-      {"f6", SDL_SCANCODE_F6, KMOD_NONE, "\x1b[17~"},
-      {"f7", SDL_SCANCODE_F7, KMOD_NONE, "\x1b[18~"},
-      {"f8", SDL_SCANCODE_F8, KMOD_NONE, "\x1b[19~"},
-      {"f9", SDL_SCANCODE_F9, KMOD_NONE, "\x1b[20~"},
-      {"f10", SDL_SCANCODE_F10, KMOD_NONE, "\x1b[21~"},
-      {"f12", SDL_SCANCODE_F12, KMOD_NONE, "\x1b[24~"},
-      {"enter", SDL_SCANCODE_RETURN, KMOD_NONE, "\r"},
-      {"tab", SDL_SCANCODE_TAB, KMOD_NONE, "\t"},
-      {"backspace", SDL_SCANCODE_BACKSPACE, KMOD_NONE, "\x7f"},
-      {"space", SDL_SCANCODE_SPACE, KMOD_NONE, " "},
-      {"ctrl-c", SDL_SCANCODE_C, KMOD_LCTRL, "\x03"},
-      {"esc", SDL_SCANCODE_ESCAPE, KMOD_NONE, nullptr},  // the terminal's waits for a timeout
-      {"H", SDL_SCANCODE_H, KMOD_LSHIFT, "H"},
-      {"7", SDL_SCANCODE_7, KMOD_NONE, "7"},
-  };
-  for (const Named& n : named) {
-    const auto scripted = platform::script::key_from_token(n.token);
-    ASSERT_TRUE(scripted) << n.token;
-    const KeyPress window = map_key(n.scancode, n.mod);
-    EXPECT_EQ(window, (KeyPress{Kind::kKey, *scripted})) << n.token << ": " << describe(window);
-    if (n.terminal == nullptr) continue;
-    platform::terminal::KeyDecoder decoder;
-    std::vector<Key> decoded;
-    decoder.feed(n.terminal, 0, decoded);
-    decoder.tick(1000, decoded);
-    EXPECT_EQ(decoded, std::vector<Key>{*scripted}) << n.token << " in the terminal";
   }
 }
 

@@ -1,41 +1,29 @@
 #include "platform/web/key_map.h"
 
-#include <array>
-#include <utility>
-
-#include "platform/script/key_script.h"
+#include "platform/pc_keys.h"
 #include "screen/cp866.h"
 
 namespace platform::web {
 namespace {
 
-// KeyboardEvent.key names of the keys without a character, as the key scripts name them; the
-// scripts' table holds the codes.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kNamed = {{
-    {"ArrowUp", "up"},
-    {"ArrowDown", "down"},
-    {"ArrowLeft", "left"},
-    {"ArrowRight", "right"},
-    {"Home", "home"},
-    {"End", "end"},
-    {"PageUp", "pgup"},
-    {"PageDown", "pgdn"},
-    {"Insert", "ins"},
-    {"Delete", "del"},
-    {"F1", "f1"},
-    {"F2", "f2"},
-    {"F3", "f3"},
-    {"F4", "f4"},
-    {"F6", "f6"},
-    {"F7", "f7"},
-    {"F8", "f8"},
-    {"F9", "f9"},
-    {"F10", "f10"},
-    {"Escape", "esc"},
-    {"Enter", "enter"},
-    {"Tab", "tab"},
-    {"Backspace", "backspace"},
-}};
+// KeyboardEvent.key names of the keys without a character.
+struct Named {
+  std::string_view key;
+  Key code;
+};
+constexpr Named kNamed[] = {
+    {"ArrowUp", pc::kUp},     {"ArrowDown", pc::kDown},
+    {"ArrowLeft", pc::kLeft}, {"ArrowRight", pc::kRight},
+    {"Home", pc::kHome},      {"End", pc::kEnd},
+    {"PageUp", pc::kPageUp},  {"PageDown", pc::kPageDown},
+    {"Insert", pc::kInsert},  {"Delete", pc::kDelete},
+    {"F1", pc::kF1},          {"F2", pc::kF2},
+    {"F3", pc::kF3},          {"F4", pc::kF4},
+    {"F6", pc::kF6},          {"F7", pc::kF7},
+    {"F8", pc::kF8},          {"F9", pc::kF9},
+    {"F10", pc::kF10},        {"Escape", pc::kEscape},
+    {"Enter", pc::kEnter},    {"Backspace", pc::kBackspace},
+};
 
 // The one code point of a UTF-8 string, or nothing when it holds more (or is malformed).
 std::optional<char32_t> single_code_point(std::string_view s) {
@@ -66,15 +54,15 @@ std::optional<Key> key_from_event(std::string_view key, std::string_view code, u
 
   // The break check: Ctrl+C on the key where C is (whatever the layout puts there), Ctrl+Break.
   if (ctrl && !alt && !meta && ((code == "KeyC" && !shift) || key == "Cancel")) {
-    return script::key_from_token("ctrl-c");
+    return pc::kBreak;
   }
   const auto character = single_code_point(key);
   const bool alt_graph = ctrl && alt && !meta && character && *character >= 0x20;
   if ((ctrl || alt || meta) && !alt_graph) return std::nullopt;
 
-  for (const auto& [name, token] : kNamed) {
-    if (key == name) return script::key_from_token(token);
-  }
+  if (key == "Tab") return shift ? pc::kShiftTab : pc::kTab;
+  for (const Named& n : kNamed)
+    if (key == n.key) return n.code;
   if (!character || *character < 0x20) return std::nullopt;
   const auto byte = screen::unicode_to_cp866(*character);
   if (!byte) return std::nullopt;

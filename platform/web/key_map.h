@@ -3,9 +3,10 @@
 // when a key comes back, so every key the game does not read keeps its browser action.
 //
 // - Arrows, Home, End, Page Up/Down, Insert, Delete and F1..F10 are extended keys with their PC
-//   scan codes (the key scripts' names), whatever Shift does to them; F5, F11 and F12 are left to
+//   scan codes (platform/pc_keys.h), whatever Shift does to them; F5, F11 and F12 are left to
 //   the browser (reload, full screen, the developer tools).
-// - Escape 27, Enter 13, Tab 9, Backspace 8, the space bar 32.
+// - Escape 27, Enter 13, Tab 9, Backspace 8, the space bar 32; Shift+Tab is the PC's extended
+//   Shift+Tab (scan code 15), as in the terminal and the window.
 // - A character is its code page 866 byte, as the layout and Shift made it ("Q", "q", "Ж");
 //   one the code page lacks is no key.
 // - Ctrl+C and Ctrl+Break are the break check's code 3. Every other combination with Ctrl, Alt

@@ -46,26 +46,17 @@ void PageClock::sleep_until_ns(std::uint64_t deadline_ns) {
 CanvasDisplay::CanvasDisplay() : indices_(vga::kPixels), rgba_(vga::kPixels * 4) {}
 
 void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor, bool all) {
-  const auto cursor_index = [](const vga::Cursor& c) {
-    return c.visible ? (c.row - 1) * screen::kColumns + (c.column - 1) : -1;
-  };
-  const int old_cursor = cursor_index(cursor_);
-  const int new_cursor = cursor_index(cursor);
-  const bool cursor_moved = cursor.visible != cursor_.visible || old_cursor != new_cursor;
-  const vga::Phase phase = vga::phase_at(frame_now());
-  const bool phase_moved = phase.blink_on != phase_.blink_on || phase.cursor_on != phase_.cursor_on;
-
+  const vga::Frame next{cells, cursor, vga::phase_at(frame_now())};
+  vga::CellMask changed;
+  if (all) {
+    vga::render(next.cells, next.cursor, next.phase, indices_);
+    changed.set();
+  } else {
+    changed = vga::redraw(shown_, next, indices_);
+  }
   int left = screen::kColumns, right = -1, top = screen::kRows, bottom = -1;
-  bool blinking = false;
   for (int i = 0; i < screen::kColumns * screen::kRows; ++i) {
-    const bool depends = vga::depends_on_phase(cells, i, cursor);
-    blinking = blinking || depends;
-    const bool changed = all || cells.bytes[2 * i] != shown_.bytes[2 * i] ||
-                         cells.bytes[2 * i + 1] != shown_.bytes[2 * i + 1] ||
-                         (cursor_moved && (i == old_cursor || i == new_cursor)) ||
-                         (phase_moved && depends);
-    if (!changed) continue;
-    vga::render_cell(cells, i, cursor, phase, indices_);
+    if (!changed.test(static_cast<std::size_t>(i))) continue;
     const int column = i % screen::kColumns;
     const int row = i / screen::kColumns;
     for (int y = 0; y < vga::kCellHeight; ++y) {
@@ -79,13 +70,12 @@ void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor,
     top = std::min(top, row);
     bottom = std::max(bottom, row);
   }
-  shown_ = cells;
-  cursor_ = cursor;
-  phase_ = phase;
+  shown_ = next;
   if (right >= 0) {
     zmyrk_web_draw(rgba_.data(), left * vga::kCellWidth, top * vga::kCellHeight,
                    (right - left + 1) * vga::kCellWidth, (bottom - top + 1) * vga::kCellHeight);
   }
+  const bool blinking = vga::animated(next.cells, next.cursor);
   if (blinking != blinking_) {
     blinking_ = blinking;
     zmyrk_web_blinking(blinking ? 1 : 0);
@@ -99,7 +89,7 @@ void CanvasDisplay::present(const ScreenView& view) {
 }
 
 void CanvasDisplay::tick_phase() {
-  if (drawn_) draw(shown_, cursor_, false);
+  if (drawn_) draw(shown_.cells, shown_.cursor, false);
 }
 
 bool CanvasDisplay::held() {

@@ -42,9 +42,7 @@ class CanvasDisplay final : public live::Display {
 
   std::vector<std::uint8_t> indices_;  // the renderer's index image
   std::vector<std::uint8_t> rgba_;     // the same as the canvas takes it
-  screen::Buffer shown_{};
-  screen::vga::Cursor cursor_{};
-  screen::vga::Phase phase_{};
+  screen::vga::Frame shown_{};
   bool drawn_ = false;
   bool blinking_ = false;
 };

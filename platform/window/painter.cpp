@@ -12,23 +12,6 @@ int floor_half(int v) {
   return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
 
-// The cell a visible cursor underlines, or -1.
-int cursor_cell(const vga::Cursor& c) {
-  if (!c.visible || c.column < 1 || c.column > screen::kColumns || c.row < 1 ||
-      c.row > screen::kRows)
-    return -1;
-  return (c.row - 1) * screen::kColumns + (c.column - 1);
-}
-
-bool same(const vga::Cursor& a, const vga::Cursor& b) {
-  return a.visible == b.visible && a.column == b.column && a.row == b.row;
-}
-
-bool same_cell(const screen::Buffer& a, const screen::Buffer& b, int i) {
-  const auto at = static_cast<std::size_t>(i) * 2;
-  return a.bytes[at] == b.bytes[at] && a.bytes[at + 1] == b.bytes[at + 1];
-}
-
 }  // namespace
 
 Fit fit_picture(int window_width, int window_height, bool four_by_three) {
@@ -52,9 +35,7 @@ int first_row(int row, int height) {
 void Painter::set_view(const ScreenView& view) {
   cells_ = view.cells;
   cursor_ = vga::Cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
-  animated_ = false;
-  for (int i = 0; i < screen::kColumns * screen::kRows && !animated_; ++i)
-    animated_ = vga::depends_on_phase(cells_, i, cursor_);
+  animated_ = vga::animated(cells_, cursor_);
 }
 
 void Painter::draw_run(int row, int first_column, int end_column, const Target& target,
@@ -111,23 +92,14 @@ void Painter::paint(vga::Phase phase, const Target& target, std::vector<Rect>& d
     for (int row = 0; row < screen::kRows; ++row) draw_run(row, 0, screen::kColumns, target, rows);
     drawn.push_back(Rect{0, 0, target.width, target.height});
   } else {
-    const bool phase_changed =
-        phase.blink_on != drawn_phase_.blink_on || phase.cursor_on != drawn_phase_.cursor_on;
-    const bool cursor_changed = !same(cursor_, drawn_cursor_);
-    const int old_cursor = cursor_changed ? cursor_cell(drawn_cursor_) : -1;
-    const int new_cursor = cursor_changed ? cursor_cell(cursor_) : -1;
+    const vga::CellMask dirty = vga::redraw(drawn_, vga::Frame{cells_, cursor_, phase}, indices_);
     for (int row = 0; row < screen::kRows; ++row) {
       int run = -1;  // first column of the run of changed cells being gathered
       for (int column = 0; column <= screen::kColumns; ++column) {
-        bool dirty = false;
-        if (column < screen::kColumns) {
-          const int i = row * screen::kColumns + column;
-          dirty = !same_cell(cells_, drawn_cells_, i) || i == old_cursor || i == new_cursor ||
-                  (phase_changed && vga::depends_on_phase(cells_, i, cursor_));
-          if (dirty) vga::render_cell(cells_, i, cursor_, phase, indices_);
-        }
-        if (dirty && run < 0) run = column;
-        if (!dirty && run >= 0) {
+        const bool changed = column < screen::kColumns &&
+                             dirty.test(static_cast<std::size_t>(row * screen::kColumns + column));
+        if (changed && run < 0) run = column;
+        if (!changed && run >= 0) {
           draw_run(row, run, column, target, drawn);
           run = -1;
         }
@@ -135,9 +107,7 @@ void Painter::paint(vga::Phase phase, const Target& target, std::vector<Rect>& d
     }
   }
   valid_ = true;
-  drawn_cells_ = cells_;
-  drawn_cursor_ = cursor_;
-  drawn_phase_ = phase;
+  drawn_ = vga::Frame{cells_, cursor_, phase};
 }
 
 }  // namespace platform::window

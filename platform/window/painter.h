@@ -76,9 +76,7 @@ class Painter {
   bool valid_ = false;  // what follows is what the target shows
   int target_width_ = 0, target_height_ = 0;
   Fit fit_;
-  screen::Buffer drawn_cells_{};
-  screen::vga::Cursor drawn_cursor_{};
-  screen::vga::Phase drawn_phase_{};
+  screen::vga::Frame drawn_{};
   std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(screen::vga::kPixels);
 };
 
