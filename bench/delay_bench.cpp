@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figures.h"
 #include "platform/live/live_host.h"
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/speaker/tone.h"
@@ -56,11 +57,6 @@ class IdleKeys final : public platform::live::KeySource {
   int fds_[2];
 };
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
 void overshoot_table(int waits) {
   std::printf("delay(ms) overshoot, %d waits each: wake time minus deadline\n", waits);
   std::printf("  %-6s %12s %12s %12s   %s\n", "ms", "median us", "p99 us", "max us", "target");
@@ -78,7 +74,7 @@ void overshoot_table(int waits) {
       const std::uint64_t deadline = start + live.clock_ms() * 1'000'000u;
       over.push_back(static_cast<double>(woke - deadline) / 1000.0);
     }
-    const double median = percentile(over, 0.5), p99 = percentile(over, 0.99);
+    const double median = bench::median(over), p99 = bench::percentile(over, 99);
     std::printf("  %-6u %12.1f %12.1f %12.1f   %s\n", ms, median, p99,
                 *std::max_element(over.begin(), over.end()),
                 median <= 100 && p99 <= 500 ? "met (median <= 100, p99 <= 500)" : "MISSED");

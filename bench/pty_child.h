@@ -1,21 +1,20 @@
 // The real zmyrk (or any body of code) behind a pseudo-terminal, for the benchmarks that measure
-// a running program: what it writes, and what its threads cost in CPU and wake-ups.
+// a running program: what it writes (what its threads cost is bench/figures.h's).
 #pragma once
 
-#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "bench/figures.h"
 
 namespace bench {
 
@@ -87,61 +86,6 @@ inline bool await(int master, std::string& seen, const std::string& text, int ti
 
 inline void send(int master, const char* keys) {
   if (write(master, keys, std::strlen(keys)) < 0) std::perror("write");
-}
-
-// What the threads of a process have cost so far: CPU time (schedstat's first field) and
-// wake-ups (context switches, voluntary and not), over all threads and for the main one.
-struct ThreadCosts {
-  long long cpu_ns = 0, main_cpu_ns = 0;
-  long long switches = 0, main_switches = 0;
-  int threads = 0;
-};
-
-inline ThreadCosts costs_of(pid_t pid) {
-  ThreadCosts c;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return c;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string task = dir + "/" + e->d_name;
-    const bool main = std::atoi(e->d_name) == pid;
-    long long ns = 0, switches = 0;
-    if (FILE* f = std::fopen((task + "/schedstat").c_str(), "r")) {
-      if (std::fscanf(f, "%lld", &ns) != 1) ns = 0;
-      std::fclose(f);
-    }
-    if (FILE* f = std::fopen((task + "/status").c_str(), "r")) {
-      char line[256];
-      long long n = 0;
-      while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
-            std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-          switches += n;
-      std::fclose(f);
-    }
-    ++c.threads;
-    c.cpu_ns += ns;
-    c.switches += switches;
-    if (main) {
-      c.main_cpu_ns += ns;
-      c.main_switches += switches;
-    }
-  }
-  closedir(d);
-  return c;
-}
-
-inline std::size_t median(std::vector<std::size_t> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-inline double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace bench

@@ -55,13 +55,6 @@ double mean(const std::vector<std::size_t>& v) {
   return sum / static_cast<double>(v.size());
 }
 
-// The smallest value that at least 99 % of the values do not exceed.
-std::size_t p99(std::vector<std::size_t> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[(v.size() * 99 + 99) / 100 - 1];
-}
-
 std::size_t most(const std::vector<std::size_t>& v) {
   return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
@@ -406,7 +399,7 @@ int main(int argc, char** argv) {
     const std::vector<std::size_t> ticks = measure_ticks(script);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     std::printf("%-34s %7zu %8.1f %8zu %8zu %14s\n", name.c_str(), ticks.size(), mean(ticks),
-                p99(ticks), most(ticks), "<= 90, <= 200");
+                bench::percentile(ticks, 99), most(ticks), "<= 90, <= 200");
   }
 
   const GameFigures g = measure_game(zmyrk);
@@ -423,8 +416,8 @@ int main(int argc, char** argv) {
               median(g.play.bursts), "", "");
   std::printf("%-46s %12.1f %12s %10s\n", "bytes per present in play (mean)", mean(g.play.bursts),
               "", "<= 90");
-  std::printf("%-46s %12zu %12s %10s\n", "bytes per present in play (p99)", p99(g.play.bursts), "",
-              "<= 200");
+  std::printf("%-46s %12zu %12s %10s\n", "bytes per present in play (p99)",
+              bench::percentile(g.play.bursts, 99), "", "<= 200");
   std::printf("%-46s %12.0f %12s %10s\n", "presents with output per second of play",
               static_cast<double>(g.play.bursts.size()) / g.play.seconds, "", "");
   std::printf("%-46s %12zu %12s %10s\n", "bytes written during the key wait", g.wait.bytes, "",

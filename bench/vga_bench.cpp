@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/figures.h"
 #include "screen/vga.h"
 
 namespace {
@@ -28,8 +29,7 @@ Figure measure(const std::function<void()>& call, int rounds = 31, int reps = 10
     for (int i = 0; i < reps; ++i) call();
     ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / reps);
   }
-  std::sort(ns.begin(), ns.end());
-  return {ns.front(), ns[ns.size() / 2]};
+  return {*std::min_element(ns.begin(), ns.end()), bench::median(ns)};
 }
 
 void row(const char* what, const Figure& f) {

@@ -12,7 +12,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,12 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/figures.h"
 #include "bench/screens.h"
 #include "game/game.h"
 #include "platform/console.h"
@@ -47,42 +46,6 @@ using platform::window::SdlWindow;
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
-
-// ---- Processes: CPU time (schedstat, ns) and wake-ups (context switches) over all threads.
-
-struct Usage {
-  long long cpu_all = 0, cpu_main = 0, switches = 0;
-};
-Usage usage_of(pid_t pid) {
-  Usage u;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return u;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string task = dir + "/" + e->d_name;
-    std::ifstream sched(task + "/schedstat");
-    long long ns = 0;
-    if (sched >> ns) {
-      u.cpu_all += ns;
-      if (std::atoi(e->d_name) == pid) u.cpu_main += ns;
-    }
-    std::ifstream status(task + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        u.switches += std::atoll(line.substr(line.find(':') + 1).c_str());
-    }
-  }
-  closedir(d);
-  return u;
 }
 
 pid_t g_xvfb = 0;
@@ -136,7 +99,7 @@ struct PresentRow {
 };
 
 long long xvfb_cpu() {
-  return g_xvfb > 0 ? usage_of(g_xvfb).cpu_all : 0;
+  return g_xvfb > 0 ? bench::costs_of(g_xvfb).cpu_ns : 0;
 }
 
 PresentRow measure_presents(SdlWindow& window, int scale) {
@@ -162,7 +125,7 @@ PresentRow measure_presents(SdlWindow& window, int scale) {
     full.push_back(ms_since(t));
   }
   auto after = window.stats();
-  row.full_ms = percentile(full, 0.5);
+  row.full_ms = bench::median(full);
   row.full_px = static_cast<double>(after.pixels - before.pixels) / kFull;
 
   // Play ticks as the game makes them: the new head, the old head turned body, the tail erased,
@@ -185,8 +148,8 @@ PresentRow measure_presents(SdlWindow& window, int scale) {
   }
   after = window.stats();
   row.xvfb_tick_us = static_cast<double>(xvfb_cpu() - x0) / 1e3 / kTicks;
-  row.tick_ms = percentile(ticks, 0.5);
-  row.tick_p99_ms = percentile(ticks, 0.99);
+  row.tick_ms = bench::median(ticks);
+  row.tick_p99_ms = bench::percentile(ticks, 99);
   row.tick_px = static_cast<double>(after.pixels - before.pixels) / kTicks;
   row.tick_rects = static_cast<double>(after.rects - before.rects) / kTicks;
 
@@ -197,7 +160,7 @@ PresentRow measure_presents(SdlWindow& window, int scale) {
     con.delay(1);
     idle.push_back(ms_since(t) * 1000);
   }
-  row.idle_us = percentile(idle, 0.5);
+  row.idle_us = bench::median(idle);
 
   // The other way: the whole window sent on every tick, as a texture uploaded whole would be.
   std::vector<double> whole;
@@ -208,7 +171,7 @@ PresentRow measure_presents(SdlWindow& window, int scale) {
     whole.push_back(ms_since(t));
   }
   row.xvfb_whole_us = static_cast<double>(xvfb_cpu() - x0) / 1e3 / 100;
-  row.whole_ms = percentile(whole, 0.5);
+  row.whole_ms = bench::median(whole);
   return row;
 }
 
@@ -229,7 +192,7 @@ std::vector<DelayRow> measure_delays(SdlWindow& window) {
       live.delay_ms(static_cast<std::uint16_t>(ms));
       over.push_back(ms_since(start) * 1000 - i * ms * 1000.0);
     }
-    rows.push_back({ms, percentile(over, 0.5), percentile(over, 0.99)});
+    rows.push_back({ms, bench::median(over), bench::percentile(over, 99)});
   }
   return rows;
 }
@@ -286,9 +249,9 @@ Latency measure_latency(SdlWindow& window) {
   }
   XCloseDisplay(x);
   l.keys = static_cast<int>(game.size());
-  l.to_game_ms = percentile(game, 0.5);
-  l.to_screen_ms = percentile(screen, 0.5);
-  l.to_screen_p99_ms = percentile(screen, 0.99);
+  l.to_game_ms = bench::median(game);
+  l.to_screen_ms = bench::median(screen);
+  l.to_screen_p99_ms = bench::percentile(screen, 99);
   return l;
 }
 
@@ -342,8 +305,8 @@ PlayRow measure_play(SdlWindow& window) {
   } catch (const platform::RunEnded&) {
   }
   r.seconds = ms_since(t) / 1000;
-  r.median_px = percentile(display.per_paint, 0.5);
-  r.p90_px = percentile(display.per_paint, 0.9);
+  r.median_px = bench::median(display.per_paint);
+  r.p90_px = bench::percentile(display.per_paint, 90);
   r.paints_per_s = static_cast<double>(display.per_paint.size()) / r.seconds;
   return r;
 }
@@ -372,15 +335,15 @@ struct Watch {
   double xvfb = 0;
 };
 Watch watch(pid_t pid, double seconds) {
-  const Usage u0 = usage_of(pid);
+  const bench::ThreadCosts u0 = bench::costs_of(pid);
   const long long x0 = xvfb_cpu();
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const Usage u1 = usage_of(pid);
+  const bench::ThreadCosts u1 = bench::costs_of(pid);
   const double s = ms_since(t0) / 1000;
   Watch w;
-  w.cpu_all = 100.0 * static_cast<double>(u1.cpu_all - u0.cpu_all) / (s * 1e9);
-  w.cpu_main = 100.0 * static_cast<double>(u1.cpu_main - u0.cpu_main) / (s * 1e9);
+  w.cpu_all = 100.0 * static_cast<double>(u1.cpu_ns - u0.cpu_ns) / (s * 1e9);
+  w.cpu_main = 100.0 * static_cast<double>(u1.main_cpu_ns - u0.main_cpu_ns) / (s * 1e9);
   w.wakeups = static_cast<double>(u1.switches - u0.switches) / s;
   w.xvfb = 100.0 * static_cast<double>(xvfb_cpu() - x0) / (s * 1e9);
   return w;
