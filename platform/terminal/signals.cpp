@@ -10,17 +10,14 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/live/ending_signals.h"
+
 namespace platform::terminal {
 
 namespace {
 
 // Synchronous faults: by the time the handler runs nothing else can be trusted to.
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
-// Every other signal whose default action ends the process (the real-time ones are added as
-// they run from SIGRTMIN to SIGRTMAX). SIGKILL cannot be caught.
-constexpr std::array kEndingSignals = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE,
-                                       SIGALRM,   SIGUSR1, SIGUSR2, SIGXCPU,   SIGXFSZ,
-                                       SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
 
 volatile std::sig_atomic_t g_ending = 0;
 volatile std::sig_atomic_t g_resized = 0;
@@ -92,11 +89,6 @@ void on_crash(int sig) {
   raise(sig);
 }
 
-bool was_ignored(int sig) {
-  struct sigaction current {};
-  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
 void set_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -122,12 +114,10 @@ bool install_signal_handlers(const termios& saved, std::string_view reset) {
   g_previous_count = 0;
   // SA_RESTART is left out on purpose: a poll or read of the game's thread that the signal
   // interrupts returns at once.
-  for (const int sig : kEndingSignals)
-    if (!was_ignored(sig)) set_handler(sig, on_ending, 0);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-    if (!was_ignored(sig)) set_handler(sig, on_ending, 0);
+  for (const int sig : live::ending_signals())
+    if (!live::started_ignored(sig)) set_handler(sig, on_ending, 0);
   set_handler(SIGWINCH, on_resize, 0);
-  g_can_stop = !was_ignored(SIGTSTP);
+  g_can_stop = !live::started_ignored(SIGTSTP);
   if (g_can_stop) set_handler(SIGTSTP, on_stop, 0);
   set_handler(SIGCONT, on_continue, 0);
   for (const int sig : kCrashSignals) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);

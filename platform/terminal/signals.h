@@ -13,10 +13,9 @@ namespace platform::terminal {
 
 // Installs handlers for every signal whose default action ends the process: the crash signals
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) restore the terminal in the
-// handler and die of the signal; all others (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM,
-// SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, the real-time signals and the rest) end the run through
-// the normal path. Also SIGWINCH (resize), SIGTSTP (suspend) and SIGCONT (continued). A signal
-// the process was started with ignored (nohup's SIGHUP, a background job's SIGINT) stays
+// handler and die of the signal; the ending signals (platform/live/ending_signals.h) end the run
+// through the normal path. Also SIGWINCH (resize), SIGTSTP (suspend) and SIGCONT (continued). A
+// signal the process was started with ignored (nohup's SIGHUP, a background job's SIGINT) stays
 // ignored. `saved` is the terminal's modes from before curses started, `reset` the bytes that
 // bring the display back (at most 511 are kept). Returns false when the self-pipe cannot be
 // made.

@@ -1,15 +1,12 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <stdexcept>
-#include <system_error>
 
 #include "platform/window/key_map.h"
 
@@ -106,13 +103,10 @@ void first_size(bool four_by_three, int& width, int& height) {
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& why_not) {
   std::unique_ptr<SdlWindow> host(new SdlWindow(options));
   // Blocked before SDL can start a thread, so that every thread but the watch ignores them.
-  sigemptyset(&host->ending_signals_);
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&host->ending_signals_, sig);
-  if (pthread_sigmask(SIG_BLOCK, &host->ending_signals_, &host->saved_mask_) != 0) {
+  if (!host->signals_.block()) {
     why_not = "cannot block the ending signals";
     return nullptr;
   }
-  host->mask_saved_ = true;
 
   // The signals are ours (above); SDL's own handlers would turn SIGTERM into a closed window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -157,8 +151,14 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         Uint32{SDL_DROPCOMPLETE}})
     SDL_EventState(type, SDL_IGNORE);
 
-  host->wake_event_ = SDL_RegisterEvents(1);
-  if (host->wake_event_ == static_cast<std::uint32_t>(-1) || !host->start_signal_watch()) {
+  const Uint32 wake_event = SDL_RegisterEvents(1);
+  // The watch wakes the game thread wherever it sleeps in SDL's event wait.
+  const auto wake = [wake_event] {
+    SDL_Event wake{};
+    wake.type = wake_event;
+    SDL_PushEvent(&wake);
+  };
+  if (wake_event == static_cast<Uint32>(-1) || !host->signals_.start(wake)) {
     why_not = "cannot start the signal watch";
     return nullptr;
   }
@@ -166,37 +166,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
   return host;
 }
 
-bool SdlWindow::start_signal_watch() {
-  try {
-    // Started with the signals blocked (open), as sigwait wants them.
-    signal_watch_ = std::thread([this] {
-      for (;;) {
-        int sig = 0;
-        if (sigwait(&ending_signals_, &sig) != 0) continue;
-        if (stopping_.load()) return;
-        int none = 0;
-        caught_.compare_exchange_strong(none, sig);
-        // Wakes the game thread wherever it sleeps in SDL's event wait.
-        SDL_Event wake{};
-        wake.type = wake_event_;
-        SDL_PushEvent(&wake);
-      }
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
-void SdlWindow::stop_signal_watch() {
-  if (!signal_watch_.joinable()) return;
-  stopping_.store(true);
-  pthread_kill(signal_watch_.native_handle(), SIGTERM);  // taken by its sigwait, no further
-  signal_watch_.join();
-}
-
 SdlWindow::~SdlWindow() {
-  stop_signal_watch();
+  signals_.release();  // stopped before SDL, whose event queue it wakes
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -204,8 +175,6 @@ SdlWindow::~SdlWindow() {
     // connections to the desktop's message bus).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
-  // A signal that came after the watch stopped is delivered now, and ends the program by it.
-  if (mask_saved_) pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
 std::uint32_t SdlWindow::window_id() const {
@@ -213,7 +182,7 @@ std::uint32_t SdlWindow::window_id() const {
 }
 
 void SdlWindow::check() const {
-  if (caught_.load() != 0) throw RunEnded{EndReason::kSignal};
+  if (signals_.caught() != 0) throw RunEnded{EndReason::kSignal};
   if (closed_) throw RunEnded{EndReason::kHangup};
 }
 
@@ -245,79 +214,22 @@ void SdlWindow::run_timers(std::uint64_t t) {
 }
 
 void SdlWindow::repaint() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr)
-    throw std::runtime_error(
-        one_line(std::string("the window cannot be drawn: ") + SDL_GetError()));
-  if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
-    painter_.invalidate();  // a new surface: its pixels are not ours yet
-    surface_ = surface;
-    surface_width_ = surface->w;
-    surface_height_ = surface->h;
-  }
-  const SDL_PixelFormat* format = surface->format;
-  // 32-bit surfaces (every desktop now) are drawn straight; others through a canvas converted
-  // rectangle by rectangle.
-  const bool direct = format->BytesPerPixel == 4;
-  Target target;
-  target.width = surface->w;
-  target.height = surface->h;
-  if (direct) {
-    target.pixels = static_cast<std::uint32_t*>(surface->pixels);
-    target.pitch = surface->pitch;
-    for (int i = 0; i < 16; ++i) {
-      const std::uint32_t rgb = vga::palette()[static_cast<std::size_t>(i)];
-      target.colours[static_cast<std::size_t>(i)] =
-          SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                     static_cast<Uint8>(rgb));
-    }
-  } else {
-    canvas_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
-    target.pixels = canvas_.data();
-    target.pitch = surface->w * 4;
-    for (int i = 0; i < 16; ++i)
-      target.colours[static_cast<std::size_t>(i)] =
-          0xFF000000u | vga::palette()[static_cast<std::size_t>(i)];
-  }
   const vga::Phase phase = phase_at_ns(now_ns());
-  drawn_.clear();
-  const bool lock = SDL_MUSTLOCK(surface);
-  if (lock && SDL_LockSurface(surface) != 0) return;
-  if (direct) target.pixels = static_cast<std::uint32_t*>(surface->pixels);
-  painter_.paint(phase, target, drawn_);
-  if (!direct) {
-    for (const Rect& r : drawn_) {
-      auto* to = static_cast<std::uint8_t*>(surface->pixels) +
-                 static_cast<std::ptrdiff_t>(r.y) * surface->pitch + r.x * format->BytesPerPixel;
-      const std::uint32_t* from = canvas_.data() + static_cast<std::size_t>(r.y) * surface->w + r.x;
-      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, target.pitch, format->format, to,
-                        surface->pitch);
-    }
-  }
-  if (lock) SDL_UnlockSurface(surface);
+  if (!surface_.paint(window_, painter_, phase, drawn_)) return;
   painted_phase_ = phase;
   if (drawn_.empty()) return;
-  std::vector<SDL_Rect> rects;
-  rects.reserve(drawn_.size());
-  for (const Rect& r : drawn_) {
-    rects.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
-    stats_.pixels += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h);
-  }
   ++stats_.paints;
-  stats_.rects += rects.size();
-  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  stats_.rects += drawn_.size();
+  for (const Rect& r : drawn_)
+    stats_.pixels += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h);
 }
 
 void SdlWindow::show_again() {
   if (!viewed_ || !shown_ || hidden_) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface != nullptr && surface == surface_ && surface->w == surface_width_ &&
-      surface->h == surface_height_) {
+  if (const std::uint64_t pixels = surface_.show_again(window_); pixels != 0) {
     ++stats_.paints;
     ++stats_.rects;
-    stats_.pixels +=
-        static_cast<std::uint64_t>(surface->w) * static_cast<std::uint64_t>(surface->h);
-    SDL_UpdateWindowSurface(window_);
+    stats_.pixels += pixels;
   } else {
     painter_.invalidate();
     repaint();
@@ -455,7 +367,7 @@ void SdlWindow::wait(std::uint64_t deadline_ns) {
 
 void SdlWindow::linger() {
   typed_.clear();
-  while (typed_.empty() && !closed_ && caught_.load() == 0) {
+  while (typed_.empty() && !closed_ && signals_.caught() == 0) {
     SDL_Event event;
     if (SDL_WaitEvent(&event) != 0) handle(event);
   }

@@ -7,28 +7,27 @@
 // look different since the last present (and everything after a resize), straight into the
 // window's pixels, so a play tick uploads a few cells. Minimised or hidden, it holds the game (no
 // game time passes, the tone stops). Closed, it ends the run as the terminal's hang-up does.
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT end the run through the normal path, and the program then
-// ends by that signal (ending_signal).
+// The ending signals (platform/live/ending_signals.h) end the run through the normal path, and the
+// program then ends by that signal (ending_signal).
 //
 // Everything but the signal watch runs on the thread that opened it, the game's: the game
-// sleeps in SDL's event wait during its key waits and delays, woken by the window's events.
+// sleeps in SDL's event wait during its key waits and delays, woken by the window's events and
+// by the watch.
 #pragma once
 
-#include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/live/ending_signals.h"
 #include "platform/live/parts.h"
 #include "platform/window/painter.h"
+#include "platform/window/surface.h"
 #include "platform/window/typematic.h"
 
 struct SDL_Window;
-struct SDL_Surface;
 union SDL_Event;
 
 namespace platform::window {
@@ -67,7 +66,7 @@ class SdlWindow final : public live::Display, public live::KeySource {
   void linger();
 
   // The first ending signal caught, 0 for none.
-  int ending_signal() const { return caught_.load(); }
+  int ending_signal() const { return signals_.caught(); }
 
   // What the window has cost so far, for the benchmarks.
   struct Stats {
@@ -81,9 +80,6 @@ class SdlWindow final : public live::Display, public live::KeySource {
 
  private:
   explicit SdlWindow(const WindowOptions& options) : painter_(options.four_by_three) {}
-  bool start_signal_watch();
-  void stop_signal_watch();
-
   // Throws RunEnded for a closed window or a caught signal.
   void check() const;
   // Every event SDL holds now, without waiting.
@@ -107,9 +103,7 @@ class SdlWindow final : public live::Display, public live::KeySource {
   bool shown_ = false;   // the window has been shown
   bool hidden_ = false;  // minimised or hidden: the game is held
   bool closed_ = false;
-  SDL_Surface* surface_ = nullptr;  // the window surface last painted
-  int surface_width_ = 0, surface_height_ = 0;
-  std::vector<std::uint32_t> canvas_;  // for a window surface that is not 32 bits a pixel
+  WindowSurface surface_;
   std::vector<Rect> drawn_;
   std::uint64_t epoch_ns_ = 0;  // frame 0 of the blink and cursor phases
   screen::vga::Phase painted_phase_{};
@@ -119,12 +113,7 @@ class SdlWindow final : public live::Display, public live::KeySource {
 
   Stats stats_;
 
-  sigset_t ending_signals_{};
-  sigset_t saved_mask_{};
-  bool mask_saved_ = false;
-  std::thread signal_watch_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> caught_{0};
+  live::SignalWatch signals_;
   std::uint32_t wake_event_ = 0;
 };
 

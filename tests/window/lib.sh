@@ -49,10 +49,15 @@ export SDL_AUDIODRIVER=dummy
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
 
 # start_game ARGS...: zmyrk --window ARGS in the background; WINDOW is its window once mapped.
+# It starts with every signal at its default, as from a desktop or a shell's prompt (a script's
+# background job would have SIGINT and SIGQUIT ignored), but those in IGNORED (a comma-separated
+# list: HUP, as nohup does).
 start_game() {
   rm -f "$WORK/status" "$WORK/stderr" "$WORK/pid"
   (
-    sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$WORK/pid" "$ZMYRK" --window "$@" 2>"$WORK/stderr"
+    sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$WORK/pid" \
+      env --default-signal=INT,QUIT ${IGNORED:+--ignore-signal="$IGNORED"} \
+      "$ZMYRK" --window "$@" 2>"$WORK/stderr"
     { echo $? >"$WORK/status"; } 2>/dev/null  # the test may be over and its folder gone
   ) &
   pid_known() { [ -s "$WORK/pid" ]; }
