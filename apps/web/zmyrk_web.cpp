@@ -1,5 +1,5 @@
 // The game as a web page, compiled to WebAssembly: the functions the page's script calls
-// (apps/web/front.js).
+// (apps/web/main.js).
 //
 // The live game runs on the live core with the page's parts (platform/web): zmyrk_web_start
 // begins a game, which sleeps (Asyncify) in every delay and key wait and goes on when the page
@@ -18,6 +18,7 @@
 #include "platform/live/live_host.h"
 #include "platform/script/key_script.h"
 #include "platform/web/key_map.h"
+#include "platform/web/page_protocol.h"
 #include "platform/web/web_parts.h"
 #include "replay/replay.h"
 
@@ -26,9 +27,6 @@ extern "C" void zmyrk_web_ended(int reason);  // library.js
 namespace {
 
 namespace web = platform::web;
-
-// How a run ended, for the page: its own exit, the break check, a key that never comes.
-enum Ending { kExit = 0, kBreak = 1, kBlocked = 2 };
 
 // One live game and its parts. Kept on the heap for the page's calls between its sleeps.
 struct LiveGame {
@@ -62,11 +60,11 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds) {
   if (g_game && g_game->running) return;
   g_game = std::make_unique<LiveGame>(static_cast<std::uint32_t>(start_seconds));
   LiveGame& game = *g_game;
-  Ending ending = kExit;
+  int ending = web::kEndExit;
   try {
     game::run(game.console);
   } catch (const platform::RunEnded& ended) {
-    ending = ended.reason == platform::EndReason::kBreak ? kBreak : kBlocked;
+    ending = ended.reason == platform::EndReason::kBreak ? web::kEndBreak : web::kEndBlocked;
   }
   game.host.silence();
   game.running = false;

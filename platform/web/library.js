@@ -1,8 +1,9 @@
 // The page's side of the web parts (web_parts.cpp): each import hands over to the front end's
-// `page` object (apps/web/front.js), given to the module when it is created.
+// `page` object (apps/web/main.js), given to the module when it is created. The flags and
+// reasons are platform/web/page_protocol.h's.
 mergeInto(LibraryManager.library, {
   // Sleeps until performance.now() reaches deadline_ms (negative: no deadline) or until the
-  // page wakes the sleeper for one of `flags` (1: a key came, 2: the tab was shown or hidden).
+  // page wakes the sleeper for one of `flags` (kWakeOn*).
   zmyrk_web_sleep__deps: ['$Asyncify'],
   zmyrk_web_sleep: function (deadline_ms, flags) {
     Asyncify.handleSleep(function (wakeUp) {
@@ -25,7 +26,7 @@ mergeInto(LibraryManager.library, {
   zmyrk_web_tone: function (t_ns, hz) {
     Module['page'].tone(t_ns, hz);
   },
-  // The live game is over (0 its own exit, 1 the break check, 2 no more keys).
+  // The live game is over, for `reason` (kEnd*).
   zmyrk_web_ended: function (reason) {
     Module['page'].ended(reason);
   },

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <span>
 
+#include "platform/web/page_protocol.h"
+
 extern "C" {
 // library.js
 void zmyrk_web_sleep(double deadline_ms, int flags);
@@ -20,9 +22,7 @@ namespace {
 
 namespace vga = screen::vga;
 
-// What may end a sleep early, besides its deadline (library.js).
-constexpr int kWakeOnKey = 1;
-constexpr int kWakeOnVisibility = 2;
+static_assert(kScreenWidth == vga::kWidth && kScreenHeight == vga::kHeight);
 
 double ms_of(std::uint64_t ns) {
   return static_cast<double>(ns) / 1e6;

@@ -1,0 +1,105 @@
+// The page's front end, kept thin: it hands the browser's events to the game compiled to
+// WebAssembly and carries out what the game decides: pixels into the canvas, tone changes to the
+// audio thread. What is shown or heard is decided in C++ (the live core, the VGA renderer, the
+// key map, the tone renderer); nothing here knows the game.
+//
+// This file joins the others (assemble.js puts them all in one scope, this one last): the
+// layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard (keys.js) and
+// the functions on window (api.js); it loads the module and answers its calls (`page`, which
+// platform/web/library.js forwards to).
+const kBarHeight = 32;
+
+const canvas = document.getElementById('screen');
+const context2d = canvas.getContext('2d', { alpha: false });
+const muteButton = document.getElementById('mute');
+const againButton = document.getElementById('again');
+const statusText = document.getElementById('status');
+
+// Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
+const stats = { firstDrawMs: -1, draws: [], lateness: [] };
+
+createLayout(canvas, kBarHeight);
+const waker = createWaker(stats.lateness);
+const sound = createSound(muteButton);
+
+let M = null;         // the WebAssembly module, once loaded
+let running = false;  // a live game is on
+let image = null;     // ImageData over the renderer's RGBA frame in the module's memory
+let keyText = 0;      // 64 bytes of module memory for a key event's two names
+let blinkTimer = 0;   // ticks the adapter's blink phase while anything shown blinks
+
+// What the C++ side calls (platform/web/library.js forwards to these).
+const page = {
+  sleep: waker.sleep,
+  hidden() {
+    return document.hidden;
+  },
+  draw(frame, x, y, w, h) {
+    if (!image || image.data.buffer !== M.HEAPU8.buffer || image.frame !== frame) {
+      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, frame, kScreenWidth * kScreenHeight * 4);
+      image = new ImageData(pixels, kScreenWidth, kScreenHeight);
+      image.frame = frame;
+    }
+    context2d.putImageData(image, 0, 0, x, y, w, h);
+    const now = performance.now();
+    if (stats.firstDrawMs < 0) stats.firstDrawMs = now;
+    keep(stats.draws, now);
+  },
+  blinking(on) {
+    clearInterval(blinkTimer);
+    blinkTimer = on ? setInterval(() => M._zmyrk_web_tick(), 4000 / 70) : 0;
+  },
+  tone: sound.tone,
+  ended(reason) {
+    running = false;
+    waker.forget();
+    againButton.hidden = false;
+    statusText.textContent = reason === kEndBreak ? 'Stopped by Ctrl+C.' : 'The game is over.';
+    againButton.focus();
+  },
+};
+
+// The live game, as the keyboard and the functions on window see it.
+const game = {
+  loaded: () => M !== null,
+  running: () => running,
+  start() {
+    running = true;
+    againButton.hidden = true;
+    statusText.textContent = '';
+    canvas.focus();
+    M._zmyrk_web_start(Math.floor(Date.now() / 1000));
+  },
+  // A keydown (KeyboardEvent.key, .code, the modifiers): true when the game reads it.
+  keydown(key, code, mods) {
+    M.stringToUTF8(key, keyText, 32);
+    M.stringToUTF8(code, keyText + 32, 32);
+    if (!M._zmyrk_web_key(keyText, keyText + 32, mods)) return false;
+    waker.wake(kWakeOnKey);
+    return true;
+  },
+  screen() {
+    if (!M || !M._zmyrk_web_screen) return null;
+    return JSON.parse(M.UTF8ToString(M._zmyrk_web_screen()));
+  },
+};
+
+againButton.addEventListener('click', () => {
+  againButton.blur();
+  game.start();
+});
+listenForKeys(game, sound, againButton);
+document.addEventListener('visibilitychange', () => {
+  waker.wake(kWakeOnVisibility);
+  sound.visibility(document.hidden);
+});
+
+const options = { page };
+if (typeof zmyrkWasm === 'string') options.wasmBinary = decodeBase64(zmyrkWasm);
+const ready = zmyrkModule(options).then((module) => {
+  M = module;
+  keyText = M._malloc(64);
+  if (M._zmyrk_web_start) game.start();
+  return M;
+});
+exposeApi(ready, game, sound, stats);

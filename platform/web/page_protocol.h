@@ -1,0 +1,22 @@
+// What the page's C++ side (web_parts.cpp, apps/web/zmyrk_web.cpp) and its script agree on:
+// the frame's size, why a sleep may end early and how a live run ended. apps/web/assemble.js reads
+// every `inline constexpr int kName = N;` line here into constants of the page's script, so the two
+// sides cannot drift apart; keep each on one line of that form.
+#pragma once
+
+namespace platform::web {
+
+// The RGBA frame the display hands the canvas (screen::vga's picture, checked in web_parts.cpp).
+inline constexpr int kScreenWidth = 720;
+inline constexpr int kScreenHeight = 400;
+
+// What may end a sleep early, besides its deadline (zmyrk_web_sleep's flags).
+inline constexpr int kWakeOnKey = 1;         // a key came
+inline constexpr int kWakeOnVisibility = 2;  // the tab was shown or hidden
+
+// How a live run ended (zmyrk_web_ended's reason).
+inline constexpr int kEndExit = 0;     // the game's own exit
+inline constexpr int kEndBreak = 1;    // the break check (Ctrl+C)
+inline constexpr int kEndBlocked = 2;  // a key that never comes
+
+}  // namespace platform::web
