@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/cli/options.h"
 #include "platform/console.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
@@ -91,41 +92,44 @@ std::optional<Demo> read_demo(const std::string& path, std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace cli = platform::cli;
   Options options;
-  for (int a = 1; a < argc; ++a) {
-    const std::string_view arg = argv[a];
-    // Options that take a file take it as the next argument or after '='.
-    const auto file_of = [&](std::string_view name) -> std::optional<std::string> {
-      if (arg == name) {
-        if (a + 1 >= argc || argv[a + 1][0] == '\0') return std::nullopt;
-        return std::string(argv[++a]);
-      }
-      const std::string_view value = arg.substr(name.size() + 1);
-      if (value.empty()) return std::nullopt;
-      return std::string(value);
+  const auto flag = [](bool& on) {
+    return [&on](std::string_view) -> cli::Step {
+      on = true;
+      return {};
     };
-    if (arg == "--help" || arg == "-h") {
-      std::printf("%s\n%s", kUsage, kHelp);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("zmyrk %s\n", ZMYRK_VERSION);
-      return 0;
-    } else if (arg == "--window") {
-      options.window = true;
-    } else if (arg == "--aspect") {
-      options.aspect = true;
-    } else if (arg == "--mute") {
-      options.mute = true;
-    } else if (arg == "--record" || arg.starts_with("--record=")) {
-      options.record = file_of("--record");
-      if (!options.record) return usage_error("--record wants a file name");
-    } else if (arg == "--demo" || arg.starts_with("--demo=")) {
-      options.demo = file_of("--demo");
-      if (!options.demo) return usage_error("--demo wants a file name");
-    } else {
-      return usage_error("unknown argument '" + std::string(arg) + "'");
-    }
-  }
+  };
+  const auto file = [](std::optional<std::string>& path, const char* why) {
+    return [&path, why](std::string_view v) -> cli::Step {
+      if (v.empty()) return usage_error(why);
+      path = std::string(v);
+      return {};
+    };
+  };
+  const cli::Option kOptions[] = {
+      {"help", 'h', false,
+       [](std::string_view) -> cli::Step {
+         std::printf("%s\n%s", kUsage, kHelp);
+         return 0;
+       }},
+      {"version", 0, false,
+       [](std::string_view) -> cli::Step {
+         std::printf("zmyrk %s\n", ZMYRK_VERSION);
+         return 0;
+       }},
+      {"window", 0, false, flag(options.window)},
+      {"aspect", 0, false, flag(options.aspect)},
+      {"mute", 0, false, flag(options.mute)},
+      {"record", 0, true, file(options.record, "--record wants a file name")},
+      {"demo", 0, true, file(options.demo, "--demo wants a file name")},
+  };
+  const auto unknown = [](std::string_view arg) -> cli::Step {
+    return usage_error("unknown argument '" + std::string(arg) + "'");
+  };
+  if (const cli::Step step = cli::read_arguments(
+          argc, argv, {.options = kOptions, .operand = unknown, .unknown = unknown}))
+    return *step;
 
   if (options.aspect && !options.window) return usage_error("--aspect is for --window");
 

@@ -1,29 +1,131 @@
-// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--png FILE [--scale N]] [SCRIPT]
+// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--txt FILE] [--png FILE] [--scale N]
+//              [SCRIPT]
 // Plays the game against a key script in virtual time, with no terminal and no audio device,
-// and prints the end state as one JSON object; --svg and --png also draw the end screen as a
-// picture (--png pixel for pixel as the VGA card shows it, --scale times larger).
+// and prints the end state as one JSON object; each output option also writes the run in its
+// own format (the end screen as a picture or as text, the tones as sound).
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/cli/options.h"
 #include "replay/png.h"
 #include "replay/replay.h"
 #include "replay/svg.h"
 #include "replay/wav_export.h"
 
+#ifndef ZMYRK_VERSION
+#define ZMYRK_VERSION "unknown"
+#endif
+
 namespace {
 
-constexpr const char* kUsage =
-    "usage: zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--png FILE [--scale N]] "
-    "[SCRIPT]";
+// What the writers draw from: the finished run and the options that shape a picture.
+struct Run {
+  const replay::Result& result;
+  int scale = 1;  // --scale, for the outputs that take it
+};
+
+// A length of virtual time as hours:minutes:seconds.milliseconds.
+std::string clock_text(std::uint64_t ms) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%llu:%02u:%02u.%03u",
+                static_cast<unsigned long long>(ms / 3'600'000),
+                static_cast<unsigned>(ms / 60'000 % 60), static_cast<unsigned>(ms / 1000 % 60),
+                static_cast<unsigned>(ms % 1000));
+  return buf;
+}
+
+// Each writer makes its file at path from the run: an empty string, or why it could not (one
+// line, naming the file).
+std::string write_wav(const std::string& path, const Run& run) {
+  const std::uint64_t end_ms = run.result.host->clock_ms();
+  switch (replay::write_tones_wav(path, run.result.host->tones(), end_ms)) {
+    case replay::WavOutcome::kWritten:
+      return {};
+    case replay::WavOutcome::kTooLong:
+      return "--wav: the run lasts " + std::to_string(end_ms) + " ms (" + clock_text(end_ms) +
+             "), longer than a WAV file can hold (4 GiB: " + std::to_string(replay::kMaxWavMs) +
+             " ms, " + clock_text(replay::kMaxWavMs) + "); nothing was written to " + path;
+    case replay::WavOutcome::kCannotWrite:
+      break;
+  }
+  return "cannot write " + path;
+}
+
+std::string write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (!file.flush()) return "cannot write " + path;
+  return {};
+}
+
+std::string write_svg(const std::string& path, const Run& run) {
+  return write_text_file(path, replay::to_svg(run.result.console->cells()));
+}
+
+std::string write_txt(const std::string& path, const Run& run) {
+  return write_text_file(path, replay::screen_text(*run.result.console));
+}
+
+std::string write_png(const std::string& path, const Run& run) {
+  const platform::Console& con = *run.result.console;
+  return replay::write_screen_png(
+      path, con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()}, run.scale);
+}
+
+// The outputs, in the order they are written; a new format is a writer and a row.
+struct Output {
+  const char* option;  // --OPTION FILE
+  const char* help;    // what the file holds, for --help
+  bool scaled;         // --scale enlarges it
+  std::string (*write)(const std::string& path, const Run& run);
+};
+constexpr Output kOutputs[] = {
+    {"wav", "the tones as a WAV file (48000 Hz, 16-bit mono)", false, write_wav},
+    {"svg", "the end screen as an SVG picture", false, write_svg},
+    {"txt", "the end screen as 25 lines of UTF-8 text", false, write_txt},
+    {"png", "the end screen as a PNG picture, dot for dot as the VGA card shows it", true,
+     write_png},
+};
+
+std::string usage() {
+  std::string line = "usage: zmyrk-replay [--time SECONDS]";
+  for (const Output& o : kOutputs) line += std::string(" [--") + o.option + " FILE]";
+  return line + " [--scale N] [SCRIPT]";
+}
+
+std::string help() {
+  std::string text = usage() +
+                     "\nPlays the key script SCRIPT (standard input when none or -) and prints "
+                     "the end state as JSON.\n"
+                     "  --time SECONDS  the calendar second the game starts at (default 0)\n";
+  for (const Output& o : kOutputs) {
+    std::string option = std::string("  --") + o.option + " FILE";
+    option.resize(18, ' ');
+    text += option + o.help + "\n";
+  }
+  return text + "  --scale N       the pictures " + std::to_string(replay::kMinPngScale) + " to " +
+         std::to_string(replay::kMaxPngScale) +
+         " times larger (default 1)\n"
+         "  --help          this text\n"
+         "  --version       the version\n";
+}
+
+// The options that --scale enlarges, for the message when none was given: "--png or --webp".
+std::string scaled_outputs() {
+  std::string names;
+  for (const Output& o : kOutputs)
+    if (o.scaled) names += (names.empty() ? "--" : " or --") + std::string(o.option);
+  return names;
+}
 
 int usage_error(const std::string& why) {
-  std::cerr << "zmyrk-replay: " << why << "\n" << kUsage << "\n";
+  std::cerr << "zmyrk-replay: " << why << "\n" << usage() << "\n";
   return 2;
 }
 
@@ -50,72 +152,68 @@ std::optional<int> parse_scale(std::string_view text) {
   return value;
 }
 
-// A length of virtual time as hours:minutes:seconds.milliseconds.
-std::string clock_text(std::uint64_t ms) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%llu:%02u:%02u.%03u",
-                static_cast<unsigned long long>(ms / 3'600'000),
-                static_cast<unsigned>(ms / 60'000 % 60), static_cast<unsigned>(ms / 1000 % 60),
-                static_cast<unsigned>(ms % 1000));
-  return buf;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace cli = platform::cli;
   std::uint32_t seconds = 0;
-  std::optional<std::string> wav_path;
-  std::optional<std::string> svg_path;
-  std::optional<std::string> png_path;
   std::optional<int> scale;
   std::optional<std::string> script_path;
-  for (int a = 1; a < argc; ++a) {
-    const std::string_view arg = argv[a];
-    // Options take their value as the next argument or after '='.
-    const auto value_of = [&](std::string_view name) -> std::optional<std::string_view> {
-      if (arg == name) {
-        if (a + 1 >= argc) return std::nullopt;
-        return std::string_view(argv[++a]);
-      }
-      return arg.substr(name.size() + 1);
-    };
-    if (arg == "--time" || arg.starts_with("--time=")) {
-      const auto v = value_of("--time");
-      const auto s = v ? parse_seconds(*v) : std::nullopt;
-      if (!s) return usage_error("--time wants a whole number of seconds, 0 to 4294967295");
-      seconds = *s;
-    } else if (arg == "--wav" || arg.starts_with("--wav=")) {
-      const auto v = value_of("--wav");
-      if (!v || v->empty()) return usage_error("--wav wants a file name");
-      wav_path = std::string(*v);
-    } else if (arg == "--svg" || arg.starts_with("--svg=")) {
-      const auto v = value_of("--svg");
-      if (!v || v->empty()) return usage_error("--svg wants a file name");
-      svg_path = std::string(*v);
-    } else if (arg == "--png" || arg.starts_with("--png=")) {
-      const auto v = value_of("--png");
-      if (!v || v->empty()) return usage_error("--png wants a file name");
-      png_path = std::string(*v);
-    } else if (arg == "--scale" || arg.starts_with("--scale=")) {
-      const auto v = value_of("--scale");
-      scale = v ? parse_scale(*v) : std::nullopt;
-      if (!scale)
-        return fail("--scale wants a whole number from " + std::to_string(replay::kMinPngScale) +
-                    " to " + std::to_string(replay::kMaxPngScale) + ", not '" +
-                    std::string(v.value_or("")) + "'");
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage << "\n";
-      return 0;
-    } else if (arg.starts_with("-") && arg != "-") {
-      return usage_error("unknown option '" + std::string(arg) + "'");
-    } else if (script_path) {
-      return usage_error("only one script may be named");
-    } else {
-      script_path = std::string(arg);
-    }
-  }
+  std::optional<std::string> paths[std::size(kOutputs)];
 
-  if (scale && !png_path) return fail("--scale enlarges the --png picture; there is none");
+  std::vector<cli::Option> options = {
+      {"time", 0, true,
+       [&](std::string_view v) -> cli::Step {
+         const auto s = parse_seconds(v);
+         if (!s) return usage_error("--time wants a whole number of seconds, 0 to 4294967295");
+         seconds = *s;
+         return {};
+       }},
+      {"scale", 0, true,
+       [&](std::string_view v) -> cli::Step {
+         scale = parse_scale(v);
+         if (!scale)
+           return fail("--scale wants a whole number from " + std::to_string(replay::kMinPngScale) +
+                       " to " + std::to_string(replay::kMaxPngScale) + ", not '" + std::string(v) +
+                       "'");
+         return {};
+       }},
+      {"help", 'h', false,
+       [](std::string_view) -> cli::Step {
+         std::cout << help();
+         return 0;
+       }},
+      {"version", 0, false,
+       [](std::string_view) -> cli::Step {
+         std::cout << "zmyrk-replay " << ZMYRK_VERSION << "\n";
+         return 0;
+       }},
+  };
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i)
+    options.push_back({kOutputs[i].option, 0, true, [&, i](std::string_view v) -> cli::Step {
+                         if (v.empty())
+                           return usage_error(std::string("--") + kOutputs[i].option +
+                                              " wants a file name");
+                         paths[i] = std::string(v);
+                         return {};
+                       }});
+  const cli::Step step =
+      cli::read_arguments(argc, argv,
+                          {.options = options,
+                           .operand = [&](std::string_view arg) -> cli::Step {
+                             if (script_path) return usage_error("only one script may be named");
+                             script_path = std::string(arg);
+                             return {};
+                           },
+                           .unknown = [](std::string_view arg) -> cli::Step {
+                             return usage_error("unknown option '" + std::string(arg) + "'");
+                           }});
+  if (step) return *step;
+
+  bool scaled = false;
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) scaled |= kOutputs[i].scaled && paths[i];
+  if (scale && !scaled)
+    return fail("--scale enlarges the " + scaled_outputs() + " picture; there is none");
 
   std::vector<platform::script::ScriptedKey> keys;
   std::string error;
@@ -137,37 +235,10 @@ int main(int argc, char** argv) {
 
   // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
   const auto result = replay::run(std::move(keys), static_cast<std::int32_t>(seconds));
-  if (wav_path) {
-    const std::uint64_t end_ms = result.host->clock_ms();
-    switch (replay::write_tones_wav(*wav_path, result.host->tones(), end_ms)) {
-      case replay::WavOutcome::kWritten:
-        break;
-      case replay::WavOutcome::kTooLong:
-        std::cerr << "zmyrk-replay: --wav: the run lasts " << end_ms << " ms ("
-                  << clock_text(end_ms)
-                  << "), longer than a WAV file can hold (4 GiB: " << replay::kMaxWavMs << " ms, "
-                  << clock_text(replay::kMaxWavMs) << "); nothing was written to " << *wav_path
-                  << "\n";
-        return 2;
-      case replay::WavOutcome::kCannotWrite:
-        std::cerr << "zmyrk-replay: cannot write " << *wav_path << "\n";
-        return 2;
-    }
-  }
-  if (svg_path) {
-    std::ofstream svg(*svg_path, std::ios::binary);
-    svg << replay::to_svg(result.console->cells());
-    if (!svg.flush()) {
-      std::cerr << "zmyrk-replay: cannot write " << *svg_path << "\n";
-      return 2;
-    }
-  }
-  if (png_path) {
-    const platform::Console& con = *result.console;
-    const std::string why = replay::write_screen_png(
-        *png_path, con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()},
-        scale.value_or(1));
-    if (!why.empty()) return fail(why);
+  const Run run{result, scale.value_or(1)};
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    if (!paths[i]) continue;
+    if (const std::string why = kOutputs[i].write(*paths[i], run); !why.empty()) return fail(why);
   }
   std::cout << replay::to_json(result);
   return 0;

@@ -54,6 +54,14 @@ void append_rows(std::string& out, const char* key, RowFn row) {
   out += "\n]";
 }
 
+// A row of the screen as UTF-8 text.
+std::string row_text(const screen::Buffer& cells, int y) {
+  std::string row;
+  for (int x = 0; x < screen::kColumns; ++x)
+    screen::append_utf8(row, screen::cp866_to_unicode(cells.char_at(x, y)));
+  return row;
+}
+
 // ",\n"cursor": [c, r]" and the three row arrays, as both objects show them.
 void append_screen(std::string& out, const platform::Console& con) {
   const auto& cells = con.cells();
@@ -71,12 +79,7 @@ void append_screen(std::string& out, const platform::Console& con) {
   };
   append_rows(out, "chars", [&](int y) { return hex_row(y, 0); });
   append_rows(out, "attrs", [&](int y) { return hex_row(y, 1); });
-  append_rows(out, "text", [&](int y) {
-    std::string row;
-    for (int x = 0; x < screen::kColumns; ++x)
-      screen::append_utf8(row, screen::cp866_to_unicode(cells.char_at(x, y)));
-    return row;
-  });
+  append_rows(out, "text", [&](int y) { return row_text(cells, y); });
 }
 
 }  // namespace
@@ -95,6 +98,12 @@ std::string to_json(const Result& result) {
     first = false;
   }
   out += "\n]}\n";
+  return out;
+}
+
+std::string screen_text(const platform::Console& console) {
+  std::string out;
+  for (int y = 0; y < screen::kRows; ++y) out += row_text(console.cells(), y) + "\n";
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include "game/game.h"
 #include "game/state.h"
 #include "game/texts.h"
+#include "platform/cli/options.h"
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
 #include "screen/buffer.h"
@@ -102,43 +103,66 @@ int main(int argc, char** argv) {
   bool then_given = false;
   int wander_ticks = 0;
   std::string command = "zmyrk-bot-keys";
-  for (int a = 1; a < argc; ++a) {
-    const std::string_view arg = argv[a];
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage << "\n";
-      return 0;
-    }
-    if (a + 1 >= argc) return usage_error("'" + std::string(arg) + "' wants a value");
-    const std::string_view value = argv[++a];
-    command += " " + std::string(arg) + " " + std::string(value);
-    if (arg == "--time") {
-      const auto v = parse_int(value, 0, 1 << 30);
-      if (!v) return usage_error("--time wants a whole number of seconds");
-      seconds = *v;
-    } else if (arg == "--difficulty" || arg == "--speed") {
+  namespace cli = platform::cli;
+  // Each option is written into the script's "# made by:" line as "--name value".
+  const auto option = [&](const char* name, auto take) {
+    return cli::Option{name, 0, true, [&command, name, take](std::string_view value) -> cli::Step {
+                         command += std::string(" --") + name + " " + std::string(value);
+                         return take(value);
+                       }};
+  };
+  const auto digit = [](char& setting, const char* name) {
+    return [&setting, name](std::string_view value) -> cli::Step {
       const auto v = parse_int(value, 1, 9);
-      if (!v) return usage_error(std::string(arg) + " wants a digit 1 to 9");
-      (arg == "--speed" ? speed : difficulty) = static_cast<char>('0' + *v);
-    } else if (arg == "--stop") {
-      const auto colon = value.find(':');
-      const auto level = parse_int(value.substr(0, colon), 1, 9);
-      const auto tick = colon == std::string_view::npos
-                            ? std::nullopt
-                            : parse_int(value.substr(colon + 1), 1, 1 << 30);
-      if (!level || !tick) return usage_error("--stop wants LEVEL:TICK, such as 3:200");
-      stop = std::pair{*level, *tick};
-    } else if (arg == "--then") {
-      const auto n =
-          value.starts_with("wander:") ? parse_int(value.substr(7), 1, 1 << 20) : std::nullopt;
-      if (value != "crash" && value != "break" && value != "game-over" && !n)
-        return usage_error("--then wants break, crash, game-over or wander:N");
-      then = n ? "wander" : std::string(value);
-      then_given = true;
-      wander_ticks = n.value_or(0);
-    } else {
-      return usage_error("unknown option '" + std::string(arg) + "'");
-    }
-  }
+      if (!v) return usage_error(std::string("--") + name + " wants a digit 1 to 9");
+      setting = static_cast<char>('0' + *v);
+      return {};
+    };
+  };
+  const cli::Option kOptions[] = {
+      {"help", 'h', false,
+       [](std::string_view) -> cli::Step {
+         std::cout << kUsage << "\n";
+         return 0;
+       }},
+      option("time",
+             [&](std::string_view value) -> cli::Step {
+               const auto v = parse_int(value, 0, 1 << 30);
+               if (!v) return usage_error("--time wants a whole number of seconds");
+               seconds = *v;
+               return {};
+             }),
+      option("difficulty", digit(difficulty, "difficulty")),
+      option("speed", digit(speed, "speed")),
+      option("stop",
+             [&](std::string_view value) -> cli::Step {
+               const auto colon = value.find(':');
+               const auto level = parse_int(value.substr(0, colon), 1, 9);
+               const auto tick = colon == std::string_view::npos
+                                     ? std::nullopt
+                                     : parse_int(value.substr(colon + 1), 1, 1 << 30);
+               if (!level || !tick) return usage_error("--stop wants LEVEL:TICK, such as 3:200");
+               stop = std::pair{*level, *tick};
+               return {};
+             }),
+      option("then",
+             [&](std::string_view value) -> cli::Step {
+               const auto n = value.starts_with("wander:") ? parse_int(value.substr(7), 1, 1 << 20)
+                                                           : std::nullopt;
+               if (value != "crash" && value != "break" && value != "game-over" && !n)
+                 return usage_error("--then wants break, crash, game-over or wander:N");
+               then = n ? "wander" : std::string(value);
+               then_given = true;
+               wander_ticks = n.value_or(0);
+               return {};
+             }),
+  };
+  const auto unknown = [](std::string_view arg) -> cli::Step {
+    return usage_error("unknown option '" + std::string(arg) + "'");
+  };
+  if (const cli::Step step = cli::read_arguments(
+          argc, argv, {.options = kOptions, .operand = unknown, .unknown = unknown}))
+    return *step;
 
   if (then_given && !stop) return usage_error("--then needs --stop");
 

@@ -1,0 +1,79 @@
+// The command line of every program, read one way: GNU getopt_long, so "--opt VALUE",
+// "--opt=VALUE" and a unique abbreviation of a long name all work, options and operands in any
+// order, "--" ending the options. Each program brings a table of its options and what each does.
+#pragma once
+
+#include <getopt.h>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::cli {
+
+// What an option, an operand or a mistake does: nothing to say (go on with the next), or the
+// exit status the program ends with now (it has already said why).
+using Step = std::optional<int>;
+
+struct Option {
+  const char* name;          // the long name, without its dashes: "time" for --time
+  char letter = 0;           // a one-letter form ('h' for -h), or 0 for none
+  bool takes_value = false;  // the value follows as the next argument or after '='
+  // Called with the value (empty when there is none, or it was missing at the end).
+  std::function<Step(std::string_view value)> take;
+};
+
+struct Arguments {
+  std::span<const Option> options;
+  std::function<Step(std::string_view operand)> operand;   // an argument that is no option
+  std::function<Step(std::string_view argument)> unknown;  // as the user wrote it
+};
+
+// Reads argv in order and calls what each argument asks for. Returns the first status a step
+// returned, or nothing once every argument was taken.
+inline Step read_arguments(int argc, char** argv, const Arguments& args) {
+  std::vector<option> longs;
+  // '-': operands come back in order as code 1; ':': a missing value comes back as ':'.
+  std::string letters = "-:";
+  for (std::size_t i = 0; i < args.options.size(); ++i) {
+    const Option& o = args.options[i];
+    longs.push_back({o.name, o.takes_value ? required_argument : no_argument, nullptr,
+                     static_cast<int>(256 + i)});
+    if (o.letter != 0) letters += std::string(1, o.letter) + (o.takes_value ? ":" : "");
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+  const auto index_of = [&](int code) -> std::optional<std::size_t> {
+    if (code >= 256 && static_cast<std::size_t>(code - 256) < args.options.size())
+      return static_cast<std::size_t>(code - 256);
+    for (std::size_t i = 0; i < args.options.size(); ++i)
+      if (code != 0 && args.options[i].letter == code) return i;
+    return std::nullopt;
+  };
+  opterr = 0;  // every message is the program's own
+  optind = 0;  // start afresh
+  for (int code; (code = getopt_long(argc, argv, letters.c_str(), longs.data(), nullptr)) != -1;) {
+    Step step;
+    if (code == 1) {
+      step = args.operand(optarg);
+    } else if (code == ':') {
+      step = args.options[index_of(optopt).value()].take("");
+    } else if (code == '?') {
+      // A short option is named by optopt; a long one (unknown, ambiguous, or given a value it
+      // does not take) only by the argument it came in.
+      const bool letter = optopt > 0 && optopt < 256;
+      step = args.unknown(letter ? "-" + std::string(1, static_cast<char>(optopt))
+                                 : std::string(argv[optind - 1]));
+    } else {
+      step = args.options[index_of(code).value()].take(optarg != nullptr ? optarg : "");
+    }
+    if (step) return step;
+  }
+  for (int a = optind; a < argc; ++a)  // after "--"
+    if (const Step step = args.operand(argv[a])) return step;
+  return std::nullopt;
+}
+
+}  // namespace platform::cli
