@@ -15,13 +15,13 @@
 #include "game/game.h"
 #include "platform/cli/options.h"
 #include "platform/console.h"
+#include "platform/live/front_end.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
 #include "platform/speaker/sdl_speaker.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
+#include "platform/terminal/front_end.h"
+#include "platform/window/front_end.h"
 
 #ifndef ZMYRK_VERSION
 #define ZMYRK_VERSION "unknown"
@@ -52,8 +52,19 @@ int usage_error(const std::string& why) {
   return 2;
 }
 
+// The front ends the game is played in, each chosen by its option; the first is the default.
+struct FrontEndRow {
+  const char* option;  // its long option's name ("window" for --window); null for the default
+  platform::live::OpenFrontEnd open;
+  bool draws_picture;  // the VGA picture: --aspect applies
+};
+constexpr FrontEndRow kFrontEnds[] = {
+    {nullptr, platform::terminal::open_front_end, false},
+    {"window", platform::window::open_front_end, true},
+};
+
 struct Options {
-  bool window = false;
+  const FrontEndRow* front_end = &kFrontEnds[0];
   bool aspect = false;
   bool mute = false;
   std::optional<std::string> record;
@@ -107,7 +118,7 @@ int main(int argc, char** argv) {
       return {};
     };
   };
-  const cli::Option kOptions[] = {
+  std::vector<cli::Option> options_read = {
       {"help", 'h', false,
        [](std::string_view) -> cli::Step {
          std::printf("%s\n%s", kUsage, kHelp);
@@ -118,20 +129,26 @@ int main(int argc, char** argv) {
          std::printf("zmyrk %s\n", ZMYRK_VERSION);
          return 0;
        }},
-      {"window", 0, false, flag(options.window)},
       {"aspect", 0, false, flag(options.aspect)},
       {"mute", 0, false, flag(options.mute)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
       {"demo", 0, true, file(options.demo, "--demo wants a file name")},
   };
+  for (const FrontEndRow& row : kFrontEnds)
+    if (row.option != nullptr)
+      options_read.push_back({row.option, 0, false, [&options, &row](std::string_view) {
+                                options.front_end = &row;
+                                return cli::Step{};
+                              }});
   const auto unknown = [](std::string_view arg) -> cli::Step {
     return usage_error("unknown argument '" + std::string(arg) + "'");
   };
   if (const cli::Step step = cli::read_arguments(
-          argc, argv, {.options = kOptions, .operand = unknown, .unknown = unknown}))
+          argc, argv, {.options = options_read, .operand = unknown, .unknown = unknown}))
     return *step;
 
-  if (options.aspect && !options.window) return usage_error("--aspect is for --window");
+  if (options.aspect && !options.front_end->draws_picture)
+    return usage_error("--aspect is for --window");
 
   // Everything that cannot work is said before anything is drawn.
   std::string why;
@@ -140,20 +157,11 @@ int main(int argc, char** argv) {
     demo = read_demo(*options.demo, why);
     if (!demo) return usage_error(why);
   }
-  if (!options.window) why = platform::terminal::terminal_unusable();
-  if (!why.empty()) {
+  std::unique_ptr<platform::live::FrontEnd> front_end =
+      options.front_end->open({.four_by_three = options.aspect}, why);
+  if (!front_end) {
     std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
     return 1;
-  }
-  // The window first: it is shown only at the first present, and the threads started after it
-  // (the speaker's) leave the ending signals to its watch.
-  std::unique_ptr<platform::window::SdlWindow> window;
-  if (options.window) {
-    window = platform::window::SdlWindow::open({.four_by_three = options.aspect}, why);
-    if (!window) {
-      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-      return 1;
-    }
   }
   // The game's time() is the calendar second it started at plus its own clock: a recording
   // keeps that second, a demo plays at the one it was recorded at.
@@ -171,58 +179,40 @@ int main(int argc, char** argv) {
   // The sound card opens while the game starts: the intro does not wait for SDL's probing.
   std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
   if (!options.mute) sound_card = platform::speaker::SdlSpeaker::start();
-  std::unique_ptr<platform::terminal::Terminal> terminal;
-  if (!window) {
-    terminal = platform::terminal::Terminal::start(why);
-    if (!terminal) {
-      sound_card.reset();  // standard error is quiet while the sound card opens
-      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-      return 1;
-    }
+  if (!front_end->start(why)) {
+    sound_card.reset();  // standard error is quiet while the sound card opens
+    std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
+    return 1;
   }
-  platform::live::Display& display =
-      window ? static_cast<platform::live::Display&>(*window) : *terminal;
-  platform::live::KeySource& keyboard =
-      window ? static_cast<platform::live::KeySource&>(*window) : *terminal;
+  platform::live::KeySource& keyboard = front_end->keys();
 
   std::string failure;
-  int ending_signal = 0;
   try {
     std::optional<platform::live::ScriptKeys> demo_keys;
     if (demo) demo_keys.emplace(std::move(demo->keys), keyboard);
     platform::live::LiveHost host({
-        .display = display,
+        .display = front_end->display(),
         .keys = demo_keys ? static_cast<platform::live::KeySource&>(*demo_keys) : keyboard,
         .speaker = sound_card.get(),
         .recorder = recorder.get(),
         .start_seconds = start_seconds,
     });
     platform::Console con(host);
-    try {
-      game::run(con);
-    } catch (const platform::RunEnded& ended) {
-      // Ctrl+C in play, the quit key, a quit at the too-small notice, the end of a demo, the
-      // terminal gone: the same way out as the game's own exit. A signal ends the program by
-      // that signal once the terminal is restored.
-      if (ended.reason == platform::EndReason::kSignal)
-        ending_signal = window ? window->ending_signal() : platform::terminal::ending_signal();
-      // A demo played out: in the window its last screen stays until a key or the close.
-      if (ended.reason == platform::EndReason::kBlocked && window) {
-        host.silence();
-        window->linger();
-        if (window->ending_signal() != 0) ending_signal = window->ending_signal();
-      }
-    }
+    // Ctrl+C in play, the quit key, a quit at the too-small notice, the end of a demo, the
+    // terminal gone: the same way out as the game's own exit. A signal ends the program by
+    // that signal once the front end is restored.
+    const platform::EndReason end = game::run_to_end(con);
     host.silence();
+    if (end == platform::EndReason::kBlocked) front_end->after_demo();
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  // Why the sound card stayed silent, if it did: said once the terminal is restored.
+  const int ending_signal = front_end->ending_signal();
+  // Why the sound card stayed silent, if it did: said once the front end is restored.
   const std::string no_sound = sound_card ? sound_card->wait_open() : std::string();
   sound_card.reset();
-  if (terminal) terminal->restore();
-  terminal.reset();
-  window.reset();
+  front_end->restore();
+  front_end.reset();
 
   if (!failure.empty()) {
     std::fprintf(stderr, "zmyrk: %s\n", failure.c_str());

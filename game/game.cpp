@@ -117,6 +117,15 @@ void run(platform::Console& con, const TickHook& hook) {
   con.delay(1);
 }
 
+platform::EndReason run_to_end(platform::Console& con, const TickHook& hook) {
+  try {
+    run(con, hook);
+  } catch (const platform::RunEnded& ended) {
+    return ended.reason;
+  }
+  return platform::EndReason::kExit;
+}
+
 void run(platform::Console& con) {
   run(con, TickHook{});
 }

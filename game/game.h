@@ -11,5 +11,8 @@ namespace game {
 void run(platform::Console& con);
 // The same, calling hook after every completed tick of play (tests, fuzzing).
 void run(platform::Console& con, const TickHook& hook);
+// Runs the game to its end and says how it ended: EndReason::kExit when the game's main
+// returned, else the reason it was ended early with (platform::RunEnded).
+platform::EndReason run_to_end(platform::Console& con, const TickHook& hook = {});
 
 }  // namespace game

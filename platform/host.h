@@ -25,6 +25,19 @@ enum class EndReason { kExit, kBreak, kBlocked, kSignal, kHangup, kQuit };
 struct RunEnded {
   EndReason reason;
 };
+// How a run ended as the replay tool and the web page tell it: "exit" (the game's own exit, or
+// a way out that means the same), "break" (the break check), "blocked" (anything else: a key
+// that never comes, a script played out, a run cut short).
+constexpr const char* end_name(EndReason reason) {
+  switch (reason) {
+    case EndReason::kExit:
+      return "exit";
+    case EndReason::kBreak:
+      return "break";
+    default:
+      return "blocked";
+  }
+}
 
 class Host {
  public:

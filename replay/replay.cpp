@@ -15,12 +15,7 @@ Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t sta
 }
 
 void play(Result& result, const game::TickHook& hook) {
-  result.end = "exit";
-  try {
-    game::run(*result.console, hook);
-  } catch (const platform::RunEnded& ended) {
-    result.end = ended.reason == platform::EndReason::kBreak ? "break" : "blocked";
-  }
+  result.end = platform::end_name(game::run_to_end(*result.console, hook));
 }
 
 namespace {

@@ -448,12 +448,7 @@ GameRecord play_game(const GameOptions& o) {
     if (dir != s.newnap) feed(arrow(dir), 0);
   };
 
-  rec.end = "exit";
-  try {
-    game::run(con, hook);
-  } catch (const platform::RunEnded& ended) {
-    rec.end = ended.reason == platform::EndReason::kBreak ? "break" : "blocked";
-  }
+  rec.end = platform::end_name(game::run_to_end(con, hook));
   if (rec.game_over) ++rec.crashes;  // the last crash leaves no tick behind it
   rec.virtual_ms = host.clock_ms();
   rec.plans = bot.plans();

@@ -235,10 +235,7 @@ int main(int argc, char** argv) {
     }
     if (dir != s.newnap) feed(bot::arrow(dir));
   };
-  try {
-    game::run(con, hook);
-  } catch (const platform::RunEnded&) {
-  }
+  game::run_to_end(con, hook);
   host.on_starve = nullptr;
 
   if (stop && !reached) {

@@ -60,12 +60,10 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds) {
   if (g_game && g_game->running) return;
   g_game = std::make_unique<LiveGame>(static_cast<std::uint32_t>(start_seconds));
   LiveGame& game = *g_game;
-  int ending = web::kEndExit;
-  try {
-    game::run(game.console);
-  } catch (const platform::RunEnded& ended) {
-    ending = ended.reason == platform::EndReason::kBreak ? web::kEndBreak : web::kEndBlocked;
-  }
+  const platform::EndReason reason = game::run_to_end(game.console);
+  const int ending = reason == platform::EndReason::kExit    ? web::kEndExit
+                     : reason == platform::EndReason::kBreak ? web::kEndBreak
+                                                             : web::kEndBlocked;
   game.host.silence();
   game.running = false;
   zmyrk_web_ended(ending);

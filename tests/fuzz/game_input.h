@@ -203,7 +203,7 @@ inline void play(replay::Result& result, const Start& start, const game::TickHoo
       }
     }
   } catch (const platform::RunEnded& ended) {
-    result.end = ended.reason == platform::EndReason::kBreak ? "break" : "blocked";
+    result.end = platform::end_name(ended.reason);
   }
 }
 

@@ -1,0 +1,34 @@
+#include "platform/terminal/front_end.h"
+
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminal.h"
+
+namespace platform::terminal {
+namespace {
+
+class TerminalFrontEnd final : public live::FrontEnd {
+ public:
+  bool start(std::string& why_not) override {
+    terminal_ = Terminal::start(why_not);
+    return terminal_ != nullptr;
+  }
+  live::Display& display() override { return *terminal_; }
+  live::KeySource& keys() override { return *terminal_; }
+  void restore() override {
+    if (terminal_) terminal_->restore();
+  }
+  int ending_signal() const override { return terminal::ending_signal(); }
+
+ private:
+  std::unique_ptr<Terminal> terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<live::FrontEnd> open_front_end(const live::FrontEndOptions&, std::string& why_not) {
+  why_not = terminal_unusable();
+  if (!why_not.empty()) return nullptr;
+  return std::make_unique<TerminalFrontEnd>();
+}
+
+}  // namespace platform::terminal
