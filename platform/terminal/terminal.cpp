@@ -110,8 +110,9 @@ void Terminal::check_signals() const {
 
 void Terminal::update_size() {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != terminal::tty::lines() || ws.ws_col != terminal::tty::columns()))
+  // Asked every time, and the painter told even when curses knows the size already: curses'
+  // refresh after endwin (a suspend's fg) takes a new size of its own accord.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     terminal::tty::resize(ws.ws_row, ws.ws_col);
   lines_ = terminal::tty::lines();
   columns_ = terminal::tty::columns();

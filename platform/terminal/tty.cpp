@@ -84,7 +84,7 @@ int columns() {
   return COLS;
 }
 void resize(int lines, int columns) {
-  resizeterm(lines, columns);
+  if (lines != LINES || columns != COLS) resizeterm(lines, columns);
   g_painter->resize(lines, columns);
 }
 

@@ -27,28 +27,6 @@ storm() {
   tm "$@" resize-window -t game -x 100 -y 30
 }
 
-# The level screen as it must look at 100 x 30, whatever the snake and the crabs: blank around
-# it, the frame's edges whole, nothing inside it but the snake, crabs and blanks. (One character
-# per cell first: every non-ASCII glyph becomes #.)
-level_screen_whole() {
-  pane | sed 's/[^ -~]/#/g' | awk -v top=$TOP -v left=$LEFT '
-    function blank(s) { return s ~ /^ *$/ }
-    {
-      row = NR - top
-      if (row < 1 || row > 25) { if (!blank($0)) bad = bad " outside:" NR; next }
-      if (!blank(substr($0, 1, left)) || !blank(substr($0, left + 81))) bad = bad " margin:" row
-      cells = substr($0, left + 1, 80)
-      if (row == 1 || row == 24) {
-        if (substr(cells, 2, 78) !~ /^#+$/) bad = bad " edge:" row
-      } else if (row < 25) {
-        if (substr(cells, 1, 1) != "#" || substr(cells, 80, 1) != "#") bad = bad " side:" row
-        if (substr(cells, 2, 78) !~ /^[ :#]*$/) bad = bad " inside:" row
-      }
-    }
-    END { if (NR != 30) bad = bad " lines:" NR; if (bad != "") { print bad; exit 1 } }' \
-    >"$WORK/screen.faults"
-}
-
 # Only the prompt on the screen.
 prompt_screen_whole() {
   [ "$(pane | grep -c '[^ ]')" = 1 ] && screen_text 10 30 "Сложнасть (1-9) ?"

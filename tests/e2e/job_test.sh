@@ -3,9 +3,11 @@
 # no game time passed while it was stopped. Ctrl+\ ends it at once, restored, with status 0.
 # Neither key ever reaches the game.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/stages.sh"
 
-# The game under an interactive shell, which stops and continues it as a job; the script around
-# it notes its pid, its status and the terminal's modes before and after.
+# start_job [columns] [rows]: the game under an interactive shell, which stops and continues it
+# as a job; the script around it notes its pid, its status and the terminal's modes before and
+# after.
 start_job() {
   rm -f "$WORK/status" "$WORK/pid" "$WORK/stderr" "$WORK/stty.before" "$WORK/stty.after" \
     "$WORK/rec.keys"
@@ -16,7 +18,7 @@ echo \$? >"$WORK/status"
 stty -a >"$WORK/stty.after"
 JOB
   tm kill-session -t game >/dev/null 2>&1
-  tm new-session -d -s game -x 100 -y 30 "env -u ENV PS1='$ ' sh -i" ||
+  tm new-session -d -s game -x "${1:-100}" -y "${2:-30}" "env -u ENV PS1='$ ' sh -i" ||
     fail "tmux cannot start a session"
   wait_until "the shell's prompt" pane_has '$'
   tm send-keys -t game "sh $WORK/job.sh" Enter
@@ -50,6 +52,26 @@ wait_until "the game to end" game_ended
 [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status") after the suspend, want 0"
 diff "$WORK/stty.before" "$WORK/stty.after" >/dev/null || fail "terminal modes differ after the game"
 
+# Resized while stopped: after fg the game takes the new size afresh and draws everything at its
+# new place, on a cleared screen; too small for it, the notice stands alone.
+TOP=0 LEFT=0
+start_job 80 25
+into_play 5 1
+tm send-keys -t game C-z
+wait_until "the game to stop" stopped
+tm resize-window -t game -x 100 -y 30
+TOP=2 LEFT=10
+tm send-keys -t game "fg" Enter
+wait_until "the level screen whole at 100 x 30 after fg" level_screen_whole
+tm send-keys -t game C-z
+wait_until "the game to stop again" stopped
+tm resize-window -t game -x 60 -y 20
+tm send-keys -t game "fg" Enter
+notice_alone() { [ "$(pane | grep -c '[^ ]')" = 4 ] && pane_has "60 x 20, the game needs 80 x 25"; }
+wait_until "the notice alone at 60 x 20 after fg" notice_alone
+tm send-keys -t game Escape
+wait_until "the game to end" game_ended
+
 # SIGTSTP from outside, at the intro's key wait: the same, and the key wait still waits.
 start_job
 wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
@@ -73,7 +95,6 @@ diff "$WORK/stty.before" "$WORK/stty.after" >/dev/null || fail "terminal modes d
 
 # Ctrl+\ at every stage of the plain run, and Ctrl+Z where nobody could continue the game (its
 # process group orphaned: the stop is dropped, as the terminal's own would be) changes nothing.
-. "$(dirname "$0")/stages.sh"
 for stage in intro prompt gate play crash; do
   "stage_$stage"
   [ "$stage" = intro ] && {
