@@ -16,6 +16,7 @@
 #include "platform/cli/options.h"
 #include "platform/console.h"
 #include "platform/live/front_end.h"
+#include "platform/live/kept_games.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
@@ -56,11 +57,12 @@ int usage_error(const std::string& why) {
 struct FrontEndRow {
   const char* option;  // its long option's name ("window" for --window); null for the default
   platform::live::OpenFrontEnd open;
-  bool draws_picture;  // the VGA picture: --aspect applies
+  bool draws_picture;     // the VGA picture: --aspect applies
+  const char* played_in;  // what a recording says the game was played in
 };
 constexpr FrontEndRow kFrontEnds[] = {
-    {nullptr, platform::terminal::open_front_end, false},
-    {"window", platform::window::open_front_end, true},
+    {nullptr, platform::terminal::open_front_end, false, "the terminal"},
+    {"window", platform::window::open_front_end, true, "a window"},
 };
 
 struct Options {
@@ -71,14 +73,23 @@ struct Options {
   std::optional<std::string> demo;
 };
 
-// A demo's script and the start second it was recorded at (0 when it does not say).
+// A demo's script, the start second it was recorded at (0 when it does not say) and its screen
+// lines.
 struct Demo {
+  std::string path;
   std::vector<platform::script::ScriptedKey> keys;
   std::uint32_t start_seconds = 0;
+  std::vector<platform::script::ScreenMark> marks;
 };
 
-// Reads a demo's script; a one-line reason when it cannot be played.
-std::optional<Demo> read_demo(const std::string& path, std::string& why) {
+// Reads a demo's script ("last": the newest kept game); a one-line reason when it cannot be
+// played.
+std::optional<Demo> read_demo(std::string path, std::string& why) {
+  if (path == platform::live::kLastGame) {
+    const auto last = platform::live::last_kept_game(why);
+    if (!last) return std::nullopt;
+    path = *last;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     why = "cannot open " + path;
@@ -87,13 +98,14 @@ std::optional<Demo> read_demo(const std::string& path, std::string& why) {
   std::stringstream text;
   text << file.rdbuf();
   Demo demo;
+  demo.path = path;
   std::string first;
   std::getline(text, first);
   demo.start_seconds = platform::live::recorded_start_seconds(first).value_or(0);
   text.clear();
   text.seekg(0);
   std::string error;
-  if (!platform::script::parse_key_script(text, demo.keys, error)) {
+  if (!platform::script::parse_key_script(text, demo.keys, error, &demo.marks)) {
     why = path + ": " + error;
     return std::nullopt;
   }
@@ -167,9 +179,11 @@ int main(int argc, char** argv) {
   // keeps that second, a demo plays at the one it was recorded at.
   const std::uint32_t start_seconds =
       demo ? demo->start_seconds : static_cast<std::uint32_t>(std::time(nullptr));
+  const std::string made_by =
+      std::string("zmyrk ") + ZMYRK_VERSION + " in " + options.front_end->played_in;
   std::unique_ptr<platform::live::FileRecorder> recorder;
   if (options.record) {
-    recorder = platform::live::FileRecorder::create(*options.record, start_seconds, why);
+    recorder = platform::live::FileRecorder::create(*options.record, start_seconds, made_by, why);
     if (!recorder) {
       std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
       return 1;
@@ -185,6 +199,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::live::KeySource& keyboard = front_end->keys();
+  // Every game played is kept (a demo is no new game); --record writes its own file besides.
+  std::optional<platform::live::KeptGame> kept;
+  std::string not_kept;  // said after the game
+  if (!demo) {
+    const std::string folder = platform::live::games_folder(not_kept);
+    if (!folder.empty()) kept.emplace(folder, start_seconds, made_by);
+  }
+  std::optional<platform::live::DemoCheck> demo_check;
+  if (demo) demo_check.emplace(std::move(demo->marks));
+  platform::live::KeyRecorders recorders;
+  recorders.add(recorder.get());
+  recorders.add(kept ? kept->recorder() : nullptr);
+  recorders.add(demo_check ? &*demo_check : nullptr);
 
   std::string failure;
   try {
@@ -194,7 +221,7 @@ int main(int argc, char** argv) {
         .display = front_end->display(),
         .keys = demo_keys ? static_cast<platform::live::KeySource&>(*demo_keys) : keyboard,
         .speaker = sound_card.get(),
-        .recorder = recorder.get(),
+        .recorder = &recorders,
         .start_seconds = start_seconds,
     });
     platform::Console con(host);
@@ -203,6 +230,11 @@ int main(int argc, char** argv) {
     // that signal once the front end is restored.
     const platform::EndReason end = game::run_to_end(con);
     host.silence();
+    // A demo that played to its end, not one stopped from the keyboard: a screen line it never
+    // reached went elsewhere too.
+    if (demo_check && (end == platform::EndReason::kBlocked || end == platform::EndReason::kBreak ||
+                       (end == platform::EndReason::kExit && !demo_keys->stopped())))
+      demo_check->check().ended(host.clock_ms());
     if (end == platform::EndReason::kBlocked) front_end->after_demo();
   } catch (const std::exception& e) {
     failure = e.what();
@@ -220,6 +252,9 @@ int main(int argc, char** argv) {
   }
   if (recorder && !recorder->failure().empty())
     std::fprintf(stderr, "zmyrk: %s\n", recorder->failure().c_str());
+  if (kept) not_kept = kept->finish();
+  if (!not_kept.empty())
+    std::fprintf(stderr, "zmyrk: nothing was kept of this game: %s\n", not_kept.c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (!no_sound.empty())
     std::fprintf(stderr, "zmyrk: played without sound: %s\n", no_sound.c_str());
@@ -228,6 +263,12 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     std::signal(ending_signal, SIG_DFL);
     std::raise(ending_signal);
+  }
+  if (demo_check && demo_check->check().divergence()) {
+    std::fprintf(
+        stderr, "zmyrk: %s\n",
+        platform::script::divergence_text(demo->path, *demo_check->check().divergence()).c_str());
+    return 3;
   }
   return 0;
 }

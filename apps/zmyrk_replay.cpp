@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/cli/options.h"
+#include "platform/live/kept_games.h"
 #include "replay/png.h"
 #include "replay/replay.h"
 #include "replay/svg.h"
@@ -30,15 +32,7 @@ struct Run {
   int scale = 1;  // --scale, for the outputs that take it
 };
 
-// A length of virtual time as hours:minutes:seconds.milliseconds.
-std::string clock_text(std::uint64_t ms) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%llu:%02u:%02u.%03u",
-                static_cast<unsigned long long>(ms / 3'600'000),
-                static_cast<unsigned>(ms / 60'000 % 60), static_cast<unsigned>(ms / 1000 % 60),
-                static_cast<unsigned>(ms % 1000));
-  return buf;
-}
+using platform::script::clock_text;
 
 // Each writer makes its file at path from the run: an empty string, or why it could not (one
 // line, naming the file).
@@ -101,9 +95,11 @@ std::string usage() {
 
 std::string help() {
   std::string text = usage() +
-                     "\nPlays the key script SCRIPT (standard input when none or -) and prints "
-                     "the end state as JSON.\n"
-                     "  --time SECONDS  the calendar second the game starts at (default 0)\n";
+                     "\nPlays the key script SCRIPT (standard input when none or -; last: the "
+                     "newest game zmyrk kept) and prints the end state as JSON; a recording "
+                     "whose screen lines do not hold says where on standard error (status 3).\n"
+                     "  --time SECONDS  the calendar second the game starts at (default: the "
+                     "recording's own, else 0)\n";
   for (const Output& o : kOutputs) {
     std::string option = std::string("  --") + o.option + " FILE";
     option.resize(18, ' ');
@@ -156,7 +152,7 @@ std::optional<int> parse_scale(std::string_view text) {
 
 int main(int argc, char** argv) {
   namespace cli = platform::cli;
-  std::uint32_t seconds = 0;
+  std::optional<std::uint32_t> seconds;
   std::optional<int> scale;
   std::optional<std::string> script_path;
   std::optional<std::string> paths[std::size(kOutputs)];
@@ -215,31 +211,44 @@ int main(int argc, char** argv) {
   if (scale && !scaled)
     return fail("--scale enlarges the " + scaled_outputs() + " picture; there is none");
 
-  std::vector<platform::script::ScriptedKey> keys;
+  // "last": the newest game zmyrk kept.
   std::string error;
-  bool parsed = false;
+  if (script_path == platform::live::kLastGame) {
+    script_path = platform::live::last_kept_game(error);
+    if (!script_path) return fail(error);
+  }
+  std::string text;
   if (!script_path || *script_path == "-") {
-    parsed = platform::script::parse_key_script(std::cin, keys, error);
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) return fail("cannot read the script from standard input");
   } else {
-    std::ifstream file(*script_path);
-    if (!file) {
-      std::cerr << "zmyrk-replay: cannot open " << *script_path << "\n";
-      return 2;
-    }
-    parsed = platform::script::parse_key_script(file, keys, error);
+    std::ifstream file(*script_path, std::ios::binary);
+    if (!file) return fail("cannot open " + *script_path);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return fail("cannot read " + *script_path);
   }
-  if (!parsed) {
-    std::cerr << "zmyrk-replay: " << script_path.value_or("<stdin>") << ": " << error << "\n";
-    return 2;
-  }
+  const std::string name = script_path && *script_path != "-" ? *script_path : "<stdin>";
+  std::vector<platform::script::ScriptedKey> keys;
+  std::vector<platform::script::ScreenMark> marks;
+  if (!platform::script::parse_key_script(text, keys, error, &marks))
+    return fail(name + ": " + error);
+  // Without --time, a recording's own start second (its first line says it), else 0.
+  if (!seconds)
+    seconds =
+        platform::live::recorded_start_seconds(std::string_view(text).substr(0, text.find('\n')));
 
   // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
-  const auto result = replay::run(std::move(keys), static_cast<std::int32_t>(seconds));
+  const auto result = replay::run(std::move(keys), static_cast<std::int32_t>(seconds.value_or(0)),
+                                  std::move(marks));
   const Run run{result, scale.value_or(1)};
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (!paths[i]) continue;
     if (const std::string why = kOutputs[i].write(*paths[i], run); !why.empty()) return fail(why);
   }
   std::cout << replay::to_json(result);
+  if (const auto& went = result.host->screen_check().divergence()) {
+    std::cerr << "zmyrk-replay: " << platform::script::divergence_text(name, *went) << "\n";
+    return 3;
+  }
   return 0;
 }

@@ -7,15 +7,18 @@
 
 namespace replay {
 
-Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds) {
+Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds,
+               std::vector<platform::script::ScreenMark> marks) {
   Result result;
-  result.host = std::make_unique<platform::script::ScriptHost>(std::move(keys), start_seconds);
+  result.host = std::make_unique<platform::script::ScriptHost>(std::move(keys), start_seconds,
+                                                               std::move(marks));
   result.console = std::make_unique<platform::Console>(*result.host);
   return result;
 }
 
 void play(Result& result, const game::TickHook& hook) {
   result.end = platform::end_name(game::run_to_end(*result.console, hook));
+  result.host->screen_check().ended(result.host->clock_ms());
 }
 
 namespace {

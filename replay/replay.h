@@ -19,12 +19,15 @@ struct Result {
   std::unique_ptr<platform::Console> console;
 };
 
-// A fresh host and console for a script, before the game has run.
-Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds = 0);
+// A fresh host and console for a script, before the game has run; with a recording's screen
+// lines, each is checked as the game takes its keys (host->screen_check()).
+Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds = 0,
+               std::vector<platform::script::ScreenMark> marks = {});
 // Plays the game from the first screen until it returns or the script runs dry.
 void play(Result& result, const game::TickHook& hook = {});
-inline Result run(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds = 0) {
-  Result result = prepare(std::move(keys), start_seconds);
+inline Result run(std::vector<platform::script::ScriptedKey> keys, std::int32_t start_seconds = 0,
+                  std::vector<platform::script::ScreenMark> marks = {}) {
+  Result result = prepare(std::move(keys), start_seconds, std::move(marks));
   play(result);
   return result;
 }

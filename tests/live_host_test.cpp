@@ -95,10 +95,13 @@ struct FakeSpeaker final : platform::live::SpeakerSink {
 };
 
 struct FakeRecorder final : platform::live::KeyRecorder {
-  void keys(std::uint64_t clock_ms, std::span<const Key> keys) override {
+  void keys(std::uint64_t clock_ms, std::span<const Key> keys,
+            const screen::Buffer& shown) override {
     batches.push_back({clock_ms, std::vector<Key>(keys.begin(), keys.end())});
+    screens.push_back(shown);
   }
   std::vector<std::pair<std::uint64_t, std::vector<Key>>> batches;
+  std::vector<screen::Buffer> screens;  // as each batch was taken
 };
 
 struct Rig {
@@ -288,22 +291,26 @@ TEST(Recording, TheHeaderNamesTheReplayAndTheFileIsNeverWrittenOver) {
   std::remove(path.c_str());
   std::string why;
   {
-    auto recorder = platform::live::FileRecorder::create(path, 42, why);
+    auto recorder = platform::live::FileRecorder::create(path, 42, "zmyrk 9.9 in a test", why);
     ASSERT_NE(recorder, nullptr) << why;
     const std::vector<Key> keys = {plain('5'), kUp, kEsc, plain(' ')};
-    recorder->keys(1200, keys);
+    recorder->keys(1200, keys, screen::Buffer{});
   }
-  EXPECT_EQ(platform::live::FileRecorder::create(path, 42, why), nullptr);
+  EXPECT_EQ(platform::live::FileRecorder::create(path, 42, "zmyrk", why), nullptr);
   EXPECT_NE(why.find("already exists"), std::string::npos) << why;
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "# zmyrk-replay --time 42 " + path + "\n1200 5 up esc space\n");
+  // 3a8b93be: the CRC-32 of 4000 zero bytes.
+  EXPECT_EQ(text.str(), "# zmyrk-replay --time 42 " + path +
+                            "\n# recorded by zmyrk 9.9 in a test\n# screen 3a8b93be\n"
+                            "1200 5 up esc space\n");
   std::remove(path.c_str());
 }
 
 // A whole game live, on fake time, with keys typed at odd moments (sub-millisecond, mid-tick,
-// during tunes, a flood): the replay of its recording ends on the very same screen and clock.
+// during tunes, a flood): the replay of its recording ends on the very same screen and clock,
+// and takes every batch of keys on the very screen the live game took it on.
 TEST(LiveHost, AWholeLiveGameReplaysFromItsRecordingToTheSameEnd) {
   Rig r;
   std::uint64_t t = r.t0;
@@ -327,11 +334,17 @@ TEST(LiveHost, AWholeLiveGameReplaysFromItsRecordingToTheSameEnd) {
   } catch (const platform::RunEnded&) {
   }
   std::vector<platform::script::ScriptedKey> script;
-  for (const auto& [clock_ms, keys] : r.recorder.batches)
+  std::vector<platform::script::ScreenMark> marks;
+  for (std::size_t b = 0; b < r.recorder.batches.size(); ++b) {
+    const auto& [clock_ms, keys] = r.recorder.batches[b];
+    marks.push_back({script.size(), platform::script::screen_crc(r.recorder.screens[b]),
+                     static_cast<int>(b + 1)});
     for (const Key& key : keys) script.push_back({clock_ms, key});
+  }
   ASSERT_GT(script.size(), 50u) << "the game took too few keys to prove anything";
-  const auto replayed = replay::run(std::move(script), 100);
+  const auto replayed = replay::run(std::move(script), 100, std::move(marks));
   EXPECT_EQ(replayed.end, "exit") << "Escape in play ends both";
+  EXPECT_EQ(replayed.host->screen_check().divergence(), std::nullopt);
   EXPECT_EQ(replayed.host->clock_ms(), r.host.clock_ms());
   EXPECT_EQ(replayed.console->cells().bytes, live.cells().bytes);
 }

@@ -56,7 +56,11 @@ bool LiveHost::take_keys(KeyQueue& queue) {
   keys_.take(clock_ms_, taken_);
   polled_at_ms_ = clock_ms_;
   if (taken_.empty()) return false;
-  if (recorder_ != nullptr) recorder_->keys(clock_ms_, taken_);
+  if (recorder_ != nullptr) {
+    // The console presents before every poll, so the last view is the screen they come to.
+    static const screen::Buffer kNothingShown{};
+    recorder_->keys(clock_ms_, taken_, shown_ ? shown_->cells : kNothingShown);
+  }
   for (const Key& key : taken_) queue.push(key);  // a full queue drops it, as the old keyboard did
   return true;
 }

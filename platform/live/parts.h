@@ -74,10 +74,12 @@ class SpeakerSink {
 
 // Told every batch of keys the core takes, with the game clock they were stamped with, before
 // they join the queue (keys a full queue drops included): enough to replay the game exactly.
+// `shown` is the screen as the game took them, for a recording to check itself by.
 class KeyRecorder {
  public:
   virtual ~KeyRecorder() = default;
-  virtual void keys(std::uint64_t clock_ms, std::span<const Key> keys) = 0;
+  virtual void keys(std::uint64_t clock_ms, std::span<const Key> keys,
+                    const screen::Buffer& shown) = 0;
 };
 
 }  // namespace platform::live

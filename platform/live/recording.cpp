@@ -44,7 +44,7 @@ std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line)
 
 std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
                                                    std::uint32_t start_seconds,
-                                                   std::string& why_not) {
+                                                   std::string_view made_by, std::string& why_not) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     why_not = errno == EEXIST ? path + " already exists (a recording is never written over)"
@@ -52,9 +52,11 @@ std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
     return nullptr;
   }
   std::unique_ptr<FileRecorder> recorder(new FileRecorder(fd));
-  recorder->write_line(recording_header(start_seconds, path));
+  recorder->write_line(recording_header(start_seconds, path) + "\n# recorded by " +
+                       std::string(made_by));
   if (!recorder->failure_.empty()) {
     why_not = recorder->failure_;
+    ::unlink(path.c_str());  // ours: made just now, and never a whole recording
     return nullptr;
   }
   return recorder;
@@ -79,8 +81,10 @@ void FileRecorder::write_line(const std::string& text) {
   }
 }
 
-void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys) {
-  std::string line = std::to_string(clock_ms);
+void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys,
+                        const screen::Buffer& shown) {
+  // One write for both lines: a recording cut short never ends on a screen line.
+  std::string line = script::screen_line(shown) + "\n" + std::to_string(clock_ms);
   for (const Key& key : keys) line += " " + script::key_token(key);
   write_line(line);
 }
@@ -89,7 +93,10 @@ void ScriptKeys::watch_keyboard() {
   typed_.clear();
   keyboard_.take(0, typed_);
   for (const Key& key : typed_)
-    if (!key.extended && (key.code == 27 || key.code == 3)) throw RunEnded{EndReason::kExit};
+    if (!key.extended && (key.code == 27 || key.code == 3)) {
+      stopped_ = true;
+      throw RunEnded{EndReason::kExit};
+    }
 }
 
 void ScriptKeys::take(std::uint64_t clock_ms, std::vector<Key>& out) {

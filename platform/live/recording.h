@@ -1,5 +1,10 @@
 // Recordings and demos: a live game's keys written as a key script as they are taken, and a key
 // script played back live.
+//
+//   # zmyrk-replay --time 1798204187 game.keys      <- the command that replays it
+//   # recorded by zmyrk 1.2.0 in the terminal       <- what made it
+//   # screen 5e0c8f1a                               <- the screen as the next keys were taken
+//   2113 space
 #pragma once
 
 #include <cstdint>
@@ -11,6 +16,7 @@
 
 #include "platform/live/parts.h"
 #include "platform/script/key_script.h"
+#include "platform/script/screen_check.h"
 
 namespace platform::live {
 
@@ -19,20 +25,22 @@ std::string recording_header(std::uint32_t start_seconds, std::string_view path)
 // N of a first line that holds "--time N" (a recording's), or nothing.
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
 
-// Writes each batch of keys as one line of a key script ("CLOCK KEY KEY ..."), straight to the
-// file with no buffer of ours, so a crash, a signal or a closed terminal loses nothing already
-// played.
+// Writes each batch of keys as one line of a key script ("CLOCK KEY KEY ..."), after the screen
+// line that checks it, straight to the file with no buffer of ours, so a crash, a signal or a
+// closed terminal loses nothing already played.
 class FileRecorder final : public KeyRecorder {
  public:
-  // Creates the file, never over an existing one, and writes the header; null with a one-line
-  // reason when it cannot.
+  // Creates the file, never over an existing one, and writes the two header lines, the second
+  // "# recorded by MADE_BY" (say "zmyrk 1.2.0 in the terminal"); null with a one-line reason
+  // when it cannot.
   static std::unique_ptr<FileRecorder> create(const std::string& path, std::uint32_t start_seconds,
-                                              std::string& why_not);
+                                              std::string_view made_by, std::string& why_not);
   ~FileRecorder() override;
   FileRecorder(const FileRecorder&) = delete;
   FileRecorder& operator=(const FileRecorder&) = delete;
 
-  void keys(std::uint64_t clock_ms, std::span<const Key> keys) override;
+  void keys(std::uint64_t clock_ms, std::span<const Key> keys,
+            const screen::Buffer& shown) override;
   // Why a write failed (the disk full, say), or empty: the game goes on, the caller says so
   // after it.
   const std::string& failure() const { return failure_; }
@@ -43,6 +51,36 @@ class FileRecorder final : public KeyRecorder {
 
   int fd_;
   std::string failure_;
+};
+
+// Several recorders told the same keys: the --record file, the kept game, a demo's check.
+class KeyRecorders final : public KeyRecorder {
+ public:
+  void add(KeyRecorder* recorder) {
+    if (recorder != nullptr) list_.push_back(recorder);
+  }
+  void keys(std::uint64_t clock_ms, std::span<const Key> keys,
+            const screen::Buffer& shown) override {
+    for (KeyRecorder* recorder : list_) recorder->keys(clock_ms, keys, shown);
+  }
+
+ private:
+  std::vector<KeyRecorder*> list_;
+};
+
+// A demo's screen lines checked as it plays: told the keys the core takes from ScriptKeys, which
+// are the script's own, in its order.
+class DemoCheck final : public KeyRecorder {
+ public:
+  explicit DemoCheck(std::vector<script::ScreenMark> marks) : check_(std::move(marks)) {}
+  void keys(std::uint64_t clock_ms, std::span<const Key> keys,
+            const screen::Buffer& shown) override {
+    check_.taken(clock_ms, keys.size(), shown);
+  }
+  script::ScreenCheck& check() { return check_; }
+
+ private:
+  script::ScreenCheck check_;
 };
 
 // A key script played live: its keys come at their clock values, and the keyboard under it only
@@ -56,6 +94,8 @@ class ScriptKeys final : public KeySource {
   void wait(std::uint64_t deadline_ns) override;
   std::optional<std::uint64_t> next_due_ms() const override;
   bool more_to_come() const override { return next_ < script_.size(); }
+  // True once the keyboard has ended the demo.
+  bool stopped() const { return stopped_; }
 
  private:
   // Throws RunEnded{kExit} when the keyboard has given Escape or Ctrl+C.
@@ -65,6 +105,7 @@ class ScriptKeys final : public KeySource {
   std::size_t next_ = 0;
   KeySource& keyboard_;
   std::vector<Key> typed_;
+  bool stopped_ = false;
 };
 
 }  // namespace platform::live

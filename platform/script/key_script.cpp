@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <istream>
 #include <iterator>
 
@@ -42,6 +43,16 @@ std::optional<std::uint64_t> parse_number(std::string_view text, std::uint64_t m
   return value;
 }
 
+// The sum of a "# screen XXXXXXXX" line, its first token "#" already read.
+std::optional<std::uint32_t> screen_mark(std::string_view screen, std::string_view hex,
+                                         std::string_view rest) {
+  if (screen != "screen" || hex.size() != 8 || !rest.empty()) return std::nullopt;
+  std::uint32_t crc = 0;
+  const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), crc, 16);
+  if (ec != std::errc{} || end != hex.data() + hex.size()) return std::nullopt;
+  return crc;
+}
+
 }  // namespace
 
 std::optional<Key> key_from_token(std::string_view token) {
@@ -68,12 +79,23 @@ std::string key_token(Key key) {
   return "code:" + std::to_string(key.code);
 }
 
-bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error) {
+std::string clock_text(std::uint64_t ms) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%llu:%02u:%02u.%03u",
+                static_cast<unsigned long long>(ms / 3'600'000),
+                static_cast<unsigned>(ms / 60'000 % 60), static_cast<unsigned>(ms / 1000 % 60),
+                static_cast<unsigned>(ms % 1000));
+  return buf;
+}
+
+bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error,
+                      std::vector<ScreenMark>* marks) {
   // Arrival times stay far below any overflow of the virtual clock.
   constexpr std::uint64_t kMaxTime = 1ull << 53;
   constexpr std::string_view kSpace = " \t\n\v\f\r";
   std::uint64_t previous = 0;
   int number = 0;
+  std::optional<ScreenMark> mark;  // a screen line waiting for its key line
   while (!text.empty()) {
     ++number;
     const std::size_t eol = text.find('\n');
@@ -89,6 +111,11 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
       return token;
     };
     std::string_view token = next_token();
+    if (token == "#" && marks != nullptr) {
+      const std::string_view screen = next_token(), hex = next_token(), rest = next_token();
+      if (const auto crc = screen_mark(screen, hex, rest)) mark = ScreenMark{0, *crc, number};
+      continue;
+    }
     if (token.empty() || token[0] == '#') continue;
     const auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why;
@@ -100,6 +127,11 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
     if (*at < previous)
       return fail("time " + std::string(token) + " is before the previous line's");
     previous = *at;
+    if (mark) {
+      mark->first_key = keys.size();
+      marks->push_back(*mark);
+      mark.reset();
+    }
     int count = 0;
     for (token = next_token(); !token.empty(); token = next_token()) {
       const auto key = key_from_token(token);
@@ -112,13 +144,14 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
   return true;
 }
 
-bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error) {
+bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error,
+                      std::vector<ScreenMark>* marks) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
     error = "cannot read the script";
     return false;
   }
-  return parse_key_script(std::string_view(text), keys, error);
+  return parse_key_script(std::string_view(text), keys, error, marks);
 }
 
 }  // namespace platform::script

@@ -2,6 +2,7 @@
 //
 //   # comment
 //   0     right          <- TIME KEY [KEY ...]
+//   # screen 0f1e2d3c    <- a recording's check of the screen before the next line's keys
 //   1200  5 5 up ext:59 code:200
 #pragma once
 
@@ -21,15 +22,30 @@ struct ScriptedKey {
   Key key;
 };
 
+// A "# screen XXXXXXXX" line (8 hex digits, nothing else): the CRC-32 of the screen as it stood
+// when the game took the keys of the key line after it. To anything else it is a comment.
+struct ScreenMark {
+  std::size_t first_key = 0;  // the index of that key line's first key among the script's keys
+  std::uint32_t crc = 0;
+  int line = 0;  // the screen line's own number, from 1
+  friend bool operator==(const ScreenMark&, const ScreenMark&) = default;
+};
+
 // The key a script token names (arrows, extended keys, function keys, named single-code keys,
 // ext:N, code:N, or one printable ASCII character), or nothing for an unknown token.
 std::optional<Key> key_from_token(std::string_view token);
 // The token a script writes for a key (a recording's): key_from_token gives the key back.
 std::string key_token(Key key);
 
-// Parses a whole script. On a malformed line returns false with "line N: why" in error.
-bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error);
+// Parses a whole script. On a malformed line returns false with "line N: why" in error. With
+// marks, the screen lines are gathered too (one with no key line after it is left out).
+bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error,
+                      std::vector<ScreenMark>* marks = nullptr);
 // The same, read from a stream to its end.
-bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error);
+bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error,
+                      std::vector<ScreenMark>* marks = nullptr);
+
+// A moment of the game's clock as a person reads it: hours:minutes:seconds.milliseconds.
+std::string clock_text(std::uint64_t ms);
 
 }  // namespace platform::script

@@ -5,17 +5,25 @@
 
 namespace platform::script {
 
-ScriptHost::ScriptHost(std::vector<ScriptedKey> keys, std::int32_t start_seconds)
-    : keys_(std::move(keys)), start_seconds_(start_seconds) {}
+ScriptHost::ScriptHost(std::vector<ScriptedKey> keys, std::int32_t start_seconds,
+                       std::vector<ScreenMark> marks)
+    : keys_(std::move(keys)), start_seconds_(start_seconds), check_(std::move(marks)) {}
 
 void ScriptHost::present(const ScreenView& view) {
   ++presents_;
+  shown_ = &view.cells;
   if (on_present) on_present(view);
 }
 
 void ScriptHost::poll_keys(KeyQueue& queue) {
+  std::size_t due = next_;
+  while (due < keys_.size() && keys_[due].at_ms <= clock_ms_) ++due;
+  if (due == next_) return;
+  // The console presents before every poll: the screen the keys are taken on.
+  static const screen::Buffer kNothingShown{};
+  check_.taken(clock_ms_, due - next_, shown_ != nullptr ? *shown_ : kNothingShown);
   // Keys that arrive while the queue is full are lost, as on the old keyboard.
-  while (next_ < keys_.size() && keys_[next_].at_ms <= clock_ms_) queue.push(keys_[next_++].key);
+  while (next_ < due) queue.push(keys_[next_++].key);
 }
 
 bool ScriptHost::wait_key(KeyQueue& queue) {

@@ -8,6 +8,7 @@
 
 #include "platform/host.h"
 #include "platform/script/key_script.h"
+#include "platform/script/screen_check.h"
 
 namespace platform::script {
 
@@ -20,7 +21,10 @@ struct ToneCall {
 
 class ScriptHost : public Host {
  public:
-  explicit ScriptHost(std::vector<ScriptedKey> keys, std::int32_t start_seconds = 0);
+  // With marks (a recording's screen lines), each marked line's screen is checked as its keys
+  // are taken.
+  explicit ScriptHost(std::vector<ScriptedKey> keys, std::int32_t start_seconds = 0,
+                      std::vector<ScreenMark> marks = {});
 
   void present(const ScreenView& view) override;
   void poll_keys(KeyQueue& queue) override;
@@ -33,6 +37,8 @@ class ScriptHost : public Host {
   std::uint64_t clock_ms() const { return clock_ms_; }
   const std::vector<ToneCall>& tones() const { return tones_; }
   std::size_t presents() const { return presents_; }
+  ScreenCheck& screen_check() { return check_; }
+  const ScreenCheck& screen_check() const { return check_; }
   // Called on every present with the screen as it stands (invariant checks in tests).
   std::function<void(const ScreenView&)> on_present;
   // Called when a getch finds neither a waiting key nor one left in the script; a driver (a test
@@ -48,6 +54,8 @@ class ScriptHost : public Host {
   std::int32_t start_seconds_;
   std::vector<ToneCall> tones_;
   std::size_t presents_ = 0;
+  const screen::Buffer* shown_ = nullptr;  // the cells of the last present
+  ScreenCheck check_;
 };
 
 }  // namespace platform::script
