@@ -2,8 +2,12 @@
 #include "platform/script/key_script.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <random>
 #include <sstream>
+
+#include "platform/script/screen_check.h"
 
 namespace {
 
@@ -98,6 +102,80 @@ TEST(KeyScript, MalformedLinesAreNamed) {
     EXPECT_FALSE(platform::script::parse_key_script(in, keys, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
   }
+}
+
+// Our one CRC-32 is zlib's, on the screens it sums and on lengths that end mid-word.
+TEST(ScreenSum, IsZlibsCrc32) {
+  std::mt19937 random(7);
+  screen::Buffer cells;
+  for (int round = 0; round < 20; ++round) {
+    for (auto& b : cells.bytes) b = static_cast<std::uint8_t>(random());
+    EXPECT_EQ(platform::script::screen_crc(cells),
+              ::crc32(0, cells.bytes.data(), static_cast<uInt>(cells.bytes.size())));
+    const std::size_t part = random() % cells.bytes.size();
+    EXPECT_EQ(platform::script::crc32(cells.bytes.data(), part),
+              ::crc32(0, cells.bytes.data(), static_cast<uInt>(part)));
+  }
+  EXPECT_EQ(platform::script::screen_line(screen::Buffer{}), "# screen 3a8b93be");
+}
+
+// A screen line counts only as exactly "# screen" and 8 hex digits, and belongs to the key line
+// after it; anything else like it stays a comment.
+TEST(ScreenSum, ScreenLinesMarkTheNextKeyLine) {
+  const std::string text =
+      "# zmyrk-replay --time 5 x\n"
+      "# screen 0000000a\n"
+      "0 space 5\n"
+      "# screen 0000000b\n"
+      "# screen 0000000C\n"  // the later one counts
+      "\n"
+      "100 up\n"
+      "# screen 1234567\n"     // 7 digits
+      "# screen 12345678 x\n"  // more after it
+      "# screen 1234567g\n"
+      "#screen 12345678\n"
+      "200 down\n"
+      "  # screen  deadbeef\n"
+      "300 left\n"
+      "# screen 0000000d\n";  // no key line after it
+  std::vector<platform::script::ScriptedKey> keys;
+  std::vector<platform::script::ScreenMark> marks;
+  std::string error;
+  ASSERT_TRUE(platform::script::parse_key_script(text, keys, error, &marks)) << error;
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(marks, (std::vector<platform::script::ScreenMark>{
+                       {0, 0xa, 2}, {2, 0xc, 5}, {4, 0xdeadbeef, 13}}));
+}
+
+// The first marked line whose screen differs is the one named, however many differ after it; a
+// batch taken at once checks every line it holds; a line never reached differs at the end.
+TEST(ScreenSum, TheCheckNamesTheFirstLineThatDiffers) {
+  screen::Buffer a, b;
+  b.set(3, 4, 'x', 7);
+  const std::uint32_t sum_a = platform::script::screen_crc(a);
+  const std::vector<platform::script::ScreenMark> marks = {
+      {0, sum_a, 2}, {1, sum_a, 4}, {3, sum_a, 6}, {5, sum_a, 8}};
+
+  platform::script::ScreenCheck same(marks);
+  same.taken(10, 1, a);
+  same.taken(20, 4, a);  // lines 4 and 6 at once
+  same.taken(30, 1, a);
+  same.ended(40);
+  EXPECT_EQ(same.divergence(), std::nullopt);
+
+  platform::script::ScreenCheck went(marks);
+  went.taken(10, 1, a);
+  went.taken(20, 2, b);
+  went.taken(30, 2, b);
+  EXPECT_EQ(went.divergence(), (platform::script::Divergence{4, 20}));
+
+  platform::script::ScreenCheck cut(marks);
+  cut.taken(10, 3, a);
+  cut.ended(3'723'456);
+  ASSERT_EQ(cut.divergence(), (platform::script::Divergence{6, 3'723'456}));
+  EXPECT_EQ(platform::script::divergence_text("g.keys", *cut.divergence()),
+            "g.keys: line 6: the game went elsewhere at 1:02:03.456 (the screen is not the one "
+            "recorded)");
 }
 
 }  // namespace
