@@ -20,6 +20,8 @@ STEP=0.05      # seconds between looks at the pane
 PATIENCE=400   # looks before giving up (20 s: CI machines can be slow)
 unset TMUX
 export LC_ALL=C.UTF-8
+# Where the games played are kept: the test's own folder, never the player's.
+STATE=$WORK/state
 
 # No status line: the pane gets all 30 rows. (The script sleeps after the game, so the pane, its
 # last screen and its flags stay to be read.) The server outlives a killed session, or the next
@@ -52,7 +54,7 @@ start_game() {
 stty -a >"$WORK/stty.before"
 # The game's standard error only: the shell's own note of a signal that ended it stays out.
 # No core files: the signal tests end the game by SIGQUIT, SIGXCPU and the like.
-TERM=$term SDL_AUDIODRIVER=dummy sh -c 'ulimit -c 0 2>/dev/null; echo \$\$ >"$WORK/pid"; exec ${GAME_WRAP:-} "$ZMYRK" ${GAME_ARGS:-} 2>"$WORK/stderr"' ${GAME_REDIRECT:-} 2>/dev/null
+TERM=$term SDL_AUDIODRIVER=dummy XDG_STATE_HOME='$STATE' sh -c 'ulimit -c 0 2>/dev/null; echo \$\$ >"$WORK/pid"; exec ${GAME_WRAP:-} "$ZMYRK" ${GAME_ARGS:-} 2>"$WORK/stderr"' ${GAME_REDIRECT:-} 2>/dev/null
 echo \$? >"$WORK/status"
 stty -a >"$WORK/stty.after"
 exec sleep 3600

@@ -44,6 +44,36 @@ seconds=$(echo "$header" | sed -n 's/^# zmyrk-replay --time \([0-9][0-9]*\) .*/\
 [ "$header" = "# zmyrk-replay --time $seconds $keys" ] || fail "the first line is '$header'"
 same_screen "$keys" "$seconds" "recording"
 grep -q '"end": "exit"' "$WORK/replay.json" || fail "the replay did not end by Escape"
+version=$("$ZMYRK" --version | sed 's/^zmyrk //')
+[ "$(sed -n 2p "$keys")" = "# recorded by zmyrk $version in the terminal" ] ||
+  fail "the second line is '$(sed -n 2p "$keys")'"
+# Every key line comes after the screen line that checks it.
+awk 'NR > 2 && !/^#/ && (prev !~ /^# screen [0-9a-f]+$/ || length(prev) != 17) { print NR; exit 1 }
+     { prev = $0 }' "$keys" >"$WORK/unchecked" ||
+  fail "line $(cat "$WORK/unchecked") has no screen line before it"
+# Without --time the replay takes the recording's own start second; every screen line holds.
+"$REPLAY" "$keys" >"$WORK/own.json" 2>"$WORK/own.err" ||
+  fail "the replay of the recording: $(cat "$WORK/own.err")"
+cmp -s "$WORK/own.json" "$WORK/replay.json" || fail "without --time the replay differs"
+# The game was kept as well, the same but for the file named on the first line.
+set -- "$STATE"/zmyrk/games/*.keys
+[ $# -eq 1 ] && [ -f "$1" ] || fail "kept: $(ls -A "$STATE/zmyrk/games" 2>&1)"
+kept=$1
+[ "$(sed 1d "$kept")" = "$(sed 1d "$keys")" ] || fail "the kept game differs from the recording"
+
+# A copy with its last key line (Escape in play) a tick later: the replay goes elsewhere from
+# the screen line before it, and says so after the JSON, with status 3.
+last=$(grep -n -v '^#' "$keys" | tail -n 1 | cut -d: -f1)
+awk -v last="$last" 'NR == last { $1 += 34 } { print }' "$keys" >"$WORK/moved.keys"
+status=0
+"$REPLAY" "$WORK/moved.keys" >"$WORK/moved.json" 2>"$WORK/moved.err" || status=$?
+[ "$status" -eq 3 ] || fail "the moved copy's replay exited $status: $(cat "$WORK/moved.err")"
+grep -q '"end": "exit"' "$WORK/moved.json" ||
+  fail "the moved copy's JSON: $(head -c 300 "$WORK/moved.json")"
+went="$WORK/moved.keys: line $((last - 1)): the game went elsewhere at 0:0[0-9]:[0-9][0-9]\.[0-9]\{3\}"
+went="$went (the screen is not the one recorded)"
+[ "$(wc -l <"$WORK/moved.err")" -eq 1 ] && grep -q "^zmyrk-replay: $went\$" "$WORK/moved.err" ||
+  fail "the moved copy's replay said: $(cat "$WORK/moved.err")"
 
 # A recording is never written over.
 GAME_ARGS="--record $keys"
@@ -57,7 +87,17 @@ GAME_ARGS="--demo $keys"
 start_game
 GAME_ARGS=
 PATIENCE=600 expect_clean_exit 0
+expect_quiet_stderr
 same_screen "$keys" "$seconds" "demo of the recording"
+
+# The moved copy as a demo: played to its end, then the same line, once the terminal is back.
+GAME_ARGS="--demo $WORK/moved.keys"
+start_game
+GAME_ARGS=
+PATIENCE=600 expect_clean_exit 3
+[ "$(wc -l <"$WORK/stderr")" -eq 1 ] && grep -q "^zmyrk: $went\$" "$WORK/stderr" ||
+  fail "the moved copy's demo said: $(cat "$WORK/stderr")"
+[ "$(ls "$STATE/zmyrk/games")" = "$(basename "$kept")" ] || fail "a demo was kept as a game"
 
 # A demo whose script runs out while the game waits for a key ends there, its screen kept.
 printf '0 space\n400 7\n800 2\n1400 up\n' >"$WORK/short.keys"

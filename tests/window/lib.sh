@@ -44,6 +44,8 @@ DISPLAY=:$(cat "$WORK/display")
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
+# Where the games played are kept: the test's own folder, never the player's.
+export XDG_STATE_HOME="$WORK/state"
 # No desktop session around the private server, so no message bus: an address that leads nowhere
 # keeps libdbus (which SDL's video asks for one) from launching a bus of its own for the display.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
