@@ -31,7 +31,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zmyrk [--window [--aspect]] [--mute] [--record FILE | --demo FILE]";
+    "usage: zmyrk [--window [--aspect]] [--mute] [--no-keep] [--record FILE | --demo FILE|last]";
 
 constexpr const char* kHelp =
     "Options:\n"
@@ -41,7 +41,10 @@ constexpr const char* kHelp =
     "  --mute          play without sound (no audio device is opened)\n"
     "  --record FILE   write every key as it is taken to FILE, a new file, as a key script\n"
     "                  that zmyrk-replay (or zmyrk --demo) plays back to the same end\n"
-    "  --demo FILE     play the key script FILE live; Esc or Ctrl+C ends it\n"
+    "  --no-keep       keep no copy of this game (every game is kept otherwise, the newest\n"
+    "                  50, in $XDG_STATE_HOME/zmyrk/games or ~/.local/state/zmyrk/games)\n"
+    "  --demo FILE     play the key script FILE live; Esc or Ctrl+C ends it; \"last\": the\n"
+    "                  newest game kept\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; Ctrl+Z\n"
@@ -69,6 +72,7 @@ struct Options {
   const FrontEndRow* front_end = &kFrontEnds[0];
   bool aspect = false;
   bool mute = false;
+  bool no_keep = false;
   std::optional<std::string> record;
   std::optional<std::string> demo;
 };
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
        }},
       {"aspect", 0, false, flag(options.aspect)},
       {"mute", 0, false, flag(options.mute)},
+      {"no-keep", 0, false, flag(options.no_keep)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
       {"demo", 0, true, file(options.demo, "--demo wants a file name")},
   };
@@ -202,7 +207,7 @@ int main(int argc, char** argv) {
   // Every game played is kept (a demo is no new game); --record writes its own file besides.
   std::optional<platform::live::KeptGame> kept;
   std::string not_kept;  // said after the game
-  if (!demo) {
+  if (!demo && !options.no_keep) {
     const std::string folder = platform::live::games_folder(not_kept);
     if (!folder.empty()) kept.emplace(folder, start_seconds, made_by);
   }

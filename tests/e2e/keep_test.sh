@@ -51,13 +51,25 @@ pane_rows | diff "$WORK/last.rows" - >"$WORK/diff" ||
   fail "the demo of the last game: $(cat "$WORK/diff")"
 [ "$(kept | wc -l)" -eq 2 ] || fail "the demo was kept: $(kept)"
 
+# quit_at_intro: a game quit by Ctrl+\ at its intro, with status 0.
+quit_at_intro() {
+  start_game
+  wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
+  send_bytes '\034'
+  expect_clean_exit 0
+}
+
+# --no-keep: a game of which nothing is kept.
+GAME_ARGS=--no-keep
+quit_at_intro
+GAME_ARGS=
+expect_quiet_stderr
+[ "$(kept | wc -l)" -eq 2 ] || fail "--no-keep kept a game: $(kept)"
+
 # A folder that cannot be made: the game plays, and one line after it says why nothing was kept.
 : >"$WORK/in-the-way"
 STATE=$WORK/in-the-way
-start_game
-wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
-send_bytes '\034'  # Ctrl+\: quit
-expect_clean_exit 0
+quit_at_intro
 why="cannot make $WORK/in-the-way/zmyrk: Not a directory"
 [ "$(cat "$WORK/stderr")" = "zmyrk: nothing was kept of this game: $why" ] ||
   fail "the game that could not be kept said: $(cat "$WORK/stderr")"

@@ -45,4 +45,9 @@ expect_exit 0
 expect_end=$("$REPLAY" --time "$(sed -n '1s/.*--time \([0-9]*\).*/\1/p' "$WORK/rec")" "$WORK/rec" |
   sed -n 's/^{"end": "\([a-z]*\)".*/\1/p')
 [ "$expect_end" = exit ] || fail "the recording replays to the end \"$expect_end\", want \"exit\""
+sed -n 2p "$WORK/rec" | grep -q '^# recorded by zmyrk [0-9.]* in a window$' ||
+  fail "the recording's second line: $(sed -n 2p "$WORK/rec")"
+# Kept as well: the same keys under its own first line.
+set -- "$XDG_STATE_HOME"/zmyrk/games/*.keys
+[ "$(sed 1d "$1")" = "$(sed 1d "$WORK/rec")" ] || fail "the kept game is not the recording: $*"
 echo PASS
