@@ -28,6 +28,18 @@ std::string recording_header(std::uint32_t start_seconds, std::string_view path)
   return "# zmyrk-replay --time " + std::to_string(start_seconds) + " " + shell_word(path);
 }
 
+std::string recording_start(std::uint32_t start_seconds, std::string_view path,
+                            std::string_view made_by) {
+  return recording_header(start_seconds, path) + "\n# recorded by " + std::string(made_by);
+}
+
+std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
+                           const screen::Buffer& shown) {
+  std::string lines = script::screen_line(shown) + "\n" + std::to_string(clock_ms);
+  for (const Key& key : keys) lines += " " + script::key_token(key);
+  return lines;
+}
+
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line) {
   if (first_line.empty() || first_line[0] != '#') return std::nullopt;
   std::istringstream words{std::string(first_line.substr(1))};
@@ -52,8 +64,7 @@ std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
     return nullptr;
   }
   std::unique_ptr<FileRecorder> recorder(new FileRecorder(fd));
-  recorder->write_line(recording_header(start_seconds, path) + "\n# recorded by " +
-                       std::string(made_by));
+  recorder->write_line(recording_start(start_seconds, path, made_by));
   if (!recorder->failure_.empty()) {
     why_not = recorder->failure_;
     ::unlink(path.c_str());  // ours: made just now, and never a whole recording
@@ -84,9 +95,7 @@ void FileRecorder::write_line(const std::string& text) {
 void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys,
                         const screen::Buffer& shown) {
   // One write for both lines: a recording cut short never ends on a screen line.
-  std::string line = script::screen_line(shown) + "\n" + std::to_string(clock_ms);
-  for (const Key& key : keys) line += " " + script::key_token(key);
-  write_line(line);
+  write_line(recording_keys(clock_ms, keys, shown));
 }
 
 void ScriptKeys::watch_keyboard() {

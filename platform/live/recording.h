@@ -22,6 +22,14 @@ namespace platform::live {
 
 // "# zmyrk-replay --time N FILE": the first line of a recording, the command that replays it.
 std::string recording_header(std::uint32_t start_seconds, std::string_view path);
+// The two lines a recording begins with: that command, and "# recorded by MADE_BY" (say
+// "zmyrk 1.2.0 in the terminal"), with no newline after the second.
+std::string recording_start(std::uint32_t start_seconds, std::string_view path,
+                            std::string_view made_by);
+// One batch of keys as a recording holds it: its screen line, then "CLOCK KEY KEY ...", with no
+// newline after the second. Every front end that records writes these, whatever it writes to.
+std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
+                           const screen::Buffer& shown);
 // N of a first line that holds "--time N" (a recording's), or nothing.
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
 
@@ -30,9 +38,8 @@ std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line)
 // closed terminal loses nothing already played.
 class FileRecorder final : public KeyRecorder {
  public:
-  // Creates the file, never over an existing one, and writes the two header lines, the second
-  // "# recorded by MADE_BY" (say "zmyrk 1.2.0 in the terminal"); null with a one-line reason
-  // when it cannot.
+  // Creates the file, never over an existing one, and writes its first two lines
+  // (recording_start); null with a one-line reason when it cannot.
   static std::unique_ptr<FileRecorder> create(const std::string& path, std::uint32_t start_seconds,
                                               std::string_view made_by, std::string& why_not);
   ~FileRecorder() override;
