@@ -1,7 +1,8 @@
 // zmyrk-replay from the outside: options, scripts from a file or standard input, exit statuses,
 // error messages that name the line, and one well-formed JSON object; the --png picture read
 // back with libpng against the VGA renderer's own picture of the same game; --wav streamed, and
-// refused for a run too long for a WAV file.
+// refused for a run too long for a WAV file; a recording's own start second and screen lines,
+// and the last kept game.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -156,6 +157,40 @@ TEST(ReplayTool, TheStartTimeIsTheOld32BitClock) {
   EXPECT_EQ(at("4294967295"), at("65535"));
   EXPECT_EQ(at("2147483648"), at("0"));
   EXPECT_NE(at("0"), at("1"));
+}
+
+// A recording is played at the second its first line names, unless --time says otherwise; a
+// screen line that does not hold is named after the whole JSON, with status 3; "last" is the
+// newest game kept.
+TEST(ReplayTool, ARecordingsOwnStartSecondItsScreenLinesAndTheLastGame) {
+  const std::string game = "0 a 5 9 right\n3000 up\n3300 right\n5000 down\n5200 right\n";
+  const auto plain = replay("--time 1", game);
+  const std::string recording = "# zmyrk-replay --time 1 g.keys\n" + game;
+  EXPECT_EQ(replay("", recording).out, plain.out);
+  EXPECT_EQ(replay("--time 0", recording).out, replay("--time 0", game).out);
+
+  const std::string moved = "# zmyrk-replay --time 1 g.keys\n0 a 5 9 right\n# screen 00000000\n" +
+                            game.substr(game.find('\n') + 1);
+  const auto went = replay("", moved);
+  EXPECT_EQ(went.status, 3);  // at the first tick after 3000, where the game took the Up
+  EXPECT_EQ(went.out, plain.out);
+  EXPECT_EQ(went.err,
+            "zmyrk-replay: <stdin>: line 3: the game went elsewhere at 0:00:03.011 (the screen is "
+            "not the one recorded)\n");
+
+  const auto state =
+      std::filesystem::temp_directory_path() / ("zmyrk-cli-state-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(state / "zmyrk" / "games");
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const auto none = replay("last");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err,
+            "zmyrk-replay: no game has been kept in " + state.string() + "/zmyrk/games yet\n");
+  std::ofstream(state / "zmyrk" / "games" / "2026-12-24_10-00-00.keys") << "0 a 5 9 right\n";
+  std::ofstream(state / "zmyrk" / "games" / "2026-12-25_10-00-00.keys") << recording;
+  EXPECT_EQ(replay("last").out, plain.out);
+  ::unsetenv("XDG_STATE_HOME");
+  std::filesystem::remove_all(state);
 }
 
 TEST(ReplayTool, BreakEndsTheRun) {
