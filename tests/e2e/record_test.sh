@@ -99,6 +99,15 @@ PATIENCE=600 expect_clean_exit 3
   fail "the moved copy's demo said: $(cat "$WORK/stderr")"
 [ "$(ls "$STATE/zmyrk/games")" = "$(basename "$kept")" ] || fail "a demo was kept as a game"
 
+# Stopped from the keyboard before its end, the recording has not gone elsewhere: status 0.
+GAME_ARGS="--demo $keys"
+start_game
+GAME_ARGS=
+wait_until "the demo at the difficulty prompt" screen_text 10 30 "Сложнасть (1-9) ?"
+tm send-keys -t game Escape
+expect_clean_exit 0
+expect_quiet_stderr
+
 # A demo whose script runs out while the game waits for a key ends there, its screen kept.
 printf '0 space\n400 7\n800 2\n1400 up\n' >"$WORK/short.keys"
 GAME_ARGS="--demo $WORK/short.keys"
