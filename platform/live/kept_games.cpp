@@ -145,7 +145,9 @@ KeptGame::KeptGame(const std::string& folder, std::uint32_t start_seconds,
         folder + "/" + (n == 1 ? name : stem + "_" + std::to_string(n) + kExtension.data());
     if (exists(path)) continue;
     recorder_ = FileRecorder::create(path, start_seconds, made_by, why_not_);
+    if (!recorder_ && exists(path)) continue;  // another game took the name meanwhile
     if (!recorder_) return;
+    why_not_.clear();
     path_ = path;
     prune(folder);
     return;
