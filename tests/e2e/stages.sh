@@ -103,6 +103,7 @@ wait_gone() {
     fi
     sleep 0.01
   done
+  # shellcheck disable=SC2034  # for the script that sources this
   GONE_MS=$(($(now_ms) - started))
 }
 
