@@ -124,7 +124,7 @@ expect_prompt_exit() {
 # it, the frame's edges whole, nothing inside it but the snake, crabs and blanks. (One character
 # per cell first: every non-ASCII glyph becomes #.)
 level_screen_whole() {
-  pane | sed 's/[^ -~]/#/g' | awk -v top=$TOP -v left=$LEFT '
+  pane | sed 's/[^ -~]/#/g' | awk -v top="$TOP" -v left="$LEFT" '
     function blank(s) { return s ~ /^ *$/ }
     {
       row = NR - top
