@@ -1,9 +1,10 @@
 #!/bin/sh
-# Sets up what is missing, builds zmyrk and runs every test: the suite with warnings as errors,
-# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the speaker's tests under
-# ThreadSanitizer, and a short run of each fuzz target.
+# Sets up what is missing, checks the formatting and the shell scripts, builds zmyrk and runs
+# every test: the suite with warnings as errors, the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the speaker's tests under ThreadSanitizer, and a short run of each
+# fuzz target.
 #   ./test.sh            everything
-#   ./test.sh --quick    the plain build and suite only
+#   ./test.sh --quick    the checks, the plain build and the suite only
 # ZMYRK_FUZZ_SECONDS sets the length of each fuzz run (default 60).
 set -eu
 cd "$(dirname "$0")"
@@ -24,6 +25,16 @@ build() {  # build DIR [cmake options...]
 
 step "formatting"
 git ls-files '*.cpp' '*.h' 2>/dev/null | xargs -r clang-format --dry-run --Werror
+
+step "shell scripts"
+# Every POSIX sh script of the tree, by name or by its first line; .shellcheckrc says how.
+git ls-files 2>/dev/null | while read -r f; do
+  case $f in
+    *.sh) echo "$f" ;;
+    *node_modules/*) ;;
+    *) [ -f "$f" ] && head -c 12 "$f" | grep -q '^#!/bin/sh' && echo "$f" ;;
+  esac
+done | xargs -r shellcheck
 
 step "build and test"
 build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -9,7 +9,8 @@
 
 #include "game/game.h"
 #include "replay/replay.h"
-#include "test_support/bot.h"
+#include "test_support/bot_game.h"
+#include "test_support/bot_model.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include "replay/svg.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 #include "screen/cp866.h"
+#include "screen/vga.h"
 
 namespace replay {
 namespace {
@@ -71,7 +74,7 @@ std::string to_svg(const screen::Buffer& cells) {
   for (int c = 0; c < 16; ++c) {
     char colour[32];
     std::snprintf(colour, sizeof colour, ".c%d{fill:#%06X}", c,
-                  static_cast<unsigned>(kVgaPalette[c]));
+                  static_cast<unsigned>(screen::vga::palette()[static_cast<std::size_t>(c)]));
     out += colour;
   }
   out += "text{white-space:pre}</style>\n";

@@ -2,8 +2,6 @@
 // font, for the README's pictures and for looking at a replay's end screen in a browser.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "screen/buffer.h"
@@ -18,18 +16,12 @@ constexpr int kSvgCellHeight = 24;
 constexpr int kSvgFontSize = 20;
 constexpr int kSvgBaseline = 19;  // from the top of a cell
 
-// The sixteen text-mode colours as the VGA card shows them, 0xRRGGBB.
-constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // The whole screen as one SVG document. Backgrounds come from attribute bits 4..6 (bit 7, the
 // blink bit, is not drawn), foregrounds from bits 0..3; every character is drawn as the PC font
-// draws it. Colour classes c0..c15 name the palette entries. The most common background fills
-// the picture and every other run of one background in a row is one <rect>; every run of one
-// foreground in a row is one <text>, trimmed of blanks at its ends and split at gaps of two
-// blanks or more (a blank shows no foreground, so a single blank joins the run around it).
+// draws it. Colour classes c0..c15 name the VGA palette's entries (screen/vga.h). The most common
+// background fills the picture and every other run of one background in a row is one <rect>; every
+// run of one foreground in a row is one <text>, trimmed of blanks at its ends and split at gaps of
+// two blanks or more (a blank shows no foreground, so a single blank joins the run around it).
 std::string to_svg(const screen::Buffer& cells);
 
 }  // namespace replay

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "screen/buffer.h"
+
 namespace test_support::glyphs {
 
 constexpr std::uint8_t kBlank = 0x20;
@@ -14,5 +16,12 @@ constexpr std::uint8_t kCrabLeft = 0x11;   // ◄
 constexpr std::uint8_t kCrabRight = 0x10;  // ►
 constexpr std::uint8_t kFrameEdge = 0xCD;  // ═
 constexpr std::uint8_t kFrameSide = 0xBA;  // ║
+
+// Whether row y shows text (code page 866 bytes) from column x on (0-based).
+inline bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
+  for (int i = 0; text[i] != '\0'; ++i)
+    if (cells.char_at(x + i, y) != static_cast<std::uint8_t>(text[i])) return false;
+  return true;
+}
 
 }  // namespace test_support::glyphs

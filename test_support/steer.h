@@ -1,7 +1,8 @@
 // A simple steering policy for long scripted games (the soak, the fuzzer's seeds, the invariant
 // tests): each tick it takes the move that keeps the most room ahead of the head and, among
 // those, heads for the nearest crab. It plays well enough to eat, grow and clear levels, and
-// badly enough to crash now and then. Not the game's bot: no path-finding, no look-ahead.
+// badly enough to crash now and then. Not the game's bot: no path-finding, no look-ahead. Its
+// wander keeps clear of the crabs instead, so that they gather on the field (for pictures).
 #pragma once
 
 #include <algorithm>
@@ -50,12 +51,6 @@ class Pilot {
     return best;
   }
 
- private:
-  struct Cell {
-    int x = 0;
-    int y = 0;
-  };
-
   void find_crabs(const screen::Buffer& b) {
     crabs_.clear();
     for (int y = model::kFirstRow; y <= model::kLastRow; ++y)
@@ -65,6 +60,32 @@ class Pilot {
       }
   }
 
+  // A way for the snake that eats nothing and keeps the most room ahead, going straight when it
+  // can: crabs are counted as walls, so they stay where they land.
+  int wander(const game::State& s, const screen::Buffer& b) {
+    const model::Place head{s.column(0), s.row(0), s.wide(0)};
+    const auto open = [&](int x, int y) {
+      return model::in_field(x, y) && model::empty(b.char_at(x, y));
+    };
+    int best = s.newnap;
+    long best_score = -1;
+    for (int nap = 1; nap <= 4; ++nap) {
+      if (model::eat_test(b, head, nap, s.prednap).ate) continue;
+      const model::Place to = model::next_head(head, nap, s.prednap);
+      if (!open(to.column, to.row) || (to.wide && !open(to.column + 1, to.row))) continue;
+      const long score = static_cast<long>(room(b, to, kNoLimit, false)) * 2 + (nap == s.newnap);
+      if (score > best_score) best_score = score, best = nap;
+    }
+    return best;
+  }
+
+ private:
+  struct Cell {
+    int x = 0;
+    int y = 0;
+  };
+  static constexpr int kNoLimit = screen::kColumns * screen::kRows;
+
   int nearest_crab(const model::Place& to) const {
     int best = 9999;
     for (const Cell& c : crabs_)
@@ -72,8 +93,9 @@ class Pilot {
     return best;
   }
 
-  // Free cells reachable from the new head, crab halves counted as free, up to limit.
-  int room(const screen::Buffer& b, const model::Place& to, int limit) {
+  // Free cells reachable from the new head, up to limit; crab halves count as free when
+  // crabs_free, as walls otherwise.
+  int room(const screen::Buffer& b, const model::Place& to, int limit, bool crabs_free = true) {
     ++stamp_;
     queue_.clear();
     const auto visit = [&](int x, int y) {
@@ -81,7 +103,8 @@ class Pilot {
       const std::size_t i = static_cast<std::size_t>(y * screen::kColumns + x);
       if (seen_[i] == stamp_) return;
       const std::uint8_t ch = b.char_at(x, y);
-      if (!model::empty(ch) && ch != glyphs::kCrabLeft && ch != glyphs::kCrabRight) return;
+      const bool crab = ch == glyphs::kCrabLeft || ch == glyphs::kCrabRight;
+      if (!model::empty(ch) && !(crab && crabs_free)) return;
       seen_[i] = stamp_;
       queue_.push_back({x, y});
     };

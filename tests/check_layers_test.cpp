@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,8 +108,7 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
   const Case kCases[] = {
       {"the game past the console to the screen",
        {{"game/play.cpp", "#include \"game/game.h\"\n#include \"screen/buffer.h\"\n"}},
-       "game/play.cpp:2: includes \"screen/buffer.h\" of screen/: game/ sees only the platform "
-       "services (platform/*.h)"},
+       "game/play.cpp:2: includes \"screen/buffer.h\" of screen/: game/ sees only the services"},
       {"the game calling the screen by name, without an include",
        {{"game/play.cpp",
          "#include \"game/game.h\"\nnamespace game {\nbool e = screen::is_empty(0);\n}\n"}},
@@ -128,14 +128,13 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        "library's"},
       {"the screen including a service",
        {{"screen/cp866.h", "#include \"platform/console.h\"\n"}},
-       "screen/cp866.h:1: includes \"platform/console.h\" of the platform services "
-       "(platform/*.h): screen/ is the bottom layer"},
+       "screen/cp866.h:1: includes \"platform/console.h\" of the services: screen/ sees nothing "
+       "but itself"},
       {"a service including a back end",
        {{"platform/console.cpp",
          "#include \"platform/console.h\"\n#include \"platform/term/host.h\"\n"}},
        "platform/console.cpp:2: includes \"platform/term/host.h\" of the back end platform/term/: "
-       "the "
-       "platform services see only screen/, never a back end"},
+       "the services see only screen/"},
       {"a back end including the game",
        {{"platform/term/loop.cpp", "#include \"game/game.h\"\n"}},
        "platform/term/loop.cpp:1: includes \"game/game.h\" of game/: a back end sees"},
@@ -147,9 +146,8 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        "test_support/steer.h:1: includes \"tools/main.cpp\" of tools/: test_support/ sees"},
       {"a program including the tests",
        {{"tools/bot_keys.cpp", "\n#include \"tests/fuzz/input.h\"\n"}},
-       "tools/bot_keys.cpp:2: includes \"tests/fuzz/input.h\" of tests/: tools/ sees test_support/ "
-       "and "
-       "everything below it, never tests/ or bench/"},
+       "tools/bot_keys.cpp:2: includes \"tests/fuzz/input.h\" of tests/: tools/ sees only "
+       "test_support/, replay/, game/, the back ends, the services and screen/"},
       {"a test including a program",
        {{"tests/b_test.cpp", "#include \"tools/main.cpp\"\n"}},
        "tests/b_test.cpp:1: includes \"tools/main.cpp\" of tools/: tests/ sees"},
@@ -169,8 +167,7 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
       {"a namespace that is not its folder's",
        {{"test_support/svg.h", "#pragma once\nnamespace replay {\n}\n"}},
        "test_support/svg.h:2: opens namespace replay in test_support/: a file opens the namespace "
-       "of its "
-       "folder (test_support) or one inside it"},
+       "of its folder (test_support) or one inside it"},
       {"a back end in its parent's namespace",
        {{"platform/term/keys.h", "namespace platform {\n}\n"}},
        "platform/term/keys.h:1: opens namespace platform in platform/term/"},
@@ -185,6 +182,31 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
     // The one finding, then the count.
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << c.what << "\n" << o.out;
   }
+}
+
+// The table of the layers in ARCHITECTURE.md is the one the check holds, row for row.
+TEST(CheckLayers, TheArchitecturesTableIsTheChecksOwn) {
+  std::ifstream in(ZMYRK_ARCHITECTURE);
+  ASSERT_TRUE(in) << ZMYRK_ARCHITECTURE;
+  std::string documented;
+  bool in_table = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::string row = start == std::string::npos ? "" : line.substr(start);
+    if (row == "| a file in | sees |") in_table = true;
+    if (!in_table) continue;
+    if (!row.starts_with("|")) break;
+    documented += row + "\n";
+  }
+  const std::string cmd = std::string("'") + ZMYRK_CHECK_LAYERS + "' --table";
+  std::string printed;
+  if (FILE* pipe = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) printed.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0);
+  }
+  EXPECT_NE(printed, "");
+  EXPECT_EQ(documented, printed);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ awk '/^License: Expat$/ { text = 1; next }
      text && /^ / { sub(/^ /, ""); if ($0 != ".") print; n++; next }
      text { if (n) exit; text = 0 }' "$copyright" | words >"$work/licence.package"
 sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | words >"$work/licence.source"
-[ -s "$work/licence.source" ] && cmp -s "$work/licence.package" "$work/licence.source" ||
+{ [ -s "$work/licence.source" ] && cmp -s "$work/licence.package" "$work/licence.source"; } ||
   fail "the licence text in debian/copyright is not LICENSE's"
 
 # cmake --install of the build tree: the same files, the command under the prefix's bin (or

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/colours.h"
 #include "platform/terminal/painter.h"
 
 namespace {
@@ -324,6 +325,33 @@ TEST(TerminalPainter, TerminalShowsEveryFrameExactly) {
       }
       ASSERT_EQ(term.scrolls(), 0) << kind.what;
     }
+  }
+}
+
+// The game's attributes through the colour depth a terminal's colour count gives (the pairs it
+// reports do not count) to the colours the terminal shows: the frame's light green on blue.
+TEST(TerminalPainter, TheGamesColoursAtTheDepthOfTheTerminalsColours) {
+  using platform::terminal::choose_depth;
+  struct Case {
+    int colours;
+    PaintStyle shown;
+  };
+  const Case cases[] = {
+      {256, {83, 19, false}},  // fixed entries of the 256
+      {16, {10, 4, false}},    // the bright green of the 16
+      {8, {2, 4, true}},       // green, bold
+  };
+  for (const Case& c : cases) {
+    const auto depth = choose_depth(c.colours);
+    ASSERT_TRUE(depth) << c.colours;
+    Painter p(xterm());
+    p.resize(1, 2);
+    p.put(0, 0, U'═', platform::terminal::style_for(0x1A, *depth));
+    p.put(0, 1, U' ', platform::terminal::style_for(0x1A, *depth));
+    Emulator term(1, 2, true, true);
+    term.feed(p.flush());
+    EXPECT_EQ(term.at(0, 0).glyph, U'═') << c.colours;
+    EXPECT_EQ(term.at(0, 0).style, c.shown) << c.colours;
   }
 }
 

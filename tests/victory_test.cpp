@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "replay/replay.h"
-#include "test_support/bot.h"
+#include "test_support/bot_game.h"
+#include "test_support/bot_model.h"
 #include "test_support/replay_fixture.h"
 
 namespace platform::script {

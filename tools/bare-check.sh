@@ -146,6 +146,7 @@ step "copying the project in" copy.log copy_project
 # in_root COMMAND: runs a shell command in /root/zmyrk inside the root, as a session leader with
 # no controlling terminal, standard input from /dev/null and a bare login's environment.
 in_root() {
+  # shellcheck disable=SC2016  # the command is expanded inside the root
   unshare --mount --propagation private sh -c '
     set -e
     root=$1
@@ -189,6 +190,7 @@ fi
 # 3. The game in a real terminal: tmux, which the test set-up installed, at 80 x 25. The title
 # screen must show, and a key must bring the difficulty prompt.
 play_in_tmux() {
+  # shellcheck disable=SC2016  # expanded inside the root
   in_root '
     export TERM=xterm-256color LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy
     tm() { tmux -L bare-check -f /dev/null "$@"; }

@@ -13,7 +13,6 @@
 // The script replays with zmyrk-replay --time SECONDS. Exit status 1 when the game did not get
 // where it was asked to, 2 for a mistake in the command line.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -30,6 +29,8 @@
 #include "platform/script/script_host.h"
 #include "screen/buffer.h"
 #include "test_support/bot.h"
+#include "test_support/glyphs.h"
+#include "test_support/steer.h"
 #include "test_support/tick_model.h"
 
 namespace {
@@ -53,43 +54,6 @@ std::optional<int> parse_int(std::string_view text, int lo, int hi) {
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   if (value < lo || value > hi) return std::nullopt;
   return value;
-}
-
-bool row_shows(const screen::Buffer& cells, int x, int y, const char* text) {
-  for (int i = 0; text[i] != '\0'; ++i)
-    if (cells.char_at(x + i, y) != static_cast<std::uint8_t>(text[i])) return false;
-  return true;
-}
-
-// A way for the snake that eats nothing and keeps the most room ahead, going straight when it
-// can: crabs are counted as walls, so they stay where they land.
-int wander(const game::State& s, const screen::Buffer& cells) {
-  const model::Place head{s.column(0), s.row(0), s.wide(0)};
-  const auto open = [&](int x, int y) {
-    return model::in_field(x, y) && model::empty(cells.char_at(x, y));
-  };
-  int best = s.newnap;
-  long best_score = -1;
-  for (int nap = 1; nap <= 4; ++nap) {
-    if (model::eat_test(cells, head, nap, s.prednap).ate) continue;
-    const model::Place to = model::next_head(head, nap, s.prednap);
-    if (!open(to.column, to.row) || (to.wide && !open(to.column + 1, to.row))) continue;
-    std::array<bool, screen::kColumns * screen::kRows> seen{};
-    std::vector<std::pair<int, int>> queue = {{to.column, to.row}};
-    if (to.wide) queue.push_back({to.column + 1, to.row});
-    for (const auto& [x, y] : queue) seen[y * screen::kColumns + x] = true;
-    for (std::size_t k = 0; k < queue.size(); ++k) {
-      const auto [x, y] = queue[k];
-      for (const auto& [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
-        if (!open(nx, ny) || seen[ny * screen::kColumns + nx]) continue;
-        seen[ny * screen::kColumns + nx] = true;
-        queue.push_back({nx, ny});
-      }
-    }
-    const long score = static_cast<long>(queue.size()) * 2 + (nap == s.newnap ? 1 : 0);
-    if (score > best_score) best_score = score, best = nap;
-  }
-  return best;
 }
 
 }  // namespace
@@ -175,6 +139,7 @@ int main(int argc, char** argv) {
   platform::script::ScriptHost host(keys, seconds);
   platform::Console con(host);
   bot::Bot bot;
+  test_support::steer::Pilot pilot;
   enum class Phase { kBot, kWander, kCrashing, kEnding } phase = Phase::kBot;
   bool victory = false;
   bool reached = false;
@@ -190,11 +155,12 @@ int main(int argc, char** argv) {
   };
   host.on_starve = [&]() {
     if (phase == Phase::kEnding) return false;
-    if (row_shows(con.cells(), 28, 10, game::text::kVictoryLine.c_str())) {
+    if (test_support::glyphs::row_shows(con.cells(), 28, 10, game::text::kVictoryLine.c_str())) {
       victory = true;
       return false;
     }
-    if (row_shows(con.cells(), 28, 10, game::text::kGameOverLine.c_str())) return false;
+    if (test_support::glyphs::row_shows(con.cells(), 28, 10, game::text::kGameOverLine.c_str()))
+      return false;
     feed(bot::arrow(bot::kRight));
     return true;
   };
@@ -229,7 +195,7 @@ int main(int argc, char** argv) {
         phase = Phase::kEnding;
         return;
       }
-      dir = wander(s, c.cells());
+      dir = pilot.wander(s, c.cells());
     } else {
       dir = bot.choose(s, c);
     }

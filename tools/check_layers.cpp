@@ -1,18 +1,10 @@
 // zmyrk-check-layers [ROOT]
+// zmyrk-check-layers --table
 // Checks every C++ source file of the tree at ROOT (default: the current directory) against the
 // layers: each #include, each name qualified with a layer's namespace (screen::, platform::,
-// game::, replay::, test_support::), and the namespaces a library file opens.
-//
-//   screen/             the cell buffer and the code page           sees nothing else
-//   platform/*.h, .cpp  the services: console, Host seam, key queue   sees screen/
-//   platform/PART/      a back end (script, live, terminal, speaker)  sees the services, screen/
-//                                                                    and every other back end
-//   game/               the game                                     sees only the services
-//   replay/             the game on a key script, and its outputs     sees all of the above
-//   apps/               the shipped programs and the web page        sees replay/ and below
-//   test_support/       what the test side shares                    sees replay/ and below
-//   tools/ tests/ bench/  developer tools, tests, benchmarks         sees test_support/ and
-//                                                                    below, never one another
+// game::, replay::, test_support::), and the namespaces a library file opens. The layers and what
+// each sees are the table kLayers below, and nothing else: the findings say its rows, and
+// --table prints it as ARCHITECTURE.md shows it (check_layers_test holds the two together).
 //
 // Besides: screen/, the services and game/ include no header but the standard library's (the
 // back ends own the system); a project header is included by its path from the root; a file in
@@ -54,6 +46,107 @@ enum class Layer {
   kBench
 };
 
+constexpr unsigned bit(Layer l) {
+  return 1u << static_cast<unsigned>(l);
+}
+
+// What lies below the programs and the test side.
+constexpr unsigned kBelowReplay =
+    bit(Layer::kGame) | bit(Layer::kBackEnd) | bit(Layer::kServices) | bit(Layer::kScreen);
+constexpr unsigned kReplayAndBelow = bit(Layer::kReplay) | kBelowReplay;
+constexpr unsigned kSupportAndBelow = bit(Layer::kSupport) | kReplayAndBelow;
+
+struct LayerRow {
+  Layer layer;
+  std::string_view folder;    // the top-level folder
+  unsigned sees = 0;          // bit() of each other layer its files may use; each sees itself
+  bool system = true;         // may include the system's headers, not only the standard library's
+  bool own_namespace = true;  // opens only its folder's namespace (or one inside it)
+  // How the table and the findings say it, when not just `folder/`: the files in it, the layer
+  // in another row's list, and its files as the subject of what they see.
+  std::string_view where = {}, name = {}, subject = {};
+};
+
+// The layers, bottom up (the order the table shows them in); a row sees only rows above it,
+// except that the back ends see one another.
+constexpr LayerRow kLayers[] = {
+    {.layer = Layer::kScreen, .folder = "screen", .system = false},
+    {.layer = Layer::kServices,
+     .folder = "platform",
+     .sees = bit(Layer::kScreen),
+     .system = false,
+     .where = "`platform/*.h`, `platform/*.cpp` (the services)",
+     .name = "the services",
+     .subject = "the services see"},
+    {.layer = Layer::kBackEnd,
+     .folder = "platform",
+     .sees = bit(Layer::kBackEnd) | bit(Layer::kServices) | bit(Layer::kScreen),
+     .where = "`platform/PART/` (a back end)",
+     .name = "the back ends",
+     .subject = "a back end sees"},
+    {.layer = Layer::kGame, .folder = "game", .sees = bit(Layer::kServices), .system = false},
+    {.layer = Layer::kReplay, .folder = "replay", .sees = kBelowReplay},
+    {.layer = Layer::kApps, .folder = "apps", .sees = kReplayAndBelow, .own_namespace = false},
+    {.layer = Layer::kSupport, .folder = "test_support", .sees = kReplayAndBelow},
+    {.layer = Layer::kTools, .folder = "tools", .sees = kSupportAndBelow, .own_namespace = false},
+    {.layer = Layer::kTests, .folder = "tests", .sees = kSupportAndBelow, .own_namespace = false},
+    {.layer = Layer::kBench, .folder = "bench", .sees = kSupportAndBelow, .own_namespace = false},
+};
+
+static_assert(
+    [] {
+      for (std::size_t k = 0; k < std::size(kLayers); ++k)
+        if (static_cast<std::size_t>(kLayers[k].layer) != k) return false;
+      return true;
+    }(),
+    "kLayers holds each layer at its own number");
+
+const LayerRow& row_of(Layer l) {
+  return kLayers[static_cast<std::size_t>(l)];
+}
+
+std::string folder_of(const LayerRow& row) {
+  return "`" + std::string(row.folder) + "/`";
+}
+std::string where_of(const LayerRow& row) {
+  return row.where.empty() ? folder_of(row) : std::string(row.where);
+}
+std::string name_of(const LayerRow& row) {
+  return row.name.empty() ? folder_of(row) : std::string(row.name);
+}
+std::string subject_of(const LayerRow& row) {
+  return row.subject.empty() ? folder_of(row) + " sees" : std::string(row.subject);
+}
+
+std::string plain(std::string_view marked) {  // without the table's backticks
+  std::string out;
+  for (const char c : marked)
+    if (c != '`') out += c;
+  return out;
+}
+
+// What a row sees besides itself, the nearest layer first: "`game/`, the back ends, ...".
+std::string seen_by(const LayerRow& row, std::string_view last_separator) {
+  std::vector<std::string> names;
+  for (auto r = std::rbegin(kLayers); r != std::rend(kLayers); ++r)
+    if (row.sees & bit(r->layer)) names.push_back(name_of(*r));
+  if (names.empty()) return "nothing but itself";
+  std::string out;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) out += k + 1 == names.size() ? last_separator : ", ";
+    out += names[k];
+  }
+  return out;
+}
+
+// The table as ARCHITECTURE.md has it.
+std::string table() {
+  std::string out = "| a file in | sees |\n|---|---|\n";
+  for (const LayerRow& row : kLayers)
+    out += "| " + where_of(row) + " | " + seen_by(row, ", ") + " |\n";
+  return out;
+}
+
 struct Unit {
   Layer layer;
   std::string part;  // the back end's folder name, for kBackEnd
@@ -61,83 +154,19 @@ struct Unit {
 };
 
 std::string describe(const Unit& u) {
-  switch (u.layer) {
-    case Layer::kScreen:
-      return "screen/";
-    case Layer::kServices:
-      return "the platform services (platform/*.h)";
-    case Layer::kBackEnd:
-      return "the back end platform/" + u.part + "/";
-    case Layer::kGame:
-      return "game/";
-    case Layer::kReplay:
-      return "replay/";
-    case Layer::kApps:
-      return "apps/";
-    case Layer::kSupport:
-      return "test_support/";
-    case Layer::kTools:
-      return "tools/";
-    case Layer::kTests:
-      return "tests/";
-    case Layer::kBench:
-      return "bench/";
-  }
-  return "?";
+  if (u.layer == Layer::kBackEnd) return "the back end platform/" + u.part + "/";
+  return plain(name_of(row_of(u.layer)));
 }
 
 // What a layer sees, as the finding says it.
-const char* rule(Layer from) {
-  switch (from) {
-    case Layer::kScreen:
-      return "screen/ is the bottom layer and sees nothing else of the project";
-    case Layer::kServices:
-      return "the platform services see only screen/, never a back end";
-    case Layer::kBackEnd:
-      return "a back end sees the platform services, screen/ and the other back ends";
-    case Layer::kGame:
-      return "game/ sees only the platform services (platform/*.h)";
-    case Layer::kReplay:
-      return "replay/ sees the game, the platform and screen/, nothing above";
-    case Layer::kApps:
-      return "apps/ sees replay/ and everything below it, never the test side";
-    case Layer::kSupport:
-      return "test_support/ sees replay/ and everything below it";
-    case Layer::kTools:
-      return "tools/ sees test_support/ and everything below it, never tests/ or bench/";
-    case Layer::kTests:
-      return "tests/ sees test_support/ and everything below it, never tools/ or bench/";
-    case Layer::kBench:
-      return "bench/ sees test_support/ and everything below it, never tools/ or tests/";
-  }
-  return "?";
+std::string rule(Layer from) {
+  const LayerRow& row = row_of(from);
+  const std::string sees = plain(seen_by(row, " and "));
+  return plain(subject_of(row)) + (row.sees == 0 ? " " : " only ") + sees;
 }
 
 bool may_use(const Unit& from, const Unit& to) {
-  if (from == to) return true;
-  const Layer t = to.layer;
-  const bool below_replay =
-      t == Layer::kScreen || t == Layer::kServices || t == Layer::kBackEnd || t == Layer::kGame;
-  switch (from.layer) {
-    case Layer::kScreen:
-      return false;
-    case Layer::kServices:
-      return t == Layer::kScreen;
-    case Layer::kBackEnd:
-      return t == Layer::kScreen || t == Layer::kServices || t == Layer::kBackEnd;
-    case Layer::kGame:
-      return t == Layer::kServices;
-    case Layer::kReplay:
-      return below_replay;
-    case Layer::kApps:
-    case Layer::kSupport:
-      return below_replay || t == Layer::kReplay;
-    case Layer::kTools:
-    case Layer::kTests:
-    case Layer::kBench:
-      return below_replay || t == Layer::kReplay || t == Layer::kSupport;
-  }
-  return false;
+  return from == to || (row_of(from.layer).sees & bit(to.layer)) != 0;
 }
 
 // The layer of a path relative to the root, or nothing.
@@ -145,25 +174,25 @@ std::optional<Unit> unit_of(const fs::path& rel) {
   std::vector<std::string> parts;
   for (const auto& p : rel) parts.push_back(p.string());
   if (parts.size() < 2) return std::nullopt;
-  const std::string& top = parts[0];
-  if (top == "screen") return Unit{Layer::kScreen, ""};
-  if (top == "game") return Unit{Layer::kGame, ""};
-  if (top == "replay") return Unit{Layer::kReplay, ""};
-  if (top == "apps") return Unit{Layer::kApps, ""};
-  if (top == "test_support") return Unit{Layer::kSupport, ""};
-  if (top == "tools") return Unit{Layer::kTools, ""};
-  if (top == "tests") return Unit{Layer::kTests, ""};
-  if (top == "bench") return Unit{Layer::kBench, ""};
-  if (top == "platform")
+  if (parts[0] == "platform")
     return parts.size() == 2 ? Unit{Layer::kServices, ""} : Unit{Layer::kBackEnd, parts[1]};
+  for (const LayerRow& row : kLayers)
+    if (parts[0] == row.folder) return Unit{row.layer, ""};
   return std::nullopt;
 }
 
-bool plain_cpp(Layer l) {
-  return l == Layer::kScreen || l == Layer::kServices || l == Layer::kGame;
-}
-bool library(Layer l) {
-  return l != Layer::kTools && l != Layer::kTests && l != Layer::kBench;
+// "screen/, platform/, ... and bench/": every folder of a layer.
+std::string layer_folders() {
+  std::vector<std::string> folders;
+  for (const LayerRow& row : kLayers) {
+    const std::string folder = std::string(row.folder) + "/";
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  std::string out;
+  for (std::size_t k = 0; k < folders.size(); ++k)
+    out += (k == 0 ? "" : k + 1 == folders.size() ? " and " : ", ") + folders[k];
+  return out;
 }
 
 bool ident_char(char c) {
@@ -270,9 +299,7 @@ class Checker {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     const auto unit = unit_of(rel);
     if (!unit) {
-      find(1,
-           "a C++ file in no layer: the layers are screen/, platform/, game/, replay/, apps/, "
-           "test_support/, tools/, tests/ and bench/");
+      find(1, "a C++ file in no layer: the layers are " + layer_folders());
       return;
     }
     from_ = *unit;
@@ -328,7 +355,7 @@ class Checker {
       return;
     }
     if (angled) {
-      if (plain_cpp(from_.layer) && path.find_first_of("./") != std::string::npos)
+      if (!row_of(from_.layer).system && path.find_first_of("./") != std::string::npos)
         find(line,
              "includes " + shown + ": " + describe(from_) +
                  " includes no header but the standard library's; the back ends own the system");
@@ -409,7 +436,8 @@ class Checker {
       const bool nested = before >= 2 && code[before - 1] == ':' && code[before - 2] == ':' &&
                           before >= 3 && ident_char(code[before - 3]);
       if (previous == "namespace" && code[skip_space(end)] == '{') {
-        if (depth == 0 && library(from_.layer) && name != own && !name.starts_with(own + "::"))
+        if (depth == 0 && row_of(from_.layer).own_namespace && name != own &&
+            !name.starts_with(own + "::"))
           find(name_line, "opens namespace " + name + " in " + folder +
                               "/: a file opens the namespace of its folder (" + own +
                               ") or one inside it");
@@ -446,9 +474,13 @@ class Checker {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--table") {
+    std::cout << table();
+    return std::cout.flush() ? 0 : 1;
+  }
   if (argc > 2 ||
       (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help"))) {
-    std::cerr << "usage: zmyrk-check-layers [ROOT]\n";
+    std::cerr << "usage: zmyrk-check-layers [ROOT]\n       zmyrk-check-layers --table\n";
     return 2;
   }
   const fs::path root = argc == 2 ? fs::path(argv[1]) : fs::current_path();

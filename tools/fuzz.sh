@@ -22,7 +22,7 @@ for target in "$dir"/tests/fuzz/*_fuzz; do
   grep -E "DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$scratch/log" || true
   if [ "$status" -ne 0 ] || [ -n "$(ls "$scratch/artifacts")" ]; then
     tail -40 "$scratch/log" >&2
-    mkdir -p fuzz-findings && cp "$scratch"/artifacts/* fuzz-findings/ 2>/dev/null || true
+    { mkdir -p fuzz-findings && cp "$scratch"/artifacts/* fuzz-findings/; } 2>/dev/null || true
     echo "fuzz target $name found a problem (exit $status); reproducers in fuzz-findings/" >&2
     rm -rf "$scratch"
     exit 1

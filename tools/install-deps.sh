@@ -18,7 +18,7 @@ case $mode in
   web) want="$want emscripten" ;;
   test)
     # build-essential: dpkg-buildpackage (the package test) will not build without it.
-    want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git"
+    want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
     want="$want zlib1g-dev xvfb xdotool imagemagick libx11-dev"
     want="$want emscripten chromium" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
@@ -45,6 +45,7 @@ if [ -n "$missing" ]; then
   fi
   echo "zmyrk: installing$missing"
   install() {
+    # shellcheck disable=SC2086  # $missing is a list of names, one word each
     $sudo apt-get update -qq &&
       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
   }
@@ -58,7 +59,7 @@ fi
 if [ "$mode" = test ]; then
   web=$root/test_support/web
   if [ ! -f "$web/node_modules/.package-lock.json" ] ||
-     [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+     [ -n "$(find "$web/package-lock.json" -newer "$web/node_modules/.package-lock.json")" ]; then
     echo "zmyrk: installing the browser test's npm packages"
     (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund) ||
       echo "zmyrk: npm ci failed; the browser test will be skipped" >&2

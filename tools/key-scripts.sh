@@ -5,6 +5,7 @@
 # its replay must end).
 
 # parse_options "$@": the options both take; sets check, rescript, replay, bot_keys, build_dir.
+# shellcheck disable=SC2034  # the variables are the sourcing script's
 parse_options() {
   check=no
   rescript=no
@@ -26,6 +27,7 @@ parse_options() {
 }
 
 # build_tool TARGET: builds it in build_dir and prints its path.
+# shellcheck disable=SC2154  # root is the sourcing script's
 build_tool() {
   mkdir -p "$build_dir"
   if ! { cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \

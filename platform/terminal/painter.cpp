@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "screen/cp866.h"
+
 namespace platform::terminal {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void keep_shorter(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
@@ -136,7 +120,7 @@ void Painter::move_to(std::string& out, int row, int column) {
         const Cell& s = shown(row, c);
         fits = s.known &&
                (s.glyph == U' ' ? s.style.background == style_.background : s.style == style_);
-        append_utf8(over, s.glyph);
+        screen::append_utf8(over, s.glyph);
       }
       if (fits) keep_shorter(best, std::move(over));
     }
@@ -160,7 +144,7 @@ void Painter::write_cell(std::string& out, int row, int column) {
   } else {
     set_style(out, cell.style);
   }
-  append_utf8(out, cell.glyph);
+  screen::append_utf8(out, cell.glyph);
   shown(row, column) = Cell{cell.glyph, cell.glyph == U' ' ? style_ : cell.style, true};
   if (++cursor_column_ >= columns_) {
     // Past the last column terminals disagree on where the cursor is.

@@ -1,5 +1,5 @@
-// What the terminal shows, kept so each present hands curses only the cells that changed: a play
-// tick changes three or four cells, and drawing all 2000 every time doubled the CPU.
+// What the terminal shows, kept so each present hands the painter only the cells that changed: a
+// play tick changes three or four cells, and drawing all 2000 every time doubled the CPU.
 #pragma once
 
 #include <vector>

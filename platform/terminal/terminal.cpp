@@ -29,8 +29,8 @@ bool codeset_is_utf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Without a UTF-8 character type curses drops every non-ASCII glyph and the rows shift, so a
-// non-UTF-8 user locale only keeps its other categories.
+// The painter writes UTF-8, and curses, which starts and ends the terminal, is to take it for
+// that too: a non-UTF-8 user locale only keeps its other categories.
 bool use_utf8_characters() {
   std::setlocale(LC_ALL, "");
   if (codeset_is_utf8()) return true;
@@ -50,7 +50,7 @@ std::string terminal_unusable() {
   const std::string quoted = std::string("\"") + term + "\"";
   if (!facts.known) return "unknown terminal type " + quoted + " (TERM)";
   if (!facts.addressable) return "the terminal " + quoted + " cannot move its cursor";
-  if (!choose_depth(facts.colours, facts.pairs))
+  if (!choose_depth(facts.colours))
     return "the terminal " + quoted + " has no colours (the game needs at least 8)";
   return {};
 }
@@ -71,16 +71,13 @@ std::unique_ptr<Terminal> Terminal::start(std::string& why_not) {
     why_not = "curses cannot start on this terminal";
     return nullptr;
   }
-  const auto depth = choose_depth(terminal::tty::colours(), terminal::tty::pairs());
+  const auto depth = choose_depth(terminal::tty::colours());
   if (!depth) {
     host->restore();
     why_not = "the terminal has no colours (the game needs at least 8)";
     return nullptr;
   }
   host->depth_ = *depth;
-  // The palette is never redefined: only pairs of the terminal's own colours.
-  for (const auto& p : pairs_to_define(host->depth_))
-    terminal::tty::define_pair(p.pair, p.foreground, p.background);
   terminal::tty::set_modes();
 
   if (!install_signal_handlers(host->saved_modes_, crash_reset_string())) {
@@ -120,9 +117,9 @@ void Terminal::update_size() {
 }
 
 void Terminal::clear_all() {
-  // Everything around the screen is black of our own pair: pair 0 would show the user's default
-  // background, whatever that is.
-  const short black = style_for(0x00, depth_).pair;
+  // Everything around the screen is black, set as a colour: the terminal's default background
+  // is whatever the user's theme made it.
+  const PaintStyle black = style_for(0x00, depth_);
   for (int row = 0; row < lines_; ++row) terminal::tty::fill_row(row, columns_, black);
   // The terminal may have reflowed or scrolled its contents on a resize: repaint all of it.
   terminal::tty::force_repaint();
@@ -130,9 +127,8 @@ void Terminal::clear_all() {
 }
 
 void Terminal::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
-  const CellStyle style = style_for(attribute, depth_);
   terminal::tty::put(place_.top + index / screen::kColumns, place_.left + index % screen::kColumns,
-                     screen::cp866_to_unicode(ch), style.pair, style.bold);
+                     screen::cp866_to_unicode(ch), style_for(attribute, depth_));
 }
 
 void Terminal::place_cursor() {
@@ -154,11 +150,11 @@ void Terminal::refresh() {
 void Terminal::show_notice() {
   if (notice_up_) return;
   clear_all();
-  const CellStyle style = style_for(0x07, depth_);
+  const PaintStyle style = style_for(0x07, depth_);
   for (const auto& line : small_terminal_notice(lines_, columns_))
     for (std::size_t i = 0; i < line.text.size(); ++i)
       tty::put(line.row, line.column + static_cast<int>(i),
-               static_cast<unsigned char>(line.text[i]), style.pair, style.bold);
+               static_cast<unsigned char>(line.text[i]), style);
   tty::leave_cursor();
   tty::show_cursor(false);
   shown_cursor_ = 0;

@@ -1,5 +1,6 @@
-// The game's screen and keyboard in a real terminal: curses (ncursesw) draws, and our own decoder
-// reads standard input, because curses' key reading turns escape sequences, Alt+letter and mouse
+// The game's screen and keyboard in a real terminal: curses (ncursesw) starts and ends the
+// terminal, our own painter draws the cells over its terminfo strings, and our own decoder reads
+// standard input, because curses' key reading turns escape sequences, Alt+letter and mouse
 // reports into false Escapes plus junk.
 #pragma once
 

@@ -92,7 +92,6 @@ TerminfoFacts look_up_terminal(const char* term) {
   facts.known = true;
   facts.addressable = capability("cup") != nullptr;
   facts.colours = tigetnum("colors");
-  facts.pairs = tigetnum("pairs");
   del_curterm(set_curterm(previous));
   return facts;
 }

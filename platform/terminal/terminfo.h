@@ -12,7 +12,6 @@ struct TerminfoFacts {
   bool known = false;        // TERM names an entry of the terminfo database
   bool addressable = false;  // it can move the cursor
   int colours = -1;          // -1: no colours
-  int pairs = -1;
 };
 
 // Looks TERM up without starting curses or writing anything.

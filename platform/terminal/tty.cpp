@@ -3,12 +3,10 @@
 #include <curses.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <memory>
 #include <string>
 
-#include "platform/terminal/painter.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform::terminal::tty {
@@ -17,8 +15,6 @@ namespace {
 
 SCREEN* g_screen = nullptr;
 std::unique_ptr<Painter> g_painter;
-// The colours of each pair put may name: 16 foregrounds on 8 backgrounds at most, plus pair 0.
-std::array<PaintStyle, 256> g_pairs{};
 
 // Curses thinks the cursor is where it last put it; before it moves it itself (endwin goes to
 // the bottom left), it is told where the painter left it.
@@ -44,7 +40,6 @@ bool start() {
   if (g_screen == nullptr) return false;
   set_term(g_screen);
   start_color();
-  g_pairs.fill(PaintStyle{});
   g_painter = std::make_unique<Painter>(running_terminal_strings());
   g_painter->resize(LINES, COLS);
   return has_colors();
@@ -52,14 +47,6 @@ bool start() {
 
 int colours() {
   return COLORS;
-}
-int pairs() {
-  return COLOR_PAIRS;
-}
-
-void define_pair(short pair, short foreground, short background) {
-  if (pair > 0 && static_cast<std::size_t>(pair) < g_pairs.size())
-    g_pairs[static_cast<std::size_t>(pair)] = PaintStyle{foreground, background, false};
 }
 
 void set_modes() {
@@ -88,14 +75,12 @@ void resize(int lines, int columns) {
   g_painter->resize(lines, columns);
 }
 
-void put(int row, int column, char32_t glyph, short pair, bool bold) {
-  PaintStyle style = g_pairs[static_cast<std::size_t>(pair) % g_pairs.size()];
-  style.bold = bold;
+void put(int row, int column, char32_t glyph, PaintStyle style) {
   g_painter->put(row, column, glyph, style);
 }
 
-void fill_row(int row, int count, short pair) {
-  for (int column = 0; column < count; ++column) put(row, column, U' ', pair, false);
+void fill_row(int row, int count, PaintStyle style) {
+  for (int column = 0; column < count; ++column) put(row, column, U' ', style);
 }
 
 void force_repaint() {

@@ -2,21 +2,21 @@
 // place. They live in a file of their own because curses declares a global `struct screen`,
 // which clashes with our namespace screen.
 //
-// Curses starts the terminal (its modes, the alternate screen, the colour counts) and ends it;
-// the cells are drawn by the painter (painter.h) over the terminal's own terminfo strings, as
-// curses' own drawing scrolls whole rows where a few cells changed.
+// Curses starts the terminal (its modes, the alternate screen, the colour count) and ends it;
+// nothing is drawn through it. The cells are drawn by the painter (painter.h) over the
+// terminal's own terminfo strings, as curses' own drawing scrolls whole rows where a few cells
+// changed.
 #pragma once
 
 #include <string>
+
+#include "platform/terminal/painter.h"
 
 namespace platform::terminal::tty {
 
 // newterm on standard output and input, then start_color. False when curses cannot start.
 bool start();
 int colours();
-int pairs();
-// The colours a pair stands for in put; pair 0 is white on black.
-void define_pair(short pair, short foreground, short background);
 // Raw, no echo, Enter as CR, no keypad translation, no typeahead checks on standard input.
 void set_modes();
 
@@ -25,10 +25,10 @@ int columns();
 // The terminal's new size; everything on it is drawn afresh at the next refresh.
 void resize(int lines, int columns);
 
-// One cell: a character of the UTF-8 locale in a colour pair, bold or not.
-void put(int row, int column, char32_t glyph, short pair, bool bold);
-// A row of blanks in a pair, from column 0.
-void fill_row(int row, int count, short pair);
+// One cell: a character in the painter's colours.
+void put(int row, int column, char32_t glyph, PaintStyle style);
+// A row of blanks in these colours, from column 0.
+void fill_row(int row, int count, PaintStyle style);
 // The next refresh clears the terminal and draws all of it.
 void force_repaint();
 

@@ -30,7 +30,10 @@ make_flood() {
       printf "\\%03o", b
       if (i % 32 == 31) printf "\n"
     }
-  }' | while read -r line; do printf "$line"; done >"$WORK/$name"
+  }' | while read -r line; do
+    # shellcheck disable=SC2059  # each line is awk's octal escapes, for printf to make bytes of
+    printf "$line"
+  done >"$WORK/$name"
   [ "$(wc -c <"$WORK/$name")" -eq $FLOOD_BYTES ] || fail "the flood $name was not made"
 }
 

@@ -87,7 +87,7 @@ wait_until "the intro drawn again" screen_text 1 1 "*ЗМЫРК*"
 sleep 0.3
 screen_text 10 30 "Сложнасть (1-9) ?" && fail "Ctrl+Z reached the game as a key"
 # Ctrl+\ ends it here, where the game itself offers no way out.
-tm send-keys -t game 'C-\'
+tm send-keys -t game "C-\\"
 wait_until "the game to end" game_ended
 [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status") after Ctrl+\\, want 0"
 [ "$(flags)" = "0 1" ] || fail "after Ctrl+\\: alternate screen / cursor $(flags), want 0 1"
@@ -102,7 +102,7 @@ for stage in intro prompt gate play crash; do
     sleep 0.5
     screen_text 1 1 "*ЗМЫРК*" || fail "Ctrl+Z with no job control left the intro"
   }
-  tm send-keys -t game 'C-\'
+  tm send-keys -t game "C-\\"
   expect_prompt_exit 0
   pane_has "$(stage_text $stage)" || fail "Ctrl+\\ at $stage: the last frame is not left"
 done

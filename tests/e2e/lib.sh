@@ -81,7 +81,7 @@ pane_has() { pane | grep -qF -- "$1"; }
 # send_bytes TEXT: TEXT's bytes (printf escapes allowed) in one write to the game's terminal, as
 # a terminal sends a key's sequence or a reply.
 send_bytes() {
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046,SC2059  # one word a byte; TEXT is the format, for its escapes
   tm send-keys -t game -H $(printf "$1" | od -An -tx1)
 }
 

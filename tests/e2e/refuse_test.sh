@@ -16,7 +16,7 @@ refused() {
 start_with() {
   GAME_WRAP=$1 GAME_ARGS=$2 GAME_REDIRECT=$3
   start_game "${4:-tmux-256color}"
-  GAME_WRAP= GAME_ARGS= GAME_REDIRECT=
+  GAME_WRAP='' GAME_ARGS='' GAME_REDIRECT=''
 }
 
 start_with "env -u TERM" "" ""

@@ -103,6 +103,7 @@ wait_gone() {
     fi
     sleep 0.01
   done
+  # shellcheck disable=SC2034  # for the script that sources this
   GONE_MS=$(($(now_ms) - started))
 }
 
@@ -123,7 +124,7 @@ expect_prompt_exit() {
 # it, the frame's edges whole, nothing inside it but the snake, crabs and blanks. (One character
 # per cell first: every non-ASCII glyph becomes #.)
 level_screen_whole() {
-  pane | sed 's/[^ -~]/#/g' | awk -v top=$TOP -v left=$LEFT '
+  pane | sed 's/[^ -~]/#/g' | awk -v top="$TOP" -v left="$LEFT" '
     function blank(s) { return s ~ /^ *$/ }
     {
       row = NR - top

@@ -5,9 +5,12 @@
 . "$(dirname "$0")/stages.sh"
 
 stage_prompt
-# A colour reply ends in ST, a title in BEL; each holds digits a prompt would take.
+# A colour reply ends in ST, a title in BEL; each holds digits a prompt would take. (The
+# strings are printf's: \\ is one backslash, and $r is no variable.)
+# shellcheck disable=SC1003
 send_bytes '\033]11;rgb:0000/0000/0000\033\\'
 send_bytes '\033]0;1 2 3\007'
+# shellcheck disable=SC1003,SC2016
 send_bytes '\033P1$r0;1m\033\\'
 sleep 0.5
 screen_text 12 30 "Скорасть  (1-9) ?" && fail "a control string answered the difficulty prompt"
@@ -31,7 +34,7 @@ send_bytes '\033]0;HKMP\007'
 sleep 1.2
 pane_has "#" && fail "a title string steered the snake into the edge"
 after=$(head_column)
-[ -n "$after" ] && [ "$after" -gt "$before" ] ||
+{ [ -n "$after" ] && [ "$after" -gt "$before" ]; } ||
   fail "the snake left the start row or stopped (column $before, then '$after')"
 tm send-keys -t game Escape
 expect_clean_exit 0

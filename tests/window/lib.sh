@@ -12,6 +12,7 @@ done
 
 ZMYRK=${1:?usage: $0 zmyrk zmyrk-replay x_close}
 REPLAY=${2:?usage: $0 zmyrk zmyrk-replay x_close}
+# shellcheck disable=SC2034  # for the tests that close the window
 X_CLOSE=${3:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zmyrk-window.XXXXXX")
 PATIENCE=400  # looks, 0.05 s apart, before giving up (20 s: CI machines can be slow)
@@ -62,10 +63,12 @@ start_game() {
       "$ZMYRK" --window "$@" 2>"$WORK/stderr"
     { echo $? >"$WORK/status"; } 2>/dev/null  # the test may be over and its folder gone
   ) &
+  # shellcheck disable=SC2317  # called by wait_until
   pid_known() { [ -s "$WORK/pid" ]; }
   wait_until "zmyrk to start" pid_known
   GAME_PID=$(cat "$WORK/pid")
   WINDOW=
+  # shellcheck disable=SC2317  # called by wait_until
   window_mapped() {
     WINDOW=$(xdotool search --onlyvisible --name '^zmyrk$' 2>/dev/null | head -1)
     [ -n "$WINDOW" ]
