@@ -57,7 +57,7 @@ awk 'NR > 2 && !/^#/ && (prev !~ /^# screen [0-9a-f]+$/ || length(prev) != 17) {
 cmp -s "$WORK/own.json" "$WORK/replay.json" || fail "without --time the replay differs"
 # The game was kept as well, the same but for the file named on the first line.
 set -- "$STATE"/zmyrk/games/*.keys
-[ $# -eq 1 ] && [ -f "$1" ] || fail "kept: $(ls -A "$STATE/zmyrk/games" 2>&1)"
+{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "kept: $(ls -A "$STATE/zmyrk/games" 2>&1)"
 kept=$1
 [ "$(sed 1d "$kept")" = "$(sed 1d "$keys")" ] || fail "the kept game differs from the recording"
 
@@ -72,7 +72,7 @@ grep -q '"end": "exit"' "$WORK/moved.json" ||
   fail "the moved copy's JSON: $(head -c 300 "$WORK/moved.json")"
 went="$WORK/moved.keys: line $((last - 1)): the game went elsewhere at 0:0[0-9]:[0-9][0-9]\.[0-9]\{3\}"
 went="$went (the screen is not the one recorded)"
-[ "$(wc -l <"$WORK/moved.err")" -eq 1 ] && grep -q "^zmyrk-replay: $went\$" "$WORK/moved.err" ||
+{ [ "$(wc -l <"$WORK/moved.err")" -eq 1 ] && grep -q "^zmyrk-replay: $went\$" "$WORK/moved.err"; } ||
   fail "the moved copy's replay said: $(cat "$WORK/moved.err")"
 
 # A recording is never written over.
@@ -95,7 +95,7 @@ GAME_ARGS="--demo $WORK/moved.keys"
 start_game
 GAME_ARGS=
 PATIENCE=600 expect_clean_exit 3
-[ "$(wc -l <"$WORK/stderr")" -eq 1 ] && grep -q "^zmyrk: $went\$" "$WORK/stderr" ||
+{ [ "$(wc -l <"$WORK/stderr")" -eq 1 ] && grep -q "^zmyrk: $went\$" "$WORK/stderr"; } ||
   fail "the moved copy's demo said: $(cat "$WORK/stderr")"
 [ "$(ls "$STATE/zmyrk/games")" = "$(basename "$kept")" ] || fail "a demo was kept as a game"
 
