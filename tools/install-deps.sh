@@ -8,18 +8,19 @@ set -eu
 mode=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# console-cyrillic: the 8 x 16 font the VGA renderer embeds; libpng-dev: zmyrk-replay --png.
+# console-cyrillic: the 8 x 16 font the VGA renderer embeds; libpng-dev: zmyrk-replay --png;
+# libx11-dev: the window's own handlers for a window or display that vanishes (and the tests'
+# helper that closes the window as a window manager would).
 # For the tests: zlib1g-dev, to hold the recordings' screen sums to zlib's crc32; xvfb, xdotool
-# and imagemagick run the window under a private X server, type on it and read it back;
-# libx11-dev builds their helper that closes it as a window manager would.
-want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libpng-dev console-cyrillic"
+# and imagemagick run the window under a private X server, type on it and read it back.
+want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libpng-dev console-cyrillic"
 case $mode in
   build) ;;
   web) want="$want emscripten" ;;
   test)
     # build-essential: dpkg-buildpackage (the package test) will not build without it.
     want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
-    want="$want zlib1g-dev xvfb xdotool imagemagick libx11-dev"
+    want="$want zlib1g-dev xvfb xdotool imagemagick"
     want="$want emscripten chromium" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
 esac

@@ -162,12 +162,17 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     why_not = "cannot start the signal watch";
     return nullptr;
   }
+  host->x11_.start(host->window_, wake_event);
   host->epoch_ns_ = now_ns();
   return host;
 }
 
 SdlWindow::~SdlWindow() {
   signals_.release();  // stopped before SDL, whose event queue it wakes
+  // A window destroyed under us is left as it is, the program ending next: SDL's video would
+  // undo it with requests that fail, and take their errors after it has put Xlib's default
+  // handler back, which would end the program with its own report.
+  if (x11_.window_gone()) return;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -183,7 +188,7 @@ std::uint32_t SdlWindow::window_id() const {
 
 void SdlWindow::check() const {
   if (signals_.caught() != 0) throw RunEnded{EndReason::kSignal};
-  if (closed_) throw RunEnded{EndReason::kHangup};
+  if (closed_ || x11_.window_gone()) throw RunEnded{EndReason::kHangup};
 }
 
 vga::Phase SdlWindow::phase_at_ns(std::uint64_t t) const {
@@ -367,7 +372,7 @@ void SdlWindow::wait(std::uint64_t deadline_ns) {
 
 void SdlWindow::linger() {
   typed_.clear();
-  while (typed_.empty() && !closed_ && signals_.caught() == 0) {
+  while (typed_.empty() && !closed_ && !x11_.window_gone() && signals_.caught() == 0) {
     SDL_Event event;
     if (SDL_WaitEvent(&event) != 0) handle(event);
   }

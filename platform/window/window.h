@@ -26,6 +26,7 @@
 #include "platform/window/painter.h"
 #include "platform/window/surface.h"
 #include "platform/window/typematic.h"
+#include "platform/window/x11_watch.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -114,6 +115,7 @@ class SdlWindow final : public live::Display, public live::KeySource {
   Stats stats_;
 
   live::SignalWatch signals_;
+  X11Watch x11_;  // after the window in the destructor: SDL's last X requests may fail too
   std::uint32_t wake_event_ = 0;
 };
 
