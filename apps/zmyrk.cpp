@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/cli/options.h"
+#include "platform/cli/output_file.h"
 #include "platform/console.h"
 #include "platform/live/front_end.h"
 #include "platform/live/kept_games.h"
@@ -94,22 +93,14 @@ std::optional<Demo> read_demo(std::string path, std::string& why) {
     if (!last) return std::nullopt;
     path = *last;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    why = "cannot open " + path;
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << file.rdbuf();
+  std::string text;
+  if (!platform::script::read_script_file(path, text, why)) return std::nullopt;
   Demo demo;
   demo.path = path;
-  std::string first;
-  std::getline(text, first);
+  const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
   demo.start_seconds = platform::live::recorded_start_seconds(first).value_or(0);
-  text.clear();
-  text.seekg(0);
   std::string error;
-  if (!platform::script::parse_key_script(text, demo.keys, error, &demo.marks)) {
+  if (!platform::script::parse_key_script(std::string_view(text), demo.keys, error, &demo.marks)) {
     why = path + ": " + error;
     return std::nullopt;
   }
@@ -138,12 +129,12 @@ int main(int argc, char** argv) {
       {"help", 'h', false,
        [](std::string_view) -> cli::Step {
          std::printf("%s\n%s", kUsage, kHelp);
-         return 0;
+         return platform::cli::finish_standard_output("zmyrk", 1);
        }},
       {"version", 0, false,
        [](std::string_view) -> cli::Step {
          std::printf("zmyrk %s\n", ZMYRK_VERSION);
-         return 0;
+         return platform::cli::finish_standard_output("zmyrk", 1);
        }},
       {"aspect", 0, false, flag(options.aspect)},
       {"mute", 0, false, flag(options.mute)},
@@ -255,8 +246,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zmyrk: %s\n", failure.c_str());
     return 1;
   }
+  if (recorder) recorder->finish();
   if (recorder && !recorder->failure().empty())
-    std::fprintf(stderr, "zmyrk: %s\n", recorder->failure().c_str());
+    std::fprintf(stderr, "zmyrk: %s; nothing was kept in %s\n", recorder->failure().c_str(),
+                 options.record->c_str());
   if (kept) not_kept = kept->finish();
   if (!not_kept.empty())
     std::fprintf(stderr, "zmyrk: nothing was kept of this game: %s\n", not_kept.c_str());

@@ -5,16 +5,16 @@
 // own format (the end screen as a picture or as text, the tones as sound).
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/cli/options.h"
+#include "platform/cli/output_file.h"
 #include "platform/live/kept_games.h"
+#include "platform/script/key_script.h"
 #include "replay/png.h"
 #include "replay/replay.h"
 #include "replay/svg.h"
@@ -38,7 +38,8 @@ using platform::script::clock_text;
 // line, naming the file).
 std::string write_wav(const std::string& path, const Run& run) {
   const std::uint64_t end_ms = run.result.host->clock_ms();
-  switch (replay::write_tones_wav(path, run.result.host->tones(), end_ms)) {
+  std::string why;
+  switch (replay::write_tones_wav(path, run.result.host->tones(), end_ms, 1 << 16, &why)) {
     case replay::WavOutcome::kWritten:
       return {};
     case replay::WavOutcome::kTooLong:
@@ -48,14 +49,15 @@ std::string write_wav(const std::string& path, const Run& run) {
     case replay::WavOutcome::kCannotWrite:
       break;
   }
-  return "cannot write " + path;
+  return why;
 }
 
 std::string write_text_file(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file.flush()) return "cannot write " + path;
-  return {};
+  std::string why;
+  const auto file = platform::cli::OutputFile::open(path, why);
+  if (!file) return why;
+  file->write(text);
+  return file->commit();
 }
 
 std::string write_svg(const std::string& path, const Run& run) {
@@ -177,12 +179,12 @@ int main(int argc, char** argv) {
       {"help", 'h', false,
        [](std::string_view) -> cli::Step {
          std::cout << help();
-         return 0;
+         return platform::cli::finish_standard_output("zmyrk-replay", 2);
        }},
       {"version", 0, false,
        [](std::string_view) -> cli::Step {
          std::cout << "zmyrk-replay " << ZMYRK_VERSION << "\n";
-         return 0;
+         return platform::cli::finish_standard_output("zmyrk-replay", 2);
        }},
   };
   for (std::size_t i = 0; i < std::size(kOutputs); ++i)
@@ -212,30 +214,27 @@ int main(int argc, char** argv) {
     return fail("--scale enlarges the " + scaled_outputs() + " picture; there is none");
 
   // "last": the newest game zmyrk kept.
+  namespace script = platform::script;
   std::string error;
   if (script_path == platform::live::kLastGame) {
     script_path = platform::live::last_kept_game(error);
     if (!script_path) return fail(error);
   }
+  const bool from_stdin = !script_path || *script_path == "-";
+  const std::string name = from_stdin ? "<stdin>" : *script_path;
   std::string text;
-  if (!script_path || *script_path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) return fail("cannot read the script from standard input");
-  } else {
-    std::ifstream file(*script_path, std::ios::binary);
-    if (!file) return fail("cannot open " + *script_path);
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return fail("cannot read " + *script_path);
-  }
-  const std::string name = script_path && *script_path != "-" ? *script_path : "<stdin>";
-  std::vector<platform::script::ScriptedKey> keys;
-  std::vector<platform::script::ScreenMark> marks;
-  if (!platform::script::parse_key_script(text, keys, error, &marks))
+  if (!(from_stdin ? script::read_script_text(0, name, text, error)
+                   : script::read_script_file(*script_path, text, error)))
+    return fail(error);
+  std::vector<script::ScriptedKey> keys;
+  std::vector<script::ScreenMark> marks;
+  if (!script::parse_key_script(std::string_view(text), keys, error, &marks))
     return fail(name + ": " + error);
   // Without --time, a recording's own start second (its first line says it), else 0.
   if (!seconds)
     seconds =
         platform::live::recorded_start_seconds(std::string_view(text).substr(0, text.find('\n')));
+  text = {};
 
   // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
   const auto result = replay::run(std::move(keys), static_cast<std::int32_t>(seconds.value_or(0)),
@@ -246,6 +245,8 @@ int main(int argc, char** argv) {
     if (const std::string why = kOutputs[i].write(*paths[i], run); !why.empty()) return fail(why);
   }
   std::cout << replay::to_json(result);
+  if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)
+    return status;
   if (const auto& went = result.host->screen_check().divergence()) {
     std::cerr << "zmyrk-replay: " << platform::script::divergence_text(name, *went) << "\n";
     return 3;

@@ -1,72 +1,14 @@
 #include "replay/png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+
+#include "platform/cli/output_file.h"
 
 namespace replay {
 namespace {
-
-// The temporary file beside the picture; removed again unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(const std::string& path) : name_(path + ".XXXXXX") {
-    fd_ = ::mkstemp(name_.data());
-    if (fd_ < 0) {
-      error_ = errno;
-      name_.clear();
-    }
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (file_ != nullptr)
-      std::fclose(file_);
-    else if (fd_ >= 0)
-      ::close(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
-  }
-
-  int error() const { return error_; }
-  FILE* stream() {
-    if (file_ == nullptr && fd_ >= 0) {
-      file_ = ::fdopen(fd_, "wb");
-      if (file_ == nullptr) error_ = errno;
-    }
-    return file_;
-  }
-  // Flushes, closes and renames the file to path; false (error() says why) when any step fails.
-  bool commit(const std::string& path) {
-    // mkstemp makes the file private; a picture gets the modes any new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool written =
-        std::fflush(file_) == 0 && ::fchmod(fd_, 0666 & ~mask) == 0 && ::fsync(fd_) == 0;
-    if (!written) error_ = errno;
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    fd_ = -1;
-    if (!written) return false;
-    if (closed != 0 || ::rename(name_.c_str(), path.c_str()) != 0) {
-      error_ = errno;
-      return false;
-    }
-    name_.clear();
-    return true;
-  }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  FILE* file_ = nullptr;
-  int error_ = 0;
-};
 
 std::string cannot_write(const std::string& path, const std::string& why) {
   return "cannot write " + path + ": " + why;
@@ -97,8 +39,6 @@ std::string write_png(const std::string& path, std::span<const std::uint8_t> ind
       indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return cannot_write(path, "the image is not " + std::to_string(width) + " x " +
                                   std::to_string(height) + " pixels");
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return cannot_write(path, "it is a directory");
 
   // The palette as RGB triples: libpng's simplified writer then makes a 4-bit palette image.
   std::uint8_t colours[16 * 3];
@@ -112,9 +52,11 @@ std::string write_png(const std::string& path, std::span<const std::uint8_t> ind
   std::vector<std::uint8_t> pixels(indices.begin(), indices.end());
   for (auto& p : pixels) p &= 15;
 
-  TempFile temp(path);
-  FILE* out = temp.stream();
-  if (out == nullptr) return cannot_write(path, std::strerror(temp.error()));
+  std::string why;
+  const auto file = platform::cli::OutputFile::open(path, why);
+  if (!file) return why;
+  FILE* out = file->stream();
+  if (out == nullptr) return file->commit();  // which says why, and leaves nothing
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -126,8 +68,7 @@ std::string write_png(const std::string& path, std::span<const std::uint8_t> ind
   const std::string libpng_says = image.message;
   png_image_free(&image);
   if (!encoded) return cannot_write(path, "libpng: " + libpng_says);
-  if (!temp.commit(path)) return cannot_write(path, std::strerror(temp.error()));
-  return {};
+  return file->commit();
 }
 
 std::string write_screen_png(const std::string& path, const screen::Buffer& cells,

@@ -22,9 +22,9 @@ std::vector<std::uint8_t> scale_image(std::span<const std::uint8_t> indices, int
                                       int scale);
 
 // Writes an image of colour indices 0..15 (one byte a pixel, row by row) as a palette PNG in the
-// renderer's 16 colours. The picture goes to a new file in path's directory that is renamed
-// over path once it is complete, so a failure leaves no partial file and an old picture at path
-// intact. Returns an empty string, or why the file could not be written (for one line).
+// renderer's 16 colours, as every output file is written (platform/cli/output_file.h): a
+// failure leaves no partial file and an old picture at path intact. Returns an empty string, or why
+// the file could not be written (for one line).
 std::string write_png(const std::string& path, std::span<const std::uint8_t> indices, int width,
                       int height);
 

@@ -1,13 +1,11 @@
 #include "replay/wav_export.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <span>
 
+#include "platform/cli/output_file.h"
 #include "platform/speaker/tone.h"
 
 namespace replay {
@@ -48,10 +46,6 @@ std::array<unsigned char, kWavHeaderBytes> header(std::uint32_t data_bytes) {
   return h;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool write_samples(std::FILE* file, const std::vector<platform::script::ToneCall>& tones,
                    std::uint64_t end_sample, std::size_t slice) {
   spk::ToneRenderer renderer;
@@ -87,23 +81,24 @@ std::optional<std::uint64_t> wav_file_bytes(std::uint64_t end_ms) {
 
 WavOutcome write_tones_wav(const std::string& path,
                            const std::vector<platform::script::ToneCall>& tones,
-                           std::uint64_t end_ms, std::size_t samples_per_write) {
+                           std::uint64_t end_ms, std::size_t samples_per_write, std::string* why) {
   const auto file_bytes = wav_file_bytes(end_ms);
   if (!file_bytes) return WavOutcome::kTooLong;
   const auto data_bytes = static_cast<std::uint32_t>(*file_bytes - kWavHeaderBytes);
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return WavOutcome::kCannotWrite;
-  const auto h = header(data_bytes);
-  bool ok = std::fwrite(h.data(), 1, h.size(), file.get()) == h.size() &&
-            write_samples(file.get(), tones, end_ms * spk::kSamplesPerMs,
-                          std::max<std::size_t>(samples_per_write, 1));
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (ok) return WavOutcome::kWritten;
-  // What was written is no WAV file: take it away, unless the name is not a plain file (a
-  // device such as /dev/full, a pipe), which is not ours to remove.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+  std::string failure;
+  const auto file = platform::cli::OutputFile::open(path, failure);
+  std::FILE* out = file ? file->stream() : nullptr;
+  if (out != nullptr) {
+    const auto h = header(data_bytes);
+    if (std::fwrite(h.data(), 1, h.size(), out) == h.size())
+      write_samples(out, tones, end_ms * spk::kSamplesPerMs,
+                    std::max<std::size_t>(samples_per_write, 1));
+  }
+  // commit() says why a write failed; what was written is removed then, being no WAV file.
+  if (file) failure = file->commit();
+  if (failure.empty()) return WavOutcome::kWritten;
+  if (why != nullptr) *why = failure;
   return WavOutcome::kCannotWrite;
 }
 

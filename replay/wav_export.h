@@ -28,13 +28,16 @@ std::optional<std::uint64_t> wav_file_bytes(std::uint64_t end_ms);
 enum class WavOutcome {
   kWritten,
   kTooLong,      // nothing was written: the audio would not fit a WAV file
-  kCannotWrite,  // the file could not be made or written; a partial file has been removed
+  kCannotWrite,  // the file could not be made or written; no partial file is left
 };
 
-// Writes the tones of a run from 0 to end_ms. samples_per_write sets the slice (tests use odd
-// sizes to show that the cut never shows in the samples).
+// Writes the tones of a run from 0 to end_ms, as every output file is written
+// (platform/cli/output_file.h). samples_per_write sets the slice (tests use odd sizes to show
+// that the cut never shows in the samples); why, when given, gets the line that says why a file
+// could not be written.
 WavOutcome write_tones_wav(const std::string& path,
                            const std::vector<platform::script::ToneCall>& tones,
-                           std::uint64_t end_ms, std::size_t samples_per_write = 1 << 16);
+                           std::uint64_t end_ms, std::size_t samples_per_write = 1 << 16,
+                           std::string* why = nullptr);
 
 }  // namespace replay

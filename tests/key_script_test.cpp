@@ -178,4 +178,32 @@ TEST(ScreenSum, TheCheckNamesTheFirstLineThatDiffers) {
             "recorded)");
 }
 
+// A message shows a script's bytes as they are where they can be seen, and escaped where not.
+TEST(KeyScript, MessagesShowInvisibleBytes) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes, shown;
+  } kCases[] = {
+      {"right", "right"},
+      {"\xd0\x96\xe2\x94\x80", "\xd0\x96\xe2\x94\x80"},  // Ж─: seen as they are
+      {"a\0b"s, "a\\0b"},
+      {"\x01\x1b\x7f", "\\x01\\x1b\\x7f"},
+      {"\xef\xbb\xbf"
+       "0",
+       "U+FEFF0"},
+      {"\xc2\xa0\xe2\x80\x8b\xe2\x80\xae", "U+00A0U+200BU+202E"},
+      {"\xff\x80", "\\xff\\x80"},                             // no UTF-8
+      {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},  // too long a form; a surrogate
+      {"\xe2\x94", "\\xe2\\x94"},                             // cut short
+      {std::string(50, 'x'), std::string(40, 'x') + "..."},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(platform::script::visible(c.bytes), c.shown) << c.shown;
+  std::vector<platform::script::ScriptedKey> keys;
+  std::string error;
+  EXPECT_FALSE(
+      platform::script::parse_key_script("0 a\n0 " + std::string(4095, 'b') + "\n", keys, error));
+  EXPECT_EQ(error.rfind("line 2: longer than 4096 bytes", 0), 0u) << error;
+
+}
+
 }  // namespace

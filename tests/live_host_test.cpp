@@ -3,10 +3,13 @@
 #include "platform/live/live_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -306,6 +309,40 @@ TEST(Recording, TheHeaderNamesTheReplayAndTheFileIsNeverWrittenOver) {
                             "\n# recorded by zmyrk 9.9 in a test\n# screen 3a8b93be\n"
                             "1200 5 up esc space\n");
   std::remove(path.c_str());
+}
+
+TEST(Recording, GoesIntoAFifoOrADeviceAndThroughASymbolicLink) {
+  namespace fs = std::filesystem;
+  const fs::path dir = ::testing::TempDir() + "live_host_test_places";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<Key> keys = {kUp};
+  const auto record = [&](const fs::path& path, std::string& why) {
+    auto recorder = platform::live::FileRecorder::create(path.string(), 7, "a test", why);
+    if (recorder) recorder->keys(300, keys, screen::Buffer{});
+    return recorder != nullptr;
+  };
+  const auto slurp = [](const fs::path& path) {
+    std::ifstream in(path);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  std::string why;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto reader = std::async(std::launch::async, [&] { return slurp(dir / "fifo"); });
+  EXPECT_TRUE(record(dir / "fifo", why)) << why;
+  const std::string lines = "\n# recorded by a test\n# screen 3a8b93be\n300 up\n";
+  EXPECT_EQ(reader.get(), "# zmyrk-replay --time 7 " + (dir / "fifo").string() + lines);
+  fs::create_symlink("made", dir / "link");
+  EXPECT_TRUE(record(dir / "link", why)) << why;
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(slurp(dir / "made"), "# zmyrk-replay --time 7 " + (dir / "link").string() + lines);
+  EXPECT_FALSE(record(dir / "link", why)) << "a recording behind a link is kept too";
+  EXPECT_NE(why.find("already exists"), std::string::npos) << why;
+  EXPECT_FALSE(record("/dev/full", why));
+  EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);  // fifo, link, made
+  fs::remove_all(dir);
 }
 
 // A whole game live, on fake time, with keys typed at odd moments (sub-millisecond, mid-tick,

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -200,9 +201,10 @@ TEST(ReplayTool, BreakEndsTheRun) {
 }
 
 TEST(ReplayTool, MistakesGiveStatusTwoAMessageAndNoJson) {
+  using namespace std::string_literals;
   const struct {
     const char* args;
-    const char* script;
+    std::string script;
     const char* message;
   } kCases[] = {
       {"", "0 a\n5 b\n3 c\n", "line 3"},
@@ -219,12 +221,38 @@ TEST(ReplayTool, MistakesGiveStatusTwoAMessageAndNoJson) {
       {"--bogus", "", "--bogus"},
       {"a b", "", "one script"},
       {"/nonexistent/zmyrk-script", "", "/nonexistent/zmyrk-script"},
+      // What is no script fails at once, and shows the bytes that cannot be seen.
+      {"/", "", "/: it is a directory"},
+      {"/dev/zero", "", "/dev/zero: line 1 is longer than 4096 bytes"},
+      {"", "0 a\n" + std::string(5000, '1') + " a\n", "line 2 is longer than 4096 bytes"},
+      {"",
+       "\xef\xbb\xbf"
+       "0 a\n",
+       "line 1: bad time 'U+FEFF0'"},
+      {"", "0 a\0b\n"s, "line 1: unknown key 'a\\0b'"},
+      {"", "0 a\n0 \x01\xff\xe2\x80\x8b\n", "line 2: unknown key '\\x01\\xffU+200B'"},
   };
   for (const auto& c : kCases) {
     const auto o = replay(c.args, c.script);
-    EXPECT_EQ(o.status, 2) << c.args << " / " << c.script;
+    EXPECT_EQ(o.status, 2) << c.args << " / " << c.script.substr(0, 40);
     EXPECT_TRUE(o.out.empty()) << c.args;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+  }
+}
+
+TEST(ReplayTool, StandardOutputThatCannotBeWrittenIsAnError) {
+  for (const char* args : {"", "--help", "--version"}) {
+    const std::string cmd =
+        std::string("echo '0 a' | '") + ZMYRK_REPLAY + "' " + args + " 2>&1 >/dev/full";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256] = {};
+    const bool said = std::fgets(line, sizeof line, p) != nullptr;
+    const int raw = ::pclose(p);
+    EXPECT_TRUE(said) << args;
+    EXPECT_STREQ(line, "zmyrk-replay: cannot write standard output: No space left on device\n")
+        << args;
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << args;
   }
 }
 
@@ -373,16 +401,61 @@ TEST(ReplayPng, BadScaleOrUnwritableFileIsStatusTwoAndOneLine) {
   EXPECT_EQ(dir.names(), (std::set<std::string>{"a-directory", "old.png"}));
 }
 
-TEST(ReplayPng, ReadOnlyDirectoryIsRefusedWithNothingLeft) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+TEST(ReplayPng, AnUnwritablePlaceIsRefusedWithNothingLeft) {
   ScratchDir dir;
-  std::filesystem::permissions(
-      dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const auto o = replay("--png '" + (dir / "end.png") + "'", "0 a\n");
-  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("cannot write " + (dir / "end.png")), std::string::npos) << o.err;
-  EXPECT_TRUE(dir.names().empty());
+  std::ofstream(dir / "file") << "a regular file";
+  std::filesystem::create_directory(dir.path / "read-only");
+  std::filesystem::permissions(dir.path / "read-only", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+  // Root writes into a read-only folder; a path under a regular file stops everyone.
+  std::vector<std::string> places = {dir / "file/end.png"};
+  if (::geteuid() != 0) places.push_back(dir / "read-only/end.png");
+  for (const auto& place : places) {
+    const auto o = replay("--png '" + place + "'", "0 a\n");
+    EXPECT_EQ(o.status, 2) << place;
+    EXPECT_NE(o.err.find("cannot write " + place + ": "), std::string::npos) << o.err;
+  }
+  std::filesystem::permissions(dir.path / "read-only", std::filesystem::perms::owner_all);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"file", "read-only"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path / "read-only"));
+}
+
+// Every file the tool writes is made one way: through a symbolic link to what it names, into a
+// FIFO or a device as it stands, and on a failed write nothing is left and an old file is kept.
+TEST(ReplayOutputs, EveryFormatIsWrittenIntoWhatIsThereAndNeverLeftHalfMade) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  const std::string script = "0 a 1 1 right\n";
+  for (const std::string format : {"png", "svg", "txt", "wav"}) {
+    const std::string option = "--" + format;
+    ASSERT_EQ(spawn({option, dir / "plain"}, script).status, 0) << format;
+    const std::string want = slurp(dir / "plain");
+    ASSERT_GT(want.size(), 1000u) << format;
+
+    std::ofstream(dir / "target") << "old";
+    fs::create_symlink("target", dir.path / "link");
+    EXPECT_EQ(spawn({option, dir / "link"}, script).status, 0) << format;
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link")) << format;
+    EXPECT_EQ(slurp(dir / "target"), want) << format;
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] { return slurp(dir / "fifo"); });
+    EXPECT_EQ(spawn({option, dir / "fifo"}, script).status, 0) << format;
+    EXPECT_EQ(reader.get(), want) << format;
+    EXPECT_TRUE(fs::is_fifo(dir.path / "fifo")) << format;
+
+    // A full disk; a file that may not grow past 1000 bytes.
+    const auto full = spawn({option, "/dev/full"}, script);
+    EXPECT_EQ(full.status, 2) << format;
+    EXPECT_EQ(full.err, "zmyrk-replay: cannot write /dev/full: No space left on device\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    const auto cut = spawn({option, dir / "target"}, script, 1000);
+    EXPECT_EQ(cut.status, 2) << format;
+    EXPECT_EQ(cut.err, "zmyrk-replay: cannot write " + (dir / "target") + ": File too large\n");
+    EXPECT_EQ(slurp(dir / "target"), want) << format << ": the old file is kept whole";
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "link", "plain", "target"})) << format;
+    for (const char* name : {"fifo", "link", "plain", "target"}) fs::remove(dir.path / name);
+  }
 }
 
 // A script that waits at the difficulty prompt until MS, so the run's clock passes MS at no cost.

@@ -25,6 +25,7 @@
 #include "game/state.h"
 #include "game/texts.h"
 #include "platform/cli/options.h"
+#include "platform/cli/output_file.h"
 #include "platform/script/key_script.h"
 #include "platform/script/script_host.h"
 #include "screen/buffer.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
       {"help", 'h', false,
        [](std::string_view) -> cli::Step {
          std::cout << kUsage << "\n";
-         return 0;
+         return platform::cli::finish_standard_output("zmyrk-bot-keys", 2);
        }},
       option("time",
              [&](std::string_view value) -> cli::Step {
@@ -227,5 +228,5 @@ int main(int argc, char** argv) {
       std::cout << ' ' << platform::script::key_token(keys[i].key);
     std::cout << '\n';
   }
-  return 0;
+  return platform::cli::finish_standard_output("zmyrk-bot-keys", 2);
 }

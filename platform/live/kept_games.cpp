@@ -157,10 +157,9 @@ KeptGame::KeptGame(const std::string& folder, std::uint32_t start_seconds,
 }
 
 std::string KeptGame::finish() {
+  if (recorder_) recorder_->finish();  // which removes the file after a failed write
   if (recorder_ && !recorder_->failure().empty()) {
     why_not_ = recorder_->failure();
-    recorder_.reset();
-    ::unlink(path_.c_str());
     path_.clear();
   }
   recorder_.reset();

@@ -1,8 +1,5 @@
 #include "platform/live/recording.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -57,39 +54,37 @@ std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line)
 std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
                                                    std::uint32_t start_seconds,
                                                    std::string_view made_by, std::string& why_not) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    why_not = errno == EEXIST ? path + " already exists (a recording is never written over)"
-                              : "cannot create " + path + ": " + std::strerror(errno);
+  auto file = cli::OutputFile::open(path, why_not, cli::OutputFile::Way::kGrowing);
+  if (!file) {
+    if (why_not.ends_with("already exists")) why_not += " (a recording is never written over)";
     return nullptr;
   }
-  std::unique_ptr<FileRecorder> recorder(new FileRecorder(fd));
+  std::unique_ptr<FileRecorder> recorder(new FileRecorder(std::move(file)));
   recorder->write_line(recording_start(start_seconds, path, made_by));
   if (!recorder->failure_.empty()) {
     why_not = recorder->failure_;
-    ::unlink(path.c_str());  // ours: made just now, and never a whole recording
-    return nullptr;
+    return nullptr;  // and the file made just now goes with it
   }
   return recorder;
 }
 
+FileRecorder::FileRecorder(std::unique_ptr<cli::OutputFile> file) : file_(std::move(file)) {}
+
 FileRecorder::~FileRecorder() {
-  ::close(fd_);
+  finish();
+}
+
+void FileRecorder::finish() {
+  if (!file_) return;
+  const std::string why = file_->commit();
+  file_.reset();
+  if (failure_.empty() && !why.empty()) failure_ = why;
 }
 
 void FileRecorder::write_line(const std::string& text) {
-  if (!failure_.empty()) return;
-  const std::string line = text + "\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure_ = std::string("the recording could not be written: ") + std::strerror(errno);
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!failure_.empty() || !file_) return;
+  if (!file_->write(text + "\n"))
+    failure_ = "the recording could not be written: " + std::string(std::strerror(errno));
 }
 
 void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys,

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cli/output_file.h"
 #include "platform/live/parts.h"
 #include "platform/script/key_script.h"
 #include "platform/script/screen_check.h"
@@ -35,28 +36,33 @@ std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line)
 
 // Writes each batch of keys as one line of a key script ("CLOCK KEY KEY ..."), after the screen
 // line that checks it, straight to the file with no buffer of ours, so a crash, a signal or a
-// closed terminal loses nothing already played.
+// closed terminal loses nothing already played. The file is made as every output file is
+// (platform/cli/output_file.h), growing under its own name and never over an existing one; a
+// FIFO or a device is written into. A failed write leaves no file.
 class FileRecorder final : public KeyRecorder {
  public:
-  // Creates the file, never over an existing one, and writes its first two lines
-  // (recording_start); null with a one-line reason when it cannot.
+  // Creates the file and writes its first two lines (recording_start); null with a one-line
+  // reason when it cannot.
   static std::unique_ptr<FileRecorder> create(const std::string& path, std::uint32_t start_seconds,
                                               std::string_view made_by, std::string& why_not);
+  // Finishes the recording if finish() was not called.
   ~FileRecorder() override;
   FileRecorder(const FileRecorder&) = delete;
   FileRecorder& operator=(const FileRecorder&) = delete;
 
   void keys(std::uint64_t clock_ms, std::span<const Key> keys,
             const screen::Buffer& shown) override;
+  // Completes the recording once the game has ended; after a failed write it removes it.
+  void finish();
   // Why a write failed (the disk full, say), or empty: the game goes on, the caller says so
   // after it.
   const std::string& failure() const { return failure_; }
 
  private:
-  explicit FileRecorder(int fd) : fd_(fd) {}
+  explicit FileRecorder(std::unique_ptr<cli::OutputFile> file);
   void write_line(const std::string& line);
 
-  int fd_;
+  std::unique_ptr<cli::OutputFile> file_;
   std::string failure_;
 };
 

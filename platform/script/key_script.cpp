@@ -1,9 +1,15 @@
 #include "platform/script/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <iterator>
 
@@ -53,7 +59,120 @@ std::optional<std::uint32_t> screen_mark(std::string_view screen, std::string_vi
   return crc;
 }
 
+// Characters that show nothing, or nothing that tells them from a space, in a terminal.
+bool invisible(char32_t c) {
+  return (c >= 0x80 && c <= 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C ||
+         (c >= 0x115F && c <= 0x1160) || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
+         c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+         (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// The UTF-8 sequence at the start of bytes: its character and length, or length 0 when the
+// first byte begins none (a stray continuation, a sequence cut short, too long a form).
+std::pair<char32_t, std::size_t> decode_utf8(std::string_view bytes) {
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (n == 0 || b0 > 0xF4 || bytes.size() < n) return {0, 0};
+  char32_t c = b0 & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return {0, 0};
+    c = c << 6 | (b & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, n};
+}
+
 }  // namespace
+
+std::string visible(std::string_view bytes) {
+  constexpr int kMaxShown = 40;
+  std::string out;
+  int shown = 0;
+  while (!bytes.empty() && shown < kMaxShown) {
+    char buf[16];
+    const auto b = static_cast<unsigned char>(bytes[0]);
+    std::size_t n = 1;
+    if (b == 0) {
+      out += "\\0";
+    } else if (b < 0x20 || b == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", b);
+      out += buf;
+    } else if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else if (const auto [c, length] = decode_utf8(bytes); length == 0) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", b);
+      out += buf;
+    } else {
+      n = length;
+      if (invisible(c)) {
+        std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+        out += buf;
+      } else {
+        out += bytes.substr(0, n);
+      }
+    }
+    bytes.remove_prefix(n);
+    ++shown;
+  }
+  if (!bytes.empty()) out += "...";
+  return out;
+}
+
+bool read_script_text(int fd, const std::string& name, std::string& text, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = name + ": it is a directory, not a key script";
+    return false;
+  }
+  text.clear();
+  std::size_t line_start = 0;  // where the line being read begins
+  int lines = 1;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = name + ": cannot read it: " + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+      error = name + ": longer than " + std::to_string(kMaxScriptBytes >> 20) +
+              " MiB, which no key script is";
+      return false;
+    }
+    const std::size_t from = text.size();
+    text.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t eol = text.find('\n', from); eol != std::string::npos;
+         eol = text.find('\n', eol + 1)) {
+      if (eol - line_start > kMaxLineBytes) break;
+      line_start = eol + 1;
+      ++lines;
+    }
+    // A line too long fails as soon as it is seen, whatever follows it.
+    const std::size_t end = text.find('\n', line_start);
+    if ((end == std::string::npos ? text.size() : end) - line_start > kMaxLineBytes) {
+      error = name + ": line " + std::to_string(lines) + " is longer than " +
+              std::to_string(kMaxLineBytes) + " bytes, which no key script's is ('" +
+              visible(std::string_view(text).substr(line_start)) + "')";
+      return false;
+    }
+  }
+}
+
+bool read_script_file(const std::string& path, std::string& text, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool read = read_script_text(fd, path, text, error);
+  ::close(fd);
+  return read;
+}
 
 std::optional<Key> key_from_token(std::string_view token) {
   for (const auto& named : kNamedKeys)
@@ -101,6 +220,13 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
     const std::size_t eol = text.find('\n');
     std::string_view line = text.substr(0, eol);
     text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    const auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (line.size() > kMaxLineBytes)
+      return fail("longer than " + std::to_string(kMaxLineBytes) +
+                  " bytes, which no key script's line is");
     // The line's tokens, as a stream reads words: runs of anything but white space.
     const auto next_token = [&]() {
       const std::size_t start = std::min(line.find_first_not_of(kSpace), line.size());
@@ -117,15 +243,9 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
       continue;
     }
     if (token.empty() || token[0] == '#') continue;
-    const auto fail = [&](const std::string& why) {
-      error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
     const auto at = parse_number(token, kMaxTime);
-    if (!at)
-      return fail("bad time '" + std::string(token) + "' (a non-negative whole number of ms)");
-    if (*at < previous)
-      return fail("time " + std::string(token) + " is before the previous line's");
+    if (!at) return fail("bad time '" + visible(token) + "' (a non-negative whole number of ms)");
+    if (*at < previous) return fail("time " + visible(token) + " is before the previous line's");
     previous = *at;
     if (mark) {
       mark->first_key = keys.size();
@@ -135,7 +255,7 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
     int count = 0;
     for (token = next_token(); !token.empty(); token = next_token()) {
       const auto key = key_from_token(token);
-      if (!key) return fail("unknown key '" + std::string(token) + "'");
+      if (!key) return fail("unknown key '" + visible(token) + "'");
       keys.push_back({*at, *key});
       ++count;
     }

@@ -6,6 +6,7 @@
 //   1200  5 5 up ext:59 code:200
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -36,6 +37,24 @@ struct ScreenMark {
 std::optional<Key> key_from_token(std::string_view token);
 // The token a script writes for a key (a recording's): key_from_token gives the key back.
 std::string key_token(Key key);
+
+// The most a script may hold: far above any game (an hour of play is about a megabyte), low
+// enough that what is no script (a device that never ends, a picture, a film) fails early and
+// costs little memory.
+constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxLineBytes = 4096;
+
+// A script's bytes as a message shows them: the invisible ones escaped (\0, \x01, \xff for a
+// byte that is not UTF-8, U+FEFF for a byte-order mark or another invisible character), and cut
+// after 40 characters.
+std::string visible(std::string_view bytes);
+
+// Reads a script's text from a file (named for the messages: "<stdin>" for standard input) to
+// its end, within the limits above. On failure returns false with one line in error that names
+// the file: "NAME: it is a directory", "NAME: line N is longer than 4096 bytes"...
+bool read_script_text(int fd, const std::string& name, std::string& text, std::string& error);
+// The same for the file at path; "cannot open PATH: why" when it cannot be opened.
+bool read_script_file(const std::string& path, std::string& text, std::string& error);
 
 // Parses a whole script. On a malformed line returns false with "line N: why" in error. With
 // marks, the screen lines are gathered too (one with no key line after it is left out).

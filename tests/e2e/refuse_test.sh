@@ -38,6 +38,10 @@ start_with "" "--record" ""
 refused 2 "--record wants a file name"
 start_with "" "--demo $WORK/no-such-script" ""
 refused 2 "cannot open"
+start_with "" "--demo $WORK" ""
+refused 2 "it is a directory, not a key script"
+start_with "" "--demo /dev/zero" ""
+refused 2 "line 1 is longer than 4096 bytes"
 
 # --help and --version answer on standard output, with no terminal needed.
 for opt in --help --version; do
@@ -45,5 +49,11 @@ for opt in --help --version; do
   [ -s "$WORK/err" ] && fail "$opt wrote to standard error: $(cat "$WORK/err")"
 done
 grep -q "^zmyrk [0-9][0-9.]*$" "$WORK/out" || fail "--version said: $(cat "$WORK/out")"
+# ... and say so when it cannot be written.
+for opt in --help --version; do
+  "$ZMYRK" $opt </dev/null >/dev/full 2>"$WORK/err" && fail "$opt to /dev/full exited 0"
+  grep -qx "zmyrk: cannot write standard output: No space left on device" "$WORK/err" ||
+    fail "$opt to /dev/full said: $(cat "$WORK/err")"
+done
 "$ZMYRK" --help </dev/null | grep -q -- "--record FILE" || fail "--help lacks the options"
 echo PASS

@@ -1,0 +1,170 @@
+#include "platform/cli/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+namespace platform::cli {
+namespace {
+
+// The folder part of a path, with its slash ("" for a bare name).
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows symbolic links from path to the file they end at (which may not exist); false with
+// errno when a link cannot be read or they go round.
+bool resolve(std::string& path, struct stat& st, bool& exists) {
+  for (int hops = 0; hops < 40; ++hops) {
+    if (::lstat(path.c_str(), &st) != 0) {
+      exists = false;
+      return errno == ENOENT;
+    }
+    exists = true;
+    if (!S_ISLNK(st.st_mode)) return true;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n < 0) return false;
+    to.resize(static_cast<std::size_t>(n));
+    path = to.starts_with('/') ? to : folder_of(path) + to;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::string& why, Way way) {
+  std::unique_ptr<OutputFile> out(new OutputFile);
+  out->path_ = path;
+  out->target_ = path;
+  out->way_ = way;
+  struct stat st {};
+  bool exists = false;
+  if (!resolve(out->target_, st, exists)) {
+    why = out->fail(errno);
+    return nullptr;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    why = "cannot write " + path + ": it is a directory";
+    return nullptr;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Not ours to replace: what is written goes into it, as a shell's redirection would.
+    out->fd_ = ::open(out->target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (out->fd_ < 0) {
+      why = out->fail(errno);
+      return nullptr;
+    }
+    return out;
+  }
+  if (way == Way::kGrowing) {
+    if (exists) {
+      why = path + " already exists";
+      return nullptr;
+    }
+    out->fd_ = ::open(out->target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out->fd_ < 0) {
+      why = errno == EEXIST ? path + " already exists" : out->fail(errno);
+      return nullptr;
+    }
+    out->made_ = out->target_;
+    return out;
+  }
+  // Replacing a file takes as much as writing into it would.
+  if (exists && ::access(out->target_.c_str(), W_OK) != 0) {
+    why = out->fail(errno);
+    return nullptr;
+  }
+  out->made_ = out->target_ + ".XXXXXX";
+  out->fd_ = ::mkostemp(out->made_.data(), O_CLOEXEC);
+  if (out->fd_ < 0) {
+    out->made_.clear();
+    why = out->fail(errno);
+    return nullptr;
+  }
+  // mkstemp makes the file private: it gets the modes of the file it replaces, or those any
+  // new file would get.
+  mode_t mode = st.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(out->fd_, mode) != 0) {
+    why = out->fail(errno);
+    return nullptr;
+  }
+  return out;
+}
+
+OutputFile::~OutputFile() {
+  if (stream_ != nullptr)
+    std::fclose(stream_);
+  else if (fd_ >= 0)
+    ::close(fd_);
+  if (!made_.empty()) ::unlink(made_.c_str());
+}
+
+std::string OutputFile::fail(int error) {
+  return "cannot write " + path_ + ": " + std::strerror(error);
+}
+
+std::FILE* OutputFile::stream() {
+  if (stream_ == nullptr && fd_ >= 0) {
+    stream_ = ::fdopen(fd_, "wb");
+    if (stream_ == nullptr && error_ == 0) error_ = errno;
+  }
+  return stream_;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  while (!bytes.empty() && error_ == 0) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return error_ == 0;
+}
+
+std::string OutputFile::commit() {
+  if (fd_ < 0) return fail(error_ != 0 ? error_ : EBADF);
+  int error = error_;
+  if (stream_ != nullptr && (std::fflush(stream_) != 0 || std::ferror(stream_)) && error == 0)
+    error = errno != 0 ? errno : EIO;
+  // The new file's bytes are on the disk before its name is.
+  if (error == 0 && !made_.empty() && ::fsync(fd_) != 0) error = errno;
+  const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(fd_);
+  if (closed != 0 && error == 0) error = errno;
+  stream_ = nullptr;
+  fd_ = -1;
+  // The new file's name is taken only now, unless it has grown under its own.
+  if (error == 0 && way_ == Way::kWhole && !made_.empty() &&
+      ::rename(made_.c_str(), target_.c_str()) != 0)
+    error = errno;
+  if (error == 0) made_.clear();
+  if (!made_.empty()) ::unlink(made_.c_str());
+  made_.clear();
+  return error != 0 ? fail(error) : std::string();
+}
+
+int finish_standard_output(const char* program, int failure_status) {
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && std::cout.good() && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program,
+               std::strerror(error != 0 ? error : EIO));
+  return failure_status;
+}
+
+}  // namespace platform::cli

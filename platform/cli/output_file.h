@@ -1,0 +1,65 @@
+// Every file the programs write (pictures, text, sound, recordings) is made the same way, so a
+// file that is not ours is never replaced and a failure never leaves half a file:
+//   - a regular file, or no file: the bytes go to a new file beside it, which takes its place
+//     only once it is complete (an old file stays whole until then, and keeps its modes); or,
+//     for a file that grows as it is written, a new file under its own name, never over one;
+//   - anything else (a FIFO, a device such as /dev/null or a terminal): written into in place;
+//   - a symbolic link: the same for the file it points to, the link itself left alone.
+// And standard output, checked once all is written.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::cli {
+
+class OutputFile {
+ public:
+  enum class Way {
+    kWhole,  // the file appears once complete, over a regular file already there
+    // The file is made at once under its name, never over an existing one, so that it can be
+    // watched as it grows and whatever ends the program leaves what was written: a recording.
+    kGrowing,
+  };
+
+  // Opens where the bytes for path go; null with one line (naming the path) when it cannot:
+  // a directory, a missing folder, no permission, "PATH already exists" for kGrowing.
+  static std::unique_ptr<OutputFile> open(const std::string& path, std::string& why,
+                                          Way way = Way::kWhole);
+  // Unless committed, the new file is removed again.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // The file to write to, unbuffered; or a stdio stream over it, made on first use.
+  int fd() const { return fd_; }
+  std::FILE* stream();
+  // Writes all of bytes to fd(); false when it could not (commit then says why).
+  bool write(std::string_view bytes);
+  // Completes the file: flushed, synced and put in place. An empty string, or one line (naming
+  // the path) that says why not; the new file is removed then.
+  std::string commit();
+  // The path as given.
+  const std::string& path() const { return path_; }
+
+ private:
+  OutputFile() = default;
+  std::string fail(int error);
+
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file the path stands for, past any symbolic links
+  std::string made_;    // the new file (beside target_, or target_ itself), or empty in place
+  Way way_ = Way::kWhole;
+  int fd_ = -1;
+  std::FILE* stream_ = nullptr;
+  int error_ = 0;  // the first failed write's errno
+};
+
+// The status a program ends with once all it wrote to standard output (the C++ and the C
+// streams) is flushed: 0, or failure_status after "PROGRAM: cannot write standard output: why"
+// on standard error when it did not arrive (a full disk, /dev/full, a closed pipe).
+int finish_standard_output(const char* program, int failure_status);
+
+}  // namespace platform::cli

@@ -1,0 +1,156 @@
+// How every output file is made: a regular file or none through a new file that takes its place
+// only when complete, anything else written into, a symbolic link followed to what it names.
+#include "platform/cli/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::cli::OutputFile;
+
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("zmyrk-output-" + std::to_string(::getpid()));
+  Scratch() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+  std::string operator/(const std::string& name) const { return (dir / name).string(); }
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+  }
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Writes text to path as a program does; what open or commit said, or "" when all went well.
+std::string write(const std::string& path, const std::string& text,
+                  OutputFile::Way way = OutputFile::Way::kWhole) {
+  std::string why;
+  const auto file = OutputFile::open(path, why, way);
+  if (!file) return why;
+  file->write(text);
+  return file->commit();
+}
+
+TEST(OutputFile, ARegularFileIsReplacedWholeKeepingItsModes) {
+  Scratch s;
+  ASSERT_EQ(write(s / "new", "fresh"), "");
+  EXPECT_EQ(slurp(s / "new"), "fresh");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(s / "new").permissions(), static_cast<fs::perms>(0666 & ~mask));
+
+  fs::permissions(s / "new", static_cast<fs::perms>(0640));
+  std::string why;
+  {
+    const auto file = OutputFile::open(s / "new", why);
+    ASSERT_NE(file, nullptr) << why;
+    file->write("half");
+    EXPECT_EQ(slurp(s / "new"), "fresh") << "the old file stays whole until the commit";
+  }  // not committed: as if the program had failed
+  EXPECT_EQ(slurp(s / "new"), "fresh");
+  EXPECT_EQ(s.names(), std::set<std::string>{"new"});
+  ASSERT_EQ(write(s / "new", "second"), "");
+  EXPECT_EQ(slurp(s / "new"), "second");
+  EXPECT_EQ(fs::status(s / "new").permissions(), static_cast<fs::perms>(0640));
+  EXPECT_EQ(s.names(), std::set<std::string>{"new"});
+}
+
+TEST(OutputFile, ASymbolicLinkIsFollowedToWhatItNames) {
+  Scratch s;
+  fs::create_directory(s.dir / "sub");
+  std::ofstream(s / "sub/old") << "old";
+  fs::create_symlink("old", s / "sub/to-old");            // relative to the link's folder
+  fs::create_symlink(s / "sub/to-old", s / "to-to-old");  // a chain
+  fs::create_symlink("sub/missing", s / "dangling");
+  fs::create_symlink("loop", s / "loop");
+  ASSERT_EQ(write(s / "to-to-old", "through two links"), "");
+  EXPECT_EQ(slurp(s / "sub/old"), "through two links");
+  ASSERT_EQ(write(s / "dangling", "made"), "");
+  EXPECT_EQ(slurp(s / "sub/missing"), "made");
+  for (const char* link : {"sub/to-old", "to-to-old", "dangling"})
+    EXPECT_TRUE(fs::is_symlink(s / link)) << link;
+  EXPECT_NE(write(s / "loop", "x").find("Too many levels of symbolic links"), std::string::npos);
+}
+
+TEST(OutputFile, WhatIsNoRegularFileIsWrittenIntoAndKeptAsItIs) {
+  Scratch s;
+  ASSERT_EQ(::mkfifo((s / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", s / "to-fifo");
+  auto reader = std::async(std::launch::async, [&] { return slurp(s / "fifo"); });
+  ASSERT_EQ(write(s / "to-fifo", "down the pipe"), "");
+  EXPECT_EQ(reader.get(), "down the pipe");
+  EXPECT_TRUE(fs::is_fifo(s / "fifo"));
+  EXPECT_EQ(s.names(), (std::set<std::string>{"fifo", "to-fifo"}));
+
+  ASSERT_EQ(write("/dev/null", "nothing"), "");
+  // Root may replace a device node; it must not.
+  EXPECT_EQ(write("/dev/full", "too much"), "cannot write /dev/full: No space left on device");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(OutputFile, WhatCannotBeWrittenIsOneLineNamingThePath) {
+  Scratch s;
+  std::ofstream(s / "plain") << "x";
+  const struct {
+    std::string path, says;
+  } cases[] = {
+      {s / "", "it is a directory"},
+      {s / "missing/out", "No such file or directory"},
+      {s / "plain/out", "Not a directory"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(write(c.path, "x"), "cannot write " + c.path + ": " + c.says) << c.path;
+  EXPECT_EQ(s.names(), std::set<std::string>{"plain"});
+}
+
+TEST(OutputFile, AGrowingFileHasItsNameAtOnceNeverOverAnotherAndGoesWhenAWriteFails) {
+  Scratch s;
+  const auto kGrowing = OutputFile::Way::kGrowing;
+  std::string why;
+  {
+    const auto file = OutputFile::open(s / "log", why, kGrowing);
+    ASSERT_NE(file, nullptr) << why;
+    file->write("line 1\n");
+    EXPECT_EQ(slurp(s / "log"), "line 1\n") << "seen as it grows";
+    EXPECT_EQ(file->commit(), "");
+  }
+  fs::create_symlink("log", s.dir / "to-log");
+  for (const char* name : {"log", "to-log"})
+    EXPECT_EQ(write(s / name, "again", kGrowing), s / name + " already exists") << name;
+  EXPECT_EQ(slurp(s / "log"), "line 1\n");
+  // A write that fails half way (the file may not grow past 4 bytes): nothing is left.
+  if (::fork() == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto file = OutputFile::open(s / "cut", why, kGrowing);
+    const bool cut = file && !file->write("more than four bytes") &&
+                     file->commit().ends_with(": File too large");
+    ::_exit(cut ? 0 : 1);
+  }
+  int status = -1;
+  ::wait(&status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(s.names(), (std::set<std::string>{"log", "to-log"}));
+}
+
+}  // namespace
