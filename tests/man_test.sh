@@ -1,9 +1,11 @@
 #!/bin/sh
-# The manual page read in the C locale, as man shows it on a machine set up with no language:
-# no formatter warnings, and the game's glyphs and Cyrillic texts still say something in ASCII.
-#   tests/man_test.sh PAGE
+# A manual page read in the C locale, as man shows it on a machine set up with no language: no
+# formatter warnings, every option the program's --help names, and (the game's page) its glyphs
+# and Cyrillic texts still saying something in ASCII.
+#   tests/man_test.sh PAGE PROGRAM
 set -eu
-page=${1:?usage: $0 docs/zmyrk.6}
+page=${1:?usage: $0 docs/zmyrk.6 zmyrk}
+program=${2:?usage: $0 docs/zmyrk.6 zmyrk}
 command -v man >/dev/null 2>&1 || { echo "SKIP: man is not installed"; exit 77; }
 fail() {
   echo "FAIL: $*"
@@ -16,6 +18,12 @@ LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnin
 [ ! -s "$work/warnings" ] || fail "warnings in the C locale: $(cat "$work/warnings")"
 LC_ALL=C tr -d '\n' <"$work/page.txt" | tr -s ' ' >"$work/flat.txt"
 LC_ALL=C grep -q '[^ -~]' "$work/flat.txt" && fail "the ASCII page holds other bytes"
+# The page and the program agree on the options.
+"$program" --help >"$work/help" || fail "$program --help failed"
+grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u | while read -r option; do
+  grep -q -- "$option" "$work/page.txt" || fail "the page lacks $option, which --help names"
+done
+[ "$(basename "$page")" = zmyrk.6 ] || { echo PASS; exit 0; }
 grep -q '()' "$work/flat.txt" && fail "a glyph is lost in ASCII, leaving (): $(grep -o '.\{30\}()' "$work/flat.txt" | head -n 1)"
 grep -q '(<>)' "$work/flat.txt" || fail "the crab is not drawn in ASCII"
 grep -q '"Slozhnast'"'"' (1-9) ?"' "$work/flat.txt" || fail "the difficulty question is lost in ASCII"

@@ -38,9 +38,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
 depends=$(field Depends)
-for lib in libc6 libncursesw6 libsdl2; do
+for lib in libc6 libncursesw6 libsdl2 libpng16; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
+# What the replay tool's moving pictures and casts are played or made with, suggested only.
+[ "$(field Suggests)" = "ffmpeg, asciinema" ] || fail "Suggests is '$(field Suggests)'"
 
 # The files the package lists, and the files dpkg -x unpacks: the same, and where they belong.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/listed"
@@ -50,39 +52,57 @@ dpkg -x "$deb" "$root"
 cmp -s "$work/listed" "$work/unpacked" ||
   fail "dpkg -x gives other files than the package lists: $(diff "$work/listed" "$work/unpacked")"
 icon=usr/share/icons/hicolor/scalable/apps/zmyrk.svg
-for f in usr/games/zmyrk usr/share/man/man6/zmyrk.6.gz usr/share/applications/zmyrk.desktop \
+for f in usr/games/zmyrk usr/games/zmyrk-replay usr/share/man/man6/zmyrk.6.gz \
+  usr/share/man/man6/zmyrk-replay.6.gz usr/share/applications/zmyrk.desktop \
   $icon usr/share/doc/zmyrk/copyright usr/share/doc/zmyrk/changelog.gz; do
   grep -qx "$f" "$work/listed" || fail "the package lacks $f; it has: $(cat "$work/listed")"
 done
 # Nothing else but the documentation dpkg adds (and debhelper's md5sums, which are not files).
-stray=$(grep -v -e '^usr/games/zmyrk$' -e '^usr/share/man/man6/zmyrk\.6\.gz$' \
+stray=$(grep -v -e '^usr/games/zmyrk$' -e '^usr/games/zmyrk-replay$' \
+  -e '^usr/share/man/man6/zmyrk\.6\.gz$' -e '^usr/share/man/man6/zmyrk-replay\.6\.gz$' \
   -e '^usr/share/applications/zmyrk\.desktop$' -e "^$icon\$" -e '^usr/share/doc/zmyrk/' \
   "$work/listed" || true)
 [ -z "$stray" ] || fail "the package holds files it should not: $stray"
 
-[ -x "$root/usr/games/zmyrk" ] || fail "usr/games/zmyrk is not executable"
-# The command runs from the unpacked tree with the libraries its dependencies name, and knows
-# its own version.
-set +e
-"$root/usr/games/zmyrk" --version >"$work/run.out" 2>&1
-status=$?
-set -e
-[ "$status" -eq 0 ] || fail "zmyrk --version exited $status: $(cat "$work/run.out")"
-[ "$(cat "$work/run.out")" = "zmyrk $version" ] ||
-  fail "zmyrk --version said '$(cat "$work/run.out")', the package is $version"
-
-# The manual page: section 6, every section the player needs, and no formatting warnings.
-gunzip -c "$root/usr/share/man/man6/zmyrk.6.gz" >"$work/zmyrk.6"
-head -n 1 "$work/zmyrk.6" | grep -q '^\.TH ZMYRK 6 ' || fail "the manual page is not zmyrk(6)"
-for section in NAME SYNOPSIS DESCRIPTION KEYS LEVELS SETTINGS ENVIRONMENT FILES TROUBLESHOOTING; do
-  grep -q "^\.SH $section\$" "$work/zmyrk.6" || fail "the manual page has no $section section"
+# Each command runs from the unpacked tree with the libraries its dependencies name, and knows
+# its own version; so does its manual page.
+for command in zmyrk zmyrk-replay; do
+  [ -x "$root/usr/games/$command" ] || fail "usr/games/$command is not executable"
+  set +e
+  "$root/usr/games/$command" --version >"$work/run.out" 2>&1
+  status=$?
+  set -e
+  [ "$status" -eq 0 ] || fail "$command --version exited $status: $(cat "$work/run.out")"
+  [ "$(cat "$work/run.out")" = "$command $version" ] ||
+    fail "$command --version said '$(cat "$work/run.out")', the package is $version"
+  gunzip -c "$root/usr/share/man/man6/$command.6.gz" >"$work/$command.6"
+  title=$(echo "$command" | tr '[:lower:]' '[:upper:]')
+  head -n 1 "$work/$command.6" | grep -q "^\.TH $title 6 \".*\" \"zmyrk $version\" " ||
+    fail "the manual page is not $command(6) of zmyrk $version: $(head -n 1 "$work/$command.6")"
 done
-if command -v man >/dev/null 2>&1; then
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/zmyrk.6" >"$work/man.txt" \
-    2>"$work/man.err" || fail "man cannot format the page: $(cat "$work/man.err")"
-  [ ! -s "$work/man.err" ] || fail "the manual page formats with warnings: $(cat "$work/man.err")"
-  grep -q "zmyrk - snake game" "$work/man.txt" || fail "the formatted page has no NAME line"
-fi
+# The replay tool plays a script from the package's own files.
+echo "0 a 1 1 right" | "$root/usr/games/zmyrk-replay" >"$work/replay.json" ||
+  fail "the packaged zmyrk-replay could not replay a script"
+grep -q '"end": "blocked"' "$work/replay.json" || fail "the packaged replay said: $(head -c 200 "$work/replay.json")"
+
+# The manual pages: every section a reader needs, and no formatting warnings.
+sections_zmyrk="NAME SYNOPSIS DESCRIPTION KEYS LEVELS SETTINGS ENVIRONMENT FILES TROUBLESHOOTING"
+sections_replay="NAME SYNOPSIS DESCRIPTION OPTIONS KEY_SCRIPTS FILES EXIT_STATUS EXAMPLES"
+for page in "zmyrk:$sections_zmyrk:zmyrk - snake game" \
+  "zmyrk-replay:$sections_replay:zmyrk-replay - replay a zmyrk game"; do
+  command=${page%%:*} rest=${page#*:}
+  sections=${rest%%:*} name_line=${rest#*:}
+  for section in $sections; do
+    section=$(echo "$section" | tr _ ' ')
+    grep -q "^\.SH $section\$" "$work/$command.6" || fail "$command(6) has no $section section"
+  done
+  if command -v man >/dev/null 2>&1; then
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/$command.6" >"$work/man.txt" \
+      2>"$work/man.err" || fail "man cannot format $command(6): $(cat "$work/man.err")"
+    [ ! -s "$work/man.err" ] || fail "$command(6) formats with warnings: $(cat "$work/man.err")"
+    grep -q "$name_line" "$work/man.txt" || fail "$command(6) has no NAME line"
+  fi
+done
 
 # The desktop entry starts the game in a window of its own (no terminal) and sits in the games
 # menu, with its icon.
@@ -115,13 +135,15 @@ dest=$work/destdir
 DESTDIR=$dest cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$work/install.log")"
 (cd "$dest" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
-sed -e 's|^usr/bin/zmyrk$|usr/games/zmyrk|' -e 's|\.6$|.6.gz|' "$work/installed" | sort \
+sed -e 's|^usr/bin/|usr/games/|' -e 's|\.6$|.6.gz|' "$work/installed" | sort \
   >"$work/installed.as-package"
 grep -v '^usr/share/doc/zmyrk/' "$work/listed" >"$work/listed.own"
 cmp -s "$work/installed.as-package" "$work/listed.own" ||
   fail "cmake --install and the package differ: $(diff "$work/installed.as-package" "$work/listed.own")"
-cmp -s "$dest/usr/share/man/man6/zmyrk.6" "$work/zmyrk.6" ||
-  fail "the installed manual page differs from the package's"
+for command in zmyrk zmyrk-replay; do
+  cmp -s "$dest/usr/share/man/man6/$command.6" "$work/$command.6" ||
+    fail "the installed $command(6) differs from the package's"
+done
 cmp -s "$dest/usr/share/applications/zmyrk.desktop" "$desktop" ||
   fail "the installed desktop entry differs from the package's"
 cmp -s "$dest/$icon" "$root/$icon" || fail "the installed icon differs from the package's"
