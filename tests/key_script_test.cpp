@@ -203,7 +203,6 @@ TEST(KeyScript, MessagesShowInvisibleBytes) {
   EXPECT_FALSE(
       platform::script::parse_key_script("0 a\n0 " + std::string(4095, 'b') + "\n", keys, error));
   EXPECT_EQ(error.rfind("line 2: longer than 4096 bytes", 0), 0u) << error;
-
 }
 
 }  // namespace
