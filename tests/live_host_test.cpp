@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -55,6 +56,7 @@ struct FakeKeys final : platform::live::KeySource {
       out.push_back(arrivals[next++].second);
   }
   void wait(std::uint64_t deadline) override {
+    if (during_wait) during_wait();
     // Keys already there wait to be taken; the wait lasts to the deadline or a new arrival.
     std::uint64_t until = deadline;
     for (std::size_t i = next; i < arrivals.size(); ++i)
@@ -68,6 +70,7 @@ struct FakeKeys final : platform::live::KeySource {
   bool more_to_come() const override { return next < arrivals.size(); }
 
   FakeClock& clock;
+  std::function<void()> during_wait;  // something the page does while the game sleeps
   std::vector<std::pair<std::uint64_t, Key>> arrivals;
   std::size_t next = 0;
   int takes = 0;
@@ -268,6 +271,39 @@ TEST(LiveHost, ADemoPlaysItsScriptAtItsClockAndTheKeyboardOnlyEndsIt) {
   } catch (const platform::RunEnded& e) {
     EXPECT_EQ(e.reason, platform::EndReason::kExit);
   }
+}
+
+// Play from here: the viewer takes a demo over in the middle of its wait for the script's next
+// key. The keys due by the moment of the handover still come, the later ones never; the
+// keyboard's key is the game's, stamped with the whole wait; what was typed during the demo is not.
+TEST(LiveHost, ADemoTakenOverGoesOnWithTheKeyboardFromThatMoment) {
+  Rig r;
+  std::vector<platform::script::ScriptedKey> script;
+  std::string error;
+  ASSERT_TRUE(platform::script::parse_key_script("0 x\n100 a\n5000 z\n", script, error)) << error;
+  platform::live::ScriptKeys demo(std::move(script), r.keys);
+  LiveHost host({.display = r.display, .keys = demo, .clock = r.clock, .recorder = &r.recorder});
+  KeyQueue queue;
+  host.poll_keys(queue);
+  host.delay_ms(200);  // the script's "a" at 100 comes at the next poll, at 200
+  host.poll_keys(queue);
+  r.keys.type(r.clock.now + 10 * kMs, plain('q'));  // typed during the demo
+  r.keys.during_wait = [&] {
+    r.keys.during_wait = nullptr;
+    r.clock.now += 300 * kMs;
+    demo.hand_over(500);
+    r.keys.type(r.clock.now + 400 * kMs, plain('7'));
+  };
+  ASSERT_TRUE(host.wait_key(queue));  // for the "z" at 5000, until the handover
+  EXPECT_EQ(host.clock_ms(), 900u);
+  ASSERT_EQ(r.recorder.batches.size(), 3u);
+  EXPECT_EQ(r.recorder.batches[1], (std::pair<std::uint64_t, std::vector<Key>>{200, {plain('a')}}));
+  EXPECT_EQ(r.recorder.batches[2], (std::pair<std::uint64_t, std::vector<Key>>{900, {plain('7')}}));
+  // Escape is the game's key now, not the end of the demo.
+  r.keys.type(r.clock.now + kMs, kEsc);
+  host.delay_ms(5);
+  host.poll_keys(queue);
+  EXPECT_EQ(r.recorder.batches.back().second, std::vector<Key>{kEsc});
 }
 
 TEST(Recording, TokensNameEveryKeyTheQueueCanHold) {

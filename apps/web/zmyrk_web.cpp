@@ -1,21 +1,29 @@
 // The game as a web page, compiled to WebAssembly: the functions the page's script calls
-// (apps/web/main.js).
+// (apps/web/main.js, apps/web/player.js).
 //
 // The live game runs on the live core with the page's parts (platform/web): zmyrk_web_start
 // begins a game, which sleeps (Asyncify) in every delay and key wait and goes on when the page
-// wakes it; zmyrk_web_ended tells the page when it is over. zmyrk_replay is zmyrk-replay inside
-// the page: the same key script parser, the same virtual-time run and the same JSON, on its own
-// host and console, so a live game asleep meanwhile is not touched by it.
+// wakes it; zmyrk_web_ended tells the page when it is over. A demo is the same live game with the
+// core's ScriptKeys, as zmyrk --demo plays one, at the pace the page sets, fast-forwarded to a
+// moment first for a seek. Every game is recorded as zmyrk --record writes it (the core's own
+// recording lines, into a string), for the page to share and download. zmyrk_replay
+// is zmyrk-replay inside the page: the same key script parser, the same virtual-time run and
+// the same JSON, on its own host and console, so a live game asleep meanwhile is not touched by
+// it.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game.h"
 #include "platform/console.h"
 #include "platform/live/live_host.h"
+#include "platform/live/recording.h"
 #include "platform/script/key_script.h"
 #include "platform/web/key_map.h"
 #include "platform/web/page_protocol.h"
@@ -27,46 +35,170 @@ extern "C" void zmyrk_web_ended(int reason);  // library.js
 namespace {
 
 namespace web = platform::web;
+namespace live = platform::live;
+using platform::script::ScriptedKey;
+
+// How a game is played: by the keyboard, or a script as a demo, at a pace.
+struct Plan {
+  std::uint32_t start_seconds = 0;
+  std::optional<std::vector<ScriptedKey>> demo;
+  double rate = 1;
+  std::optional<std::uint64_t> fast_until_ns;
+  std::string record_name;  // the recording's file name, which its first line names
+};
+
+#ifndef ZMYRK_VERSION
+#define ZMYRK_VERSION "unknown"
+#endif
+
+// A recording as FileRecorder writes one (the same lines, made by the same functions), kept in
+// memory for the page to read whenever it likes.
+class TextRecorder final : public live::KeyRecorder {
+ public:
+  TextRecorder(std::uint32_t start_seconds, std::string_view name)
+      : text_(
+            live::recording_start(start_seconds, name, "zmyrk " ZMYRK_VERSION " in the web page") +
+            "\n") {}
+  void keys(std::uint64_t clock_ms, std::span<const platform::Key> keys,
+            const screen::Buffer& shown) override {
+    text_ += live::recording_keys(clock_ms, keys, shown) + "\n";
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // One live game and its parts. Kept on the heap for the page's calls between its sleeps.
 struct LiveGame {
-  explicit LiveGame(std::uint32_t start_seconds)
-      : host({.display = display,
-              .keys = keys,
+  explicit LiveGame(Plan plan)
+      : clock(plan.rate, plan.fast_until_ns),
+        demo(plan.demo ? std::make_optional<live::ScriptKeys>(std::move(*plan.demo), keys)
+                       : std::nullopt),
+        recorder(plan.start_seconds, plan.record_name),
+        host({.display = display,
+              .keys = demo ? static_cast<live::KeySource&>(*demo) : keys,
               .clock = clock,
               .speaker = &speaker,
-              .start_seconds = start_seconds}),
-        console(host) {}
+              .recorder = &recorder,
+              .start_seconds = plan.start_seconds}),
+        console(host) {
+    clock.on_arrival = [this] {
+      display.show();
+      speaker.resume();
+    };
+  }
+
+  // The game's clock now, a sleep under way counted in, short of the deadline it sleeps to
+  // (whose moment shows the next screen).
+  double position() {
+    if (!running) return static_cast<double>(host.clock_ms());
+    double at = host.clock_ms_at(clock.now_ns());
+    if (clock.sleeping_until() != live::kNoDeadline)
+      at = std::min(at, host.clock_ms_at(clock.sleeping_until()) - 0.001);
+    return std::max(0.0, at);
+  }
 
   web::PageClock clock;
-  web::CanvasDisplay display;
-  web::PageKeys keys;
-  web::WorkletSpeaker speaker;
-  platform::live::LiveHost host;
+  web::CanvasDisplay display{clock};
+  web::PageKeys keys{clock};
+  web::WorkletSpeaker speaker{clock};
+  std::optional<live::ScriptKeys> demo;
+  TextRecorder recorder;
+  live::LiveHost host;
   platform::Console console;
   bool running = true;
 };
 
 std::unique_ptr<LiveGame> g_game;
-std::string g_out;  // the last text answer, read by the page before its next call
+std::vector<ScriptedKey> g_script;  // the demo loaded last
+std::string g_out;                  // the last text answer, read by the page before its next call
+
+void run(Plan plan) {
+  if (g_game && g_game->running) return;
+  g_game.reset();
+  g_game = std::make_unique<LiveGame>(std::move(plan));
+  LiveGame& game = *g_game;
+  const platform::EndReason reason = game::run_to_end(game.console);
+  const int ending = reason == platform::EndReason::kExit     ? web::kEndExit
+                     : reason == platform::EndReason::kBreak  ? web::kEndBreak
+                     : reason == platform::EndReason::kHangup ? web::kEndStopped
+                                                              : web::kEndBlocked;
+  game.display.show();  // a fast-forward that reached the end
+  game.host.silence();
+  game.running = false;
+  zmyrk_web_ended(ending);
+}
 
 }  // namespace
 
 extern "C" {
 
 // Starts a new live game (the last one, if any, is over), its clock's second 0 being
-// start_seconds of the calendar. Returns at the game's first sleep.
-EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds) {
-  if (g_game && g_game->running) return;
-  g_game = std::make_unique<LiveGame>(static_cast<std::uint32_t>(start_seconds));
-  LiveGame& game = *g_game;
-  const platform::EndReason reason = game::run_to_end(game.console);
-  const int ending = reason == platform::EndReason::kExit    ? web::kEndExit
-                     : reason == platform::EndReason::kBreak ? web::kEndBreak
-                                                             : web::kEndBlocked;
-  game.host.silence();
-  game.running = false;
-  zmyrk_web_ended(ending);
+// start_seconds of the calendar, recorded into record_name. Returns at the game's first sleep.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds, const char* record_name) {
+  run({.start_seconds = static_cast<std::uint32_t>(start_seconds), .record_name = record_name});
+}
+
+// Reads a demo's key script (`length` bytes of UTF-8) for zmyrk_web_demo. Returns the start
+// second its first line names ("" when it names none) and sets *ok to 1, or the parser's
+// "line N: why" with *ok 0.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_load(const char* bytes, int length, int* ok) {
+  const std::string_view text(bytes, static_cast<std::size_t>(std::max(0, length)));
+  std::vector<ScriptedKey> keys;
+  if (!platform::script::parse_key_script(text, keys, g_out)) {
+    *ok = 0;
+    return g_out.c_str();
+  }
+  g_script = std::move(keys);
+  const auto seconds = live::recorded_start_seconds(text.substr(0, text.find('\n')));
+  g_out = seconds ? std::to_string(*seconds) : "";
+  *ok = 1;
+  return g_out.c_str();
+}
+
+// Plays the script loaded last as a demo, as zmyrk --demo does, its clock's second 0 being
+// start_seconds: `rate` times as fast as real time (0: paused), fast-forwarded first to the
+// game-clock moment at_ms when it is not negative. Recorded into record_name like any game.
+// Returns at the game's first sleep at the page's pace.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_demo(double start_seconds, double rate, double at_ms,
+                                         const char* record_name) {
+  Plan plan{.start_seconds = static_cast<std::uint32_t>(start_seconds),
+            .demo = g_script,
+            .rate = rate,
+            .record_name = record_name};
+  if (at_ms >= 0) plan.fast_until_ns = static_cast<std::uint64_t>(std::floor(at_ms)) * 1'000'000u;
+  run(std::move(plan));
+}
+
+// The game's clock runs `rate` times as fast as real time from now on (0: paused). The page
+// wakes the game after it.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_pace(double rate) {
+  if (g_game && g_game->running) g_game->clock.set_rate(rate);
+}
+
+// Play from here: the demo under way is the viewer's game from this moment on, at real time.
+// The page wakes the game after it.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_take_over() {
+  if (!g_game || !g_game->running || !g_game->demo) return;
+  g_game->demo->hand_over(static_cast<std::uint64_t>(std::floor(g_game->position())));
+  g_game->clock.set_rate(1);
+}
+
+// The game under way ends when the page next wakes it (zmyrk_web_ended follows).
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_stop() {
+  if (g_game && g_game->running) g_game->clock.end_run();
+}
+
+// Where the game's clock stands now, in milliseconds (its end once it is over); -1 before any.
+EMSCRIPTEN_KEEPALIVE double zmyrk_web_position() {
+  return g_game ? g_game->position() : -1;
+}
+
+// The last game's recording so far, as zmyrk --record writes it; "" before any game.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_recording() {
+  g_out = g_game ? g_game->recorder.text() : "";
+  return g_out.c_str();
 }
 
 // A keydown of the page: KeyboardEvent.key and .code (UTF-8) and the modifiers (key_map.h).

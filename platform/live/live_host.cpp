@@ -73,20 +73,22 @@ void LiveHost::poll_keys(KeyQueue& queue) {
 }
 
 bool LiveHost::wait_key(KeyQueue& queue) {
-  if (const auto due = keys_.next_due_ms(); due && *due > clock_ms_) {
-    // A script's key: it comes at its own clock value, however long the sleep really took.
-    while (clock_.now_ns() < real_ns_of(*due)) {
-      keys_.wait(real_ns_of(*due));
-      hold_while_held();
+  const std::uint64_t started = clock_.now_ns() - anchor_ns_;  // since the anchor
+  // A script's key: it comes at its own clock value, however long the sleep really took. A
+  // source that stops playing its script meanwhile (the viewer takes a demo over) is waited on
+  // as a keyboard from then on, the wait so far counted in.
+  for (auto due = keys_.next_due_ms(); due && *due > clock_ms_; due = keys_.next_due_ms()) {
+    if (clock_.now_ns() >= real_ns_of(*due)) {
+      clock_ms_ = *due;
+      anchor_now();
+      take_keys(queue);
+      return true;
     }
-    clock_ms_ = *due;
-    anchor_now();
-    take_keys(queue);
-    return true;
+    keys_.wait(real_ns_of(*due));
+    hold_while_held();
   }
   if (!keys_.more_to_come()) return false;
   // A keyboard's key: the clock moves on by the time waited, holds left out.
-  const std::uint64_t started = clock_.now_ns() - anchor_ns_;  // since the anchor
   for (;;) {
     keys_.wait(kNoDeadline);
     hold_while_held();
@@ -114,6 +116,12 @@ void LiveHost::delay_ms(std::uint16_t ms) {
     keys_.wait(real_ns_of(clock_ms_));
     hold_while_held();
   }
+}
+
+double LiveHost::clock_ms_at(std::uint64_t now_ns) const {
+  const double since =
+      (static_cast<double>(now_ns) - static_cast<double>(real_ns_of(clock_ms_))) / 1e6;
+  return std::max(0.0, static_cast<double>(clock_ms_) + since);
 }
 
 std::int32_t LiveHost::seconds() {

@@ -50,6 +50,9 @@ class LiveHost final : public Host {
   void silence();
   // The game's clock, in milliseconds since the start.
   std::uint64_t clock_ms() const { return clock_ms_; }
+  // Where the game's clock stands at the clock source's moment now_ns, a sleep under way
+  // counted in: a delay's deadline is clock_ms() itself, a key wait's start lies behind it.
+  double clock_ms_at(std::uint64_t now_ns) const;
 
  private:
   // Monotonic time at which the game's clock reads clock_ms (never before the anchor).

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <sstream>
 
 namespace platform::live {
 namespace {
@@ -39,13 +38,22 @@ std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
 
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line) {
   if (first_line.empty() || first_line[0] != '#') return std::nullopt;
-  std::istringstream words{std::string(first_line.substr(1))};
-  std::string word;
-  while (words >> word) {
-    if (word != "--time" || !(words >> word)) continue;
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec == std::errc{} && end == word.data() + word.size()) return value;
+  // Word by word, with no stream: the web page reads its demos' first lines with this too.
+  std::string_view rest = first_line.substr(1);
+  const auto next_word = [&rest]() {
+    const std::size_t begin = rest.find_first_not_of(" \t\r\n\v\f");
+    if (begin == std::string_view::npos) return std::string_view();
+    const std::size_t end = rest.find_first_of(" \t\r\n\v\f", begin);
+    const std::string_view word = rest.substr(begin, end - begin);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    return word;
+  };
+  for (std::string_view word = next_word(); !word.empty(); word = next_word()) {
+    if (word != "--time") continue;
+    const std::string_view value = next_word();
+    std::uint32_t seconds = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (!value.empty() && ec == std::errc{} && end == value.data() + value.size()) return seconds;
     return std::nullopt;
   }
   return std::nullopt;
@@ -104,14 +112,26 @@ void ScriptKeys::watch_keyboard() {
 }
 
 void ScriptKeys::take(std::uint64_t clock_ms, std::vector<Key>& out) {
-  watch_keyboard();
+  if (!handed_over_) watch_keyboard();
   while (next_ < script_.size() && script_[next_].at_ms <= clock_ms)
     out.push_back(script_[next_++].key);
+  if (handed_over_) keyboard_.take(clock_ms, out);
 }
 
 void ScriptKeys::wait(std::uint64_t deadline_ns) {
   keyboard_.wait(deadline_ns);
-  watch_keyboard();
+  if (!handed_over_) watch_keyboard();
+}
+
+void ScriptKeys::hand_over(std::uint64_t at_ms) {
+  if (handed_over_) return;
+  // What was typed while the demo played was never the game's.
+  typed_.clear();
+  keyboard_.take(0, typed_);
+  std::size_t end = next_;
+  while (end < script_.size() && script_[end].at_ms <= at_ms) ++end;
+  script_.resize(end);
+  handed_over_ = true;
 }
 
 std::optional<std::uint64_t> ScriptKeys::next_due_ms() const {

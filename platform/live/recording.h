@@ -97,7 +97,7 @@ class DemoCheck final : public KeyRecorder {
 };
 
 // A key script played live: its keys come at their clock values, and the keyboard under it only
-// ends the demo (Escape or Ctrl+C; other keys are ignored).
+// ends the demo (Escape or Ctrl+C; other keys are ignored) until the viewer takes the game over.
 class ScriptKeys final : public KeySource {
  public:
   ScriptKeys(std::vector<script::ScriptedKey> script, KeySource& keyboard)
@@ -106,9 +106,14 @@ class ScriptKeys final : public KeySource {
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
   void wait(std::uint64_t deadline_ns) override;
   std::optional<std::uint64_t> next_due_ms() const override;
-  bool more_to_come() const override { return next_ < script_.size(); }
+  bool more_to_come() const override { return handed_over_ || next_ < script_.size(); }
   // True once the keyboard has ended the demo.
   bool stopped() const { return stopped_; }
+
+  // The viewer plays on from the game-clock moment at_ms: the script's keys due by then still
+  // come at their clock values, its later ones never, and every key typed from now on is the
+  // game's, as in a live game.
+  void hand_over(std::uint64_t at_ms);
 
  private:
   // Throws RunEnded{kExit} when the keyboard has given Escape or Ctrl+C.
@@ -119,6 +124,7 @@ class ScriptKeys final : public KeySource {
   KeySource& keyboard_;
   std::vector<Key> typed_;
   bool stopped_ = false;
+  bool handed_over_ = false;
 };
 
 }  // namespace platform::live

@@ -13,10 +13,12 @@ inline constexpr int kScreenHeight = 400;
 // What may end a sleep early, besides its deadline (zmyrk_web_sleep's flags).
 inline constexpr int kWakeOnKey = 1;         // a key came
 inline constexpr int kWakeOnVisibility = 2;  // the tab was shown or hidden
+inline constexpr int kWakeOnPace = 4;        // paused, played, a new speed, the run ended
 
 // How a live run ended (zmyrk_web_ended's reason).
 inline constexpr int kEndExit = 0;     // the game's own exit
 inline constexpr int kEndBreak = 1;    // the break check (Ctrl+C)
-inline constexpr int kEndBlocked = 2;  // a key that never comes
+inline constexpr int kEndBlocked = 2;  // a key that never comes (a demo played out)
+inline constexpr int kEndStopped = 3;  // ended by the page (a seek starts the demo again)
 
 }  // namespace platform::web

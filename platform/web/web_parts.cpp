@@ -21,12 +21,7 @@ namespace platform::web {
 namespace {
 
 namespace vga = screen::vga;
-
 static_assert(kScreenWidth == vga::kWidth && kScreenHeight == vga::kHeight);
-
-double ms_of(std::uint64_t ns) {
-  return static_cast<double>(ns) / 1e6;
-}
 
 // The adapter's frame counter now, at 70 frames a second of the page's clock.
 std::uint64_t frame_now() {
@@ -35,15 +30,55 @@ std::uint64_t frame_now() {
 
 }  // namespace
 
+PageClock::PageClock(double rate, std::optional<std::uint64_t> fast_until_ns)
+    : rate_(rate), fast_until_(fast_until_ns), base_page_ms_(emscripten_get_now()) {}
+
 std::uint64_t PageClock::now_ns() {
-  return static_cast<std::uint64_t>(emscripten_get_now() * 1e6);
+  if (fast_until_) return fast_now_;
+  const double since = std::max(0.0, emscripten_get_now() - base_page_ms_);
+  return base_ns_ + static_cast<std::uint64_t>(since * 1e6 * rate_);
+}
+
+void PageClock::set_rate(double rate) {
+  if (!fast_until_) {
+    base_ns_ = now_ns();
+    base_page_ms_ = emscripten_get_now();
+  }
+  rate_ = rate;
+}
+
+double PageClock::page_ms_of(std::uint64_t ns) {
+  if (fast_until_ || rate_ <= 0) return emscripten_get_now();
+  return base_page_ms_ + (static_cast<double>(ns) - static_cast<double>(base_ns_)) / 1e6 / rate_;
+}
+
+void PageClock::sleep(std::uint64_t deadline_ns, int flags) {
+  if (fast_until_) {
+    if (deadline_ns <= *fast_until_) {
+      fast_now_ = std::max(fast_now_, deadline_ns);
+      return;
+    }
+    // There: from this moment on at the page's pace. The caller sees its deadline not yet
+    // reached and waits again, in real time.
+    base_ns_ = std::max(fast_now_, *fast_until_);
+    base_page_ms_ = emscripten_get_now();
+    fast_until_.reset();
+    if (on_arrival) on_arrival();
+    return;
+  }
+  const bool timed = deadline_ns != live::kNoDeadline && rate_ > 0;
+  sleeping_until_ = deadline_ns;
+  zmyrk_web_sleep(timed ? page_ms_of(deadline_ns) : -1, flags | kWakeOnPace);
+  sleeping_until_ = live::kNoDeadline;
+  if (ended_) throw RunEnded{EndReason::kHangup};
 }
 
 void PageClock::sleep_until_ns(std::uint64_t deadline_ns) {
-  while (now_ns() < deadline_ns) zmyrk_web_sleep(ms_of(deadline_ns), 0);
+  while (now_ns() < deadline_ns) sleep(deadline_ns, 0);
 }
 
-CanvasDisplay::CanvasDisplay() : indices_(vga::kPixels), rgba_(vga::kPixels * 4) {}
+CanvasDisplay::CanvasDisplay(PageClock& clock)
+    : clock_(clock), indices_(vga::kPixels), rgba_(vga::kPixels * 4) {}
 
 void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor, bool all) {
   const vga::Frame next{cells, cursor, vga::phase_at(frame_now())};
@@ -83,8 +118,21 @@ void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor,
 }
 
 void CanvasDisplay::present(const ScreenView& view) {
+  if (clock_.fast()) {
+    kept_.emplace(view);
+    return;
+  }
+  kept_.reset();
   const vga::Cursor cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
   draw(view.cells, cursor, !drawn_);
+  drawn_ = true;
+}
+
+void CanvasDisplay::show() {
+  if (!kept_) return;
+  const vga::Cursor cursor{kept_->cursor_visible, kept_->cursor_column, kept_->cursor_row};
+  draw(kept_->cells, cursor, true);
+  kept_.reset();
   drawn_ = true;
 }
 
@@ -93,11 +141,11 @@ void CanvasDisplay::tick_phase() {
 }
 
 bool CanvasDisplay::held() {
-  return zmyrk_web_hidden() != 0;
+  return !clock_.fast() && zmyrk_web_hidden() != 0;
 }
 
 void CanvasDisplay::wait_while_held() {
-  zmyrk_web_sleep(-1, kWakeOnVisibility);
+  clock_.sleep(live::kNoDeadline, kWakeOnVisibility);
 }
 
 void PageKeys::press(Key key) {
@@ -112,15 +160,21 @@ void PageKeys::take(std::uint64_t, std::vector<Key>& out) {
 void PageKeys::wait(std::uint64_t deadline_ns) {
   if (deadline_ns == live::kNoDeadline) {
     // A key wait: until a key comes. The tab being hidden ends it too, for the hold to begin.
-    if (waiting_.empty()) zmyrk_web_sleep(-1, kWakeOnKey | kWakeOnVisibility);
+    if (waiting_.empty())
+      clock_.sleep(live::kNoDeadline, kWakeOnKey | kWakeOnVisibility);
     return;
   }
   // A delay: keys wait here until the game looks, so only a hold cuts it short.
-  zmyrk_web_sleep(ms_of(deadline_ns), kWakeOnVisibility);
+  clock_.sleep(deadline_ns, kWakeOnVisibility);
 }
 
 void WorkletSpeaker::change(std::uint64_t t_ns, std::uint16_t hz) {
-  zmyrk_web_tone(static_cast<double>(t_ns), hz);
+  hz_ = hz;
+  if (!clock_.fast()) zmyrk_web_tone(clock_.page_ms_of(t_ns) * 1e6, hz);
+}
+
+void WorkletSpeaker::resume() {
+  if (hz_ != 0) zmyrk_web_tone(emscripten_get_now() * 1e6, hz_);
 }
 
 }  // namespace platform::web

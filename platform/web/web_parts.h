@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/live/parts.h"
@@ -16,18 +18,55 @@
 
 namespace platform::web {
 
-// performance.now(), the page's monotonic clock, in nanoseconds.
+// The game's clock source: performance.now(), the page's monotonic clock, at the pace the page
+// sets (a demo's speed, 0 while paused). Every wait of the parts sleeps here, so the pace is
+// kept in one place:
+// - A game may begin fast-forwarded to a moment (a seek, a link's moment): until then every
+//   wait returns at once with the clock at its deadline, nothing is drawn or sounded, and the
+//   run is the same as a run in real time, only thousands of times faster. Then the clock goes
+//   on from that moment at the page's pace.
+// - The page can end the run at its next wake (a seek back starts a new one).
 class PageClock final : public live::ClockSource {
  public:
+  // rate: the game's clock runs that many times as fast as the page's. fast_until_ns: the
+  // moment to fast-forward to from the start, if any.
+  explicit PageClock(double rate = 1, std::optional<std::uint64_t> fast_until_ns = {});
+
   std::uint64_t now_ns() override;
   void sleep_until_ns(std::uint64_t deadline_ns) override;
+
+  // Sleeps until this clock reaches deadline_ns (live::kNoDeadline: no limit) or the page wakes
+  // it for one of `flags` (page_protocol.h; a change of pace always wakes it). While fast-forwarding returns at once. Throws RunEnded{kHangup} once
+  // the page has ended the run.
+  void sleep(std::uint64_t deadline_ns, int flags);
+  void set_rate(double rate);
+  double rate() const { return rate_; }
+  bool fast() const { return fast_until_.has_value(); }
+  // The run ends at its next wake.
+  void end_run() { ended_ = true; }
+  // The page's clock (ms) at a moment of this one; now for a moment while the clock stands still.
+  double page_ms_of(std::uint64_t ns);
+  // The deadline of the sleep under way (kNoDeadline: none, or not asleep).
+  std::uint64_t sleeping_until() const { return sleeping_until_; }
+  // Called once the fast-forward is over, before the first wait at the page's pace.
+  std::function<void()> on_arrival;
+
+ private:
+  double rate_;
+  std::optional<std::uint64_t> fast_until_;
+  std::uint64_t fast_now_ = 0;  // the clock while fast-forwarding
+  std::uint64_t base_ns_ = 0;   // the clock read base_ns_ ...
+  double base_page_ms_ = 0;     // ... when the page's clock read this
+  std::uint64_t sleeping_until_ = live::kNoDeadline;
+  bool ended_ = false;
 };
 
 // The canvas: the VGA renderer's picture of the cells, redrawn only where a cell (or the
 // cursor, or the blink phase) changed since the last present. A hidden tab holds the game.
 class CanvasDisplay final : public live::Display {
  public:
-  CanvasDisplay();
+  explicit CanvasDisplay(PageClock& clock);
+  // While the clock fast-forwards the view is only kept, for show() to draw.
   void present(const ScreenView& view) override;
   bool held() override;
   void wait_while_held() override;
@@ -36,10 +75,14 @@ class CanvasDisplay final : public live::Display {
   void tick_phase();
   // Whether any cell shown depends on the blink phase.
   bool blinking() const { return blinking_; }
+  // Draws the last view presented, whole.
+  void show();
 
  private:
   void draw(const screen::Buffer& cells, const screen::vga::Cursor& cursor, bool all);
 
+  PageClock& clock_;
+  std::optional<ScreenView> kept_;     // presented while fast-forwarding, not drawn yet
   std::vector<std::uint8_t> indices_;  // the renderer's index image
   std::vector<std::uint8_t> rgba_;     // the same as the canvas takes it
   screen::vga::Frame shown_{};
@@ -53,6 +96,7 @@ class PageKeys final : public live::KeySource {
  public:
   static constexpr std::size_t kMaxWaiting = 64;  // a held key's repeats beyond this are lost
 
+  explicit PageKeys(PageClock& clock) : clock_(clock) {}
   // From the page's keydown handler.
   void press(Key key);
 
@@ -60,13 +104,22 @@ class PageKeys final : public live::KeySource {
   void wait(std::uint64_t deadline_ns) override;
 
  private:
+  PageClock& clock_;
   std::vector<Key> waiting_;
 };
 
-// The audio worklet: every stamped change goes to the page's script as it comes.
+// The audio worklet: every stamped change goes to the page's script as it comes, its stamp in
+// the page's clock. Nothing is sounded while the clock fast-forwards; resume() sounds what the
+// game's speaker plays by then.
 class WorkletSpeaker final : public live::SpeakerSink {
  public:
+  explicit WorkletSpeaker(PageClock& clock) : clock_(clock) {}
   void change(std::uint64_t t_ns, std::uint16_t hz) override;
+  void resume();
+
+ private:
+  PageClock& clock_;
+  std::uint16_t hz_ = 0;
 };
 
 }  // namespace platform::web
