@@ -4,21 +4,21 @@
 // key map, the tone renderer); nothing here knows the game.
 //
 // This file joins the others (assemble.js puts them all in one scope, this one last): the
-// layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard (keys.js) and
-// the functions on window (api.js); it loads the module and answers its calls (`page`, which
-// platform/web/library.js forwards to).
-const kBarHeight = 32;
+// layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard (keys.js), the
+// games that travel and the player (games.js, player.js) and the functions on window (api.js);
+// it loads the module and answers its calls (`page`, which platform/web/library.js forwards to).
 
 const canvas = document.getElementById('screen');
 const context2d = canvas.getContext('2d', { alpha: false });
 const muteButton = document.getElementById('mute');
 const againButton = document.getElementById('again');
 const statusText = document.getElementById('status');
+const bar = document.getElementById('bar');
 
 // Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
 const stats = { firstDrawMs: -1, draws: [], lateness: [] };
 
-createLayout(canvas, kBarHeight);
+createLayout(canvas, () => bar.offsetHeight);
 const waker = createWaker(stats.lateness);
 const sound = createSound(muteButton);
 
@@ -53,8 +53,10 @@ const page = {
   ended(reason) {
     running = false;
     waker.forget();
+    const said = player.ended(reason);
+    if (said === null) return;  // another game starts in its place
     againButton.hidden = false;
-    statusText.textContent = reason === kEndBreak ? 'Stopped by Ctrl+C.' : 'The game is over.';
+    statusText.textContent = said;
     againButton.focus();
   },
 };
@@ -63,12 +65,14 @@ const page = {
 const game = {
   loaded: () => M !== null,
   running: () => running,
-  start() {
+  module: () => M,
+  // Starts a game: how(M) calls the module (player.js: a live game, a demo).
+  start(how = player.live) {
     running = true;
     againButton.hidden = true;
     statusText.textContent = '';
     canvas.focus();
-    M._zmyrk_web_start(Math.floor(Date.now() / 1000));
+    how(M);
   },
   // A keydown (KeyboardEvent.key, .code, the modifiers): true when the game reads it.
   keydown(key, code, mods) {
@@ -88,6 +92,7 @@ againButton.addEventListener('click', () => {
   againButton.blur();
   game.start();
 });
+const player = createPlayer(game, waker, sound, statusText);
 listenForKeys(game, sound, againButton);
 document.addEventListener('visibilitychange', () => {
   waker.wake(kWakeOnVisibility);
@@ -99,7 +104,7 @@ if (typeof zmyrkWasm === 'string') options.wasmBinary = decodeBase64(zmyrkWasm);
 const ready = zmyrkModule(options).then((module) => {
   M = module;
   keyText = M._malloc(64);
-  if (M._zmyrk_web_start) game.start();
+  if (M._zmyrk_web_start) player.open();
   return M;
 });
 exposeApi(ready, game, sound, stats);

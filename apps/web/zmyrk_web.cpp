@@ -174,7 +174,11 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_demo(double start_seconds, double rate, doub
 // The game's clock runs `rate` times as fast as real time from now on (0: paused). The page
 // wakes the game after it.
 EMSCRIPTEN_KEEPALIVE void zmyrk_web_pace(double rate) {
-  if (g_game && g_game->running) g_game->clock.set_rate(rate);
+  if (!g_game || !g_game->running) return;
+  const bool was_paused = g_game->clock.rate() <= 0;
+  g_game->clock.set_rate(rate);
+  if (rate <= 0 && !was_paused) g_game->speaker.hush();
+  if (rate > 0 && was_paused) g_game->speaker.resume();
 }
 
 // Play from here: the demo under way is the viewer's game from this moment on, at real time.
@@ -182,7 +186,14 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_pace(double rate) {
 EMSCRIPTEN_KEEPALIVE void zmyrk_web_take_over() {
   if (!g_game || !g_game->running || !g_game->demo) return;
   g_game->demo->hand_over(static_cast<std::uint64_t>(std::floor(g_game->position())));
-  g_game->clock.set_rate(1);
+  zmyrk_web_pace(1);
+}
+
+// How long the script loaded last plays, in game-clock milliseconds, from start_seconds: the
+// clock where its replay ends.
+EMSCRIPTEN_KEEPALIVE double zmyrk_web_length(double start_seconds) {
+  const auto result = replay::run(g_script, static_cast<std::int32_t>(start_seconds));
+  return static_cast<double>(result.host->clock_ms());
 }
 
 // The game under way ends when the page next wakes it (zmyrk_web_ended follows).

@@ -52,12 +52,7 @@ async function reload(page) {
   await page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
 }
 
-function waitForText(page, pattern) {
-  return page.waitForFunction((source) => {
-    const s = window.zmyrkScreen();
-    return s !== null && new RegExp(source).test(s.text.join('\n'));
-  }, { timeout: 5000, polling: 10 }, pattern.source);
-}
+const waitForText = web.waitForText;
 
 async function startLevel(page, speed) {
   await waitForText(page, /\*ЗМЫРК\*/);

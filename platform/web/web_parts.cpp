@@ -160,8 +160,7 @@ void PageKeys::take(std::uint64_t, std::vector<Key>& out) {
 void PageKeys::wait(std::uint64_t deadline_ns) {
   if (deadline_ns == live::kNoDeadline) {
     // A key wait: until a key comes. The tab being hidden ends it too, for the hold to begin.
-    if (waiting_.empty())
-      clock_.sleep(live::kNoDeadline, kWakeOnKey | kWakeOnVisibility);
+    if (waiting_.empty()) clock_.sleep(live::kNoDeadline, kWakeOnKey | kWakeOnVisibility);
     return;
   }
   // A delay: keys wait here until the game looks, so only a hold cuts it short.
@@ -175,6 +174,10 @@ void WorkletSpeaker::change(std::uint64_t t_ns, std::uint16_t hz) {
 
 void WorkletSpeaker::resume() {
   if (hz_ != 0) zmyrk_web_tone(emscripten_get_now() * 1e6, hz_);
+}
+
+void WorkletSpeaker::hush() {
+  if (hz_ != 0) zmyrk_web_tone(emscripten_get_now() * 1e6, 0);
 }
 
 }  // namespace platform::web

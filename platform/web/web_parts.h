@@ -36,8 +36,8 @@ class PageClock final : public live::ClockSource {
   void sleep_until_ns(std::uint64_t deadline_ns) override;
 
   // Sleeps until this clock reaches deadline_ns (live::kNoDeadline: no limit) or the page wakes
-  // it for one of `flags` (page_protocol.h; a change of pace always wakes it). While fast-forwarding returns at once. Throws RunEnded{kHangup} once
-  // the page has ended the run.
+  // it for one of `flags` (page_protocol.h; a change of pace always wakes it). While
+  // fast-forwarding returns at once. Throws RunEnded{kHangup} once the page has ended the run.
   void sleep(std::uint64_t deadline_ns, int flags);
   void set_rate(double rate);
   double rate() const { return rate_; }
@@ -115,7 +115,10 @@ class WorkletSpeaker final : public live::SpeakerSink {
  public:
   explicit WorkletSpeaker(PageClock& clock) : clock_(clock) {}
   void change(std::uint64_t t_ns, std::uint16_t hz) override;
+  // Sounds again what the game's speaker plays (after a fast-forward or a pause).
   void resume();
+  // Silence from now, the game's speaker as it was (a pause).
+  void hush();
 
  private:
   PageClock& clock_;

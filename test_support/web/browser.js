@@ -89,14 +89,14 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     problems,
     url,
     started,
-    // Another tab on the served page (no file) or on a file; before() runs in it ahead of the
-    // page's own scripts.
-    async openTab({ file, viewport, before } = {}) {
+    // Another tab on the served page (no file) or on a file, its address ending in `hash`;
+    // before() runs in it ahead of the page's own scripts.
+    async openTab({ file, viewport, before, hash = '' } = {}) {
       const p = await browser.newPage();
       if (viewport) await p.setViewport(viewport);
       if (before) await p.evaluateOnNewDocument(before);
       const found = await watch(p);
-      await p.goto(file ? 'file://' + path.resolve(file) : url, { waitUntil: 'load' });
+      await p.goto((file ? 'file://' + path.resolve(file) : url) + hash, { waitUntil: 'load' });
       return { page: p, problems: found };
     },
     async close() {
@@ -110,6 +110,14 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
 // Lets the page's pending tasks run, so late errors are seen.
 function settle(page, ms = 300) {
   return page.evaluate((t) => new Promise((r) => setTimeout(r, t)), ms);
+}
+
+// Resolves once the game's screen (zmyrkScreen()'s text) matches pattern.
+function waitForText(page, pattern, timeout = 5000) {
+  return page.waitForFunction((source) => {
+    const s = window.zmyrkScreen();
+    return s !== null && new RegExp(source).test(s.text.join('\n'));
+  }, { timeout, polling: 20 }, pattern.source);
 }
 
 // A script's "# replay-time: N" (the clock's start second), else 0.
@@ -137,4 +145,5 @@ module.exports = {
   replayTime,
   settle,
   skipUnlessReady,
+  waitForText,
 };

@@ -96,12 +96,7 @@ function screenOf(page) {
   return page.evaluate(() => window.zmyrkScreen());
 }
 
-function waitForText(page, pattern, timeout = 5000) {
-  return page.waitForFunction((source) => {
-    const s = window.zmyrkScreen();
-    return s !== null && new RegExp(source).test(s.text.join('\n'));
-  }, { timeout, polling: 20 }, pattern.source);
-}
+const waitForText = web.waitForText;
 
 // The head's cell in the playfield, or null.
 function headOf(screen) {

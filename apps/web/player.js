@@ -1,0 +1,294 @@
+// Which game the page plays, and the player for demos.
+//
+// A game is live (the keyboard's) or a demo: a key script from a link (games.js), a .keys file
+// dropped on the page or a kept game, played by the live core as zmyrk --demo plays one. The
+// player bar pauses and plays it, sets its speed, seeks over its clock (a seek starts the demo
+// again, fast-forwarded in virtual time to that moment: exact, and thousands of times faster
+// than real time) and hands it to the viewer ("play from here": a live game from that moment on,
+// its recording beginning with the demo's keys up to there). After any game: Share (its link)
+// and Download (its recording, as zmyrk --record writes it: the C++ side records every game with
+// the same recorder).
+//   game: main.js's live game (start(how), running(), module()); waker: the sleeps (wake.js);
+//   sound: the audio device; statusText: where the page says things.
+function createPlayer(game, waker, sound, statusText) {
+  const $ = (id) => document.getElementById(id);
+  const bar = $('player');
+  const pauseButton = $('pause');
+  const speedSelect = $('speed');
+  const seekRange = $('seek');
+  const clockText = $('clock');
+  const takeButton = $('take');
+  const shareButton = $('share');
+  const downloadButton = $('download');
+  const linkField = $('link');
+  const gamesButton = $('games-button');
+  const gamesList = $('games');
+
+  let demo = null;     // the demo loaded: {script, seconds, length, speed}
+  let current = null;  // the game under way or last played: {seconds, name, demo, keys, recording}
+  let paused = false;
+  let rate = 1;
+  let queued = null;   // what starts once the game under way has ended (a seek, a link, a file)
+  let dragging = false;
+
+  const M = () => game.module();
+
+  // fn(pointer, byte length) with the text in the module's memory; then the text is freed.
+  function withText(text, fn) {
+    const m = M();
+    const size = m.lengthBytesUTF8(text) + 1;
+    const ptr = m._malloc(size);
+    try {
+      m.stringToUTF8(text, ptr, size);
+      return fn(ptr, size - 1);
+    } finally {
+      m._free(ptr);
+    }
+  }
+
+  // Loads a key script into the module: its first line's start second ('' when it names none),
+  // or a LinkError with the parser's "line N: why".
+  function load(script) {
+    const m = M();
+    const ok = m._malloc(4);
+    try {
+      const out = m.UTF8ToString(withText(script, (p, n) => m._zmyrk_web_load(p, n, ok)));
+      if (m.HEAP32[ok >> 2] !== 1) throw new LinkError(out);
+      return out;
+    } finally {
+      m._free(ok);
+    }
+  }
+
+  function live(m) {
+    const seconds = Math.floor(Date.now() / 1000);
+    current = { seconds, name: recordingName(seconds), demo: false };
+    showGame();
+    withText(current.name, (p) => m._zmyrk_web_start(seconds, p));
+  }
+
+  // A start of the loaded demo, fast-forwarded to at_ms (-1: from its start).
+  function demoFrom(atMs) {
+    return (m) => {
+      load(demo.script);
+      current = { seconds: demo.seconds, name: recordingName(demo.seconds), demo: true };
+      showGame();
+      withText(current.name, (p) => m._zmyrk_web_demo(demo.seconds, paused ? 0 : rate, atMs, p));
+    };
+  }
+
+  // Starts `how` once no game is under way: the one under way is ended first.
+  function switchTo(how) {
+    if (!game.running()) {
+      game.start(how);
+      return;
+    }
+    const stopping = queued !== null;
+    queued = how;
+    if (stopping) return;  // the latest of several seeks wins
+    M()._zmyrk_web_stop();
+    waker.wake(kWakeOnPace);
+  }
+
+  function pace() {
+    M()._zmyrk_web_pace(paused ? 0 : rate);
+    waker.wake(kWakeOnPace);
+    showPause();
+  }
+
+  // ---- What the bar shows -------------------------------------------------------------------
+  function clock(ms) {
+    const s = Math.floor(ms / 1000);
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  }
+
+  function showPause() {
+    pauseButton.textContent = paused ? 'Play' : 'Pause';
+    pauseButton.setAttribute('aria-pressed', String(paused));
+  }
+
+  function showGame() {
+    bar.hidden = !current.demo;
+    shareButton.hidden = downloadButton.hidden = linkField.hidden = true;
+    if (current.demo) {
+      seekRange.max = String(demo.length);
+      speedSelect.value = String(rate);
+      showPause();
+    }
+    window.dispatchEvent(new Event('resize'));  // the bar's height may have changed
+  }
+
+  function follow() {
+    if (current && current.demo && !dragging && game.module()) {
+      const at = Math.min(demo.length, Math.max(0, M()._zmyrk_web_position()));
+      seekRange.value = String(Math.floor(at));
+      clockText.textContent = clock(at) + ' / ' + clock(demo.length);
+    }
+    requestAnimationFrame(follow);
+  }
+  requestAnimationFrame(follow);
+
+  // ---- The game's end: kept, and offered to share and download ------------------------------
+  async function finish(played) {
+    played.recording = M().UTF8ToString(M()._zmyrk_web_recording());
+    if (keyLines(played.recording).trim() === '') return;  // nothing typed: no game to keep
+    played.keys = await packKeys(played.recording);
+    played.length = M()._zmyrk_web_position();
+    if (played !== current) return;
+    shareButton.hidden = downloadButton.hidden = false;
+    kept.add({ keys: played.keys, seconds: played.seconds, name: played.name, length: played.length,
+               when: Date.now() });
+    showKept();
+  }
+
+  shareButton.addEventListener('click', async () => {
+    const url = linkTo(current.keys, current.seconds);
+    linkField.value = url;
+    linkField.hidden = false;
+    linkField.select();
+    const said = await shareLink(url);
+    statusText.textContent = said || 'Copy the link beside.';
+  });
+  downloadButton.addEventListener('click', () => {
+    saveFile(current.name, current.recording);
+    downloadButton.blur();
+  });
+
+  // ---- The games kept -----------------------------------------------------------------------
+  function showKept() {
+    gamesList.textContent = '';
+    for (const g of kept.list()) {
+      const row = document.createElement('li');
+      const when = new Date(g.seconds * 1000);
+      row.append(when.toLocaleString() + ' · ' + clock(g.length || 0) + ' ');
+      const watch = document.createElement('button');
+      watch.type = 'button';
+      watch.textContent = 'Watch';
+      watch.addEventListener('click', () => {
+        gamesList.hidden = true;
+        inflateRaw(fromBase64Url(g.keys)).then((script) => play({ script, seconds: g.seconds, speed: 1, at: null }));
+      });
+      const share = document.createElement('button');
+      share.type = 'button';
+      share.textContent = 'Share';
+      share.addEventListener('click', () => {
+        shareLink(linkTo(g.keys, g.seconds)).then((said) => {
+          statusText.textContent = said || linkTo(g.keys, g.seconds);
+        });
+      });
+      row.append(watch, ' ', share);
+      gamesList.append(row);
+    }
+    gamesButton.hidden = gamesList.childElementCount === 0;
+  }
+  gamesButton.addEventListener('click', () => {
+    gamesList.hidden = !gamesList.hidden;
+    gamesButton.blur();
+  });
+  showKept();
+
+  // ---- Demos --------------------------------------------------------------------------------
+  // Plays {script, seconds (null: from its first line), speed, at (null: from the start)}.
+  function play(link) {
+    const named = load(link.script);
+    const seconds = link.seconds !== null ? link.seconds : named === '' ? 0 : Number(named);
+    demo = { script: link.script, seconds, length: M()._zmyrk_web_length(seconds) };
+    rate = link.speed;
+    paused = link.at !== null;
+    switchTo(demoFrom(link.at === null ? -1 : link.at));
+  }
+
+  // The game in the address, or a live one; a link that cannot be played says why.
+  function open() {
+    readLink(window.location.hash).then((link) => {
+      if (!link) {
+        if (!game.running()) switchTo(live);
+        return;
+      }
+      play(link);
+    }).catch((e) => {
+      if (!(e instanceof LinkError)) throw e;
+      if (!game.running()) game.start(live);
+      statusText.textContent = 'This link cannot be played: ' + e.message + '.';
+    });
+  }
+  window.addEventListener('hashchange', open);
+
+  pauseButton.addEventListener('click', () => {
+    sound.start();
+    if (!game.running()) {
+      // Over: Play plays it again from the start.
+      paused = false;
+      switchTo(demoFrom(-1));
+      return;
+    }
+    paused = !paused;
+    pace();
+  });
+  speedSelect.addEventListener('change', () => {
+    rate = Number(speedSelect.value);
+    if (game.running() && !paused) pace();
+    speedSelect.blur();
+  });
+  seekRange.addEventListener('input', () => {
+    dragging = true;
+    clockText.textContent = clock(Number(seekRange.value)) + ' / ' + clock(demo.length);
+  });
+  seekRange.addEventListener('change', () => {
+    dragging = false;
+    switchTo(demoFrom(Number(seekRange.value)));
+    seekRange.blur();
+  });
+  takeButton.addEventListener('click', () => {
+    sound.start();
+    if (!game.running()) return;
+    const at = M()._zmyrk_web_position();
+    M()._zmyrk_web_take_over();
+    waker.wake(kWakeOnPace);
+    paused = false;
+    current.demo = false;
+    showGame();
+    statusText.textContent = 'Your game, from ' + clock(at) + '.';
+    takeButton.blur();
+  });
+
+  // A .keys file dropped on the page plays as a demo.
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    file.text().then((script) => play({ script, seconds: null, speed: 1, at: null })).catch((err) => {
+      if (!(err instanceof LinkError)) throw err;
+      statusText.textContent = file.name + ' cannot be played: ' + err.message + '.';
+    });
+  });
+
+  // For tests and for anyone checking the port: what the player shows.
+  window.zmyrkPlayer = () => ({
+    game: current ? (current.demo ? 'demo' : 'live') : null,
+    running: game.running(),
+    paused,
+    speed: rate,
+    at: game.module() ? M()._zmyrk_web_position() : -1,
+    length: demo ? demo.length : 0,
+  });
+
+  return {
+    open,
+    live,
+    // The game has ended: what the page says, or null when another starts in its place.
+    ended(reason) {
+      if (reason === kEndStopped && queued) {
+        const how = queued;
+        queued = null;
+        queueMicrotask(() => game.start(how));
+        return null;
+      }
+      const played = current;
+      queueMicrotask(() => finish(played));
+      if (reason === kEndBreak) return 'Stopped by Ctrl+C.';
+      return played.demo ? 'The demo is over.' : 'The game is over.';
+    },
+  };
+}

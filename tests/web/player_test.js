@@ -1,0 +1,320 @@
+// Games that travel, in Debian's chromium: a link built here from a key script plays as a demo to
+// zmyrk-replay's end screen, at speed 1 and 8, and &at opens on zmyrk-screen-at's screen of that
+// moment; seeks land on their moment and end where playing straight through ends; Share's link
+// and Download's file of a game played in the page (live, and taken over from a demo) replay
+// natively to the page's last screen; a .keys file dropped on the page and a kept game play as
+// demos; a bad link says why in one line and the page plays on.
+//   node player_test.js PAGE_DIR ZMYRK_REPLAY ZMYRK_SCREEN_AT SOURCE_DIR
+// Exits 77 (skipped) when chromium or the npm packages are missing.
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const { after, before, test } = require('node:test');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const web = require('../../test_support/web/browser.js');
+
+const [pageDir, replayTool, screenAtTool, sourceDir] = process.argv.slice(2);
+if (!pageDir || !replayTool || !screenAtTool || !sourceDir) {
+  console.error('usage: node player_test.js PAGE_DIR ZMYRK_REPLAY ZMYRK_SCREEN_AT SOURCE_DIR');
+  process.exit(2);
+}
+web.skipUnlessReady();
+
+const scriptFile = (name) => path.join(sourceDir, 'tests/web/scripts', name);
+const read = (file) => fs.readFileSync(file, 'utf8');
+// A key script and the start second it replays from.
+function keysOf(file) {
+  const script = read(file);
+  return { script, seconds: web.replayTime(script) };
+}
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zmyrk-player-'));
+
+let session;
+before(async () => {
+  session = await web.open(pageDir);
+});
+after(async () => {
+  if (session) await session.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+// ---- Helpers ----------------------------------------------------------------------------------
+
+function linkHash(script, seconds, extra = '') {
+  return '#keys=' + zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
+         '&time=' + seconds + extra;
+}
+
+// The part of zmyrk-replay's JSON, or of zmyrk-screen-at's, that zmyrkScreen() shows.
+const screenPart = (s) => ({ cursor: s.cursor, chars: s.chars, attrs: s.attrs, text: s.text });
+
+function nativeEnd(file, seconds) {
+  return screenPart(JSON.parse(web.nativeReplay(replayTool, file, seconds)));
+}
+
+function nativeAt(file, seconds, ms) {
+  return screenPart(JSON.parse(execFileSync(screenAtTool, [String(seconds), String(ms), file], { encoding: 'utf8' })));
+}
+
+const pageScreen = async (page) => screenPart(await page.evaluate(() => window.zmyrkScreen()));
+const player = (page) => page.evaluate(() => window.zmyrkPlayer());
+const status = (page) => page.$eval('#status', (s) => s.textContent);
+
+function waitForEnd(page, timeout = 30000) {
+  return page.waitForFunction(() => !document.getElementById('again').hidden, { timeout, polling: 20 });
+}
+
+// The page has opened its demo paused (a link's &at, a seek while paused).
+function waitForPaused(page, at) {
+  return page.waitForFunction((ms) => {
+    const p = window.zmyrkPlayer();
+    return p.game === 'demo' && p.running && p.paused && Math.floor(p.at) === ms;
+  }, { timeout: 10000, polling: 20 }, at);
+}
+
+// Seeks as the viewer does: the bar's range moved to ms and let go.
+function seek(page, ms) {
+  return page.$eval('#seek', (range, value) => {
+    range.value = String(value);
+    range.dispatchEvent(new Event('input'));
+    range.dispatchEvent(new Event('change'));
+  }, ms);
+}
+
+// The key script in a link's address.
+function scriptOfLink(url) {
+  const params = new URLSearchParams(new URL(url).hash.slice(1));
+  return { script: zlib.inflateRawSync(Buffer.from(params.get('keys'), 'base64url')).toString('utf8'),
+           seconds: Number(params.get('time')) };
+}
+
+function keyLines(script) {
+  return script.split('\n').filter((l) => l.trim() && !l.startsWith('#'));
+}
+
+// Share and Download of the game just ended: the link (as copied) and the file (as saved).
+async function shareAndDownload(page) {
+  const dir = fs.mkdtempSync(path.join(tmp, 'download-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await page.waitForFunction(() => !document.getElementById('share').hidden, { timeout: 5000 });
+  await page.click('#share');
+  await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent),
+                             { timeout: 5000 });
+  const link = await page.$eval('#link', (l) => l.value);
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, link, 'the link is copied');
+  await page.click('#download');
+  let files = [];
+  for (let i = 0; i < 200 && !files.some((f) => f.endsWith('.keys')); ++i) {
+    await new Promise((r) => setTimeout(r, 25));
+    files = fs.readdirSync(dir);
+  }
+  const name = files.find((f) => f.endsWith('.keys'));
+  assert.ok(name, 'a .keys file was saved: ' + files.join(' '));
+  return { link, file: path.join(dir, name) };
+}
+
+// Presses each [key, then waits ms], then Escape, which ends the game in play; then Share and
+// Download. {last: the page's last screen, link, file}.
+async function playToEnd(page, keys) {
+  for (const [key, ms] of keys) {
+    await page.keyboard.press(key);
+    await new Promise((r) => setTimeout(r, ms));
+  }
+  await page.keyboard.press('Escape');
+  await waitForEnd(page);
+  const last = await pageScreen(page);
+  return { last, ...(await shareAndDownload(page)) };
+}
+
+// ---- Links --------------------------------------------------------------------------------------
+
+test('a link plays its script as a demo to zmyrk-replay\'s end screen, at speeds 1 and 8', async () => {
+  const cases = [
+    { file: scriptFile('escape.keys'), speed: 1 },
+    { file: scriptFile('keys.keys'), speed: 8 },
+  ];
+  for (const { file, speed } of cases) {
+    const { script, seconds } = keysOf(file);
+    const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&speed=' + speed) });
+    await waitForEnd(page);
+    assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds), path.basename(file) + ' at ' + speed);
+    const shown = await player(page);
+    assert.deepEqual([shown.game, shown.speed, shown.at],
+                     ['demo', speed, JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock]);
+    assert.match(await status(page), /demo is over/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+test('&at opens the demo paused on that moment\'s screen, at key waits, mid-tick and past the end', async () => {
+  const file = scriptFile('keys.keys');
+  const { script, seconds } = keysOf(file);
+  const end = JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock;
+  // 0: the first keys' moment; 1000: a prompt waiting; then in play, between and on ticks.
+  const moments = [0, 1000, 2500, 2600, 2601, 3333, end - 1, end + 5000];
+  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&at=' + moments[0]) });
+  for (const at of moments) {
+    if (at !== moments[0]) await page.evaluate((h) => { window.location.hash = h; }, linkHash(script, seconds, '&at=' + at));
+    if (at <= end) {
+      await waitForPaused(page, at);
+      await new Promise((r) => setTimeout(r, 150));
+      assert.equal(Math.floor((await player(page)).at), at, 'paused: the clock stands still');
+    } else {
+      await waitForEnd(page);
+    }
+    assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at), 'at ' + at);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('seeks back and forth land on their moment, and play on to where playing straight through ends', async () => {
+  const file = path.join(sourceDir, 'docs/pictures/game-over.keys');
+  const { script, seconds } = keysOf(file);
+  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&speed=16&at=0') });
+  await waitForPaused(page, 0);
+  for (const at of [40000, 12345, 50000, 3000]) {
+    await seek(page, at);
+    await waitForPaused(page, at);
+    assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at), 'seek to ' + at);
+  }
+  await page.click('#pause');  // play on, at 16 times
+  await waitForEnd(page);
+  assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a bad link says why in one line, and the page plays on', async () => {
+  const good = zlib.deflateRawSync(Buffer.from('0 space\n')).toString('base64url');
+  const cases = [
+    ['#keys=not*base64&time=0', /not base64url/],
+    ['#keys=' + Buffer.from('no deflate here').toString('base64url') + '&time=0', /not deflated/],
+    ['#keys=' + zlib.deflateRawSync(Buffer.from([0x30, 0x20, 0xff, 0x0a])).toString('base64url'), /not UTF-8/],
+    [linkHash('0 space\n500 nosuchkey\n', 0), /line 2/],
+    ['#keys=' + good + '&time=-1', /time/],
+    ['#keys=' + good + '&time=4294967296', /time/],
+    ['#keys=' + good + '&time=0&speed=32', /speed/],
+    ['#keys=' + good + '&time=0&speed=0.1', /speed/],
+    ['#keys=' + good + '&time=0&at=soon', /moment/],
+  ];
+  const { page, problems } = await session.openTab({ hash: cases[0][0] });
+  for (const [hash, why] of cases) {
+    if (hash !== cases[0][0]) {
+      await page.goto(session.url + hash, { waitUntil: 'load' });
+      await page.reload({ waitUntil: 'load' });
+    }
+    await page.waitForFunction(() => /cannot be played/.test(document.getElementById('status').textContent),
+                               { timeout: 5000 });
+    const said = await status(page);
+    assert.match(said, why, hash);
+    assert.doesNotMatch(said, /\n/);
+    await web.waitForText(page, /\*ЗМЫРК\*/);  // a live game at its title instead
+    assert.equal((await player(page)).game, 'live');
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// ---- Games played in the page -------------------------------------------------------------------
+
+test('Share\'s link and Download\'s file of a live game replay natively to the page\'s last screen', async () => {
+  await session.browser.defaultBrowserContext().overridePermissions(new URL(session.url).origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const { page, problems } = await session.openTab();
+  await web.waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press('Space');
+  await web.waitForText(page, /Сложнасть/);
+  await page.keyboard.press('4');
+  await web.waitForText(page, /Скорасть/);
+  await page.keyboard.press('9');
+  await web.waitForText(page, /Уравинь - 1/);
+  const { last, link, file } = await playToEnd(page, [['ArrowRight', 400], ['ArrowUp', 150]]);
+
+  const shared = scriptOfLink(link);
+  const sharedFile = path.join(tmp, 'shared.keys');
+  fs.writeFileSync(sharedFile, shared.script);
+  assert.deepEqual(nativeEnd(sharedFile, shared.seconds), last, 'the link replays to the last screen');
+
+  // The file is a recording as zmyrk --record writes it: its first line replays it.
+  const recording = read(file);
+  const header = /^# zmyrk-replay --time (\d+) (\S+)\n/.exec(recording);
+  assert.ok(header, recording.split('\n')[0]);
+  assert.equal(header[2], path.basename(file));
+  assert.equal(Number(header[1]), shared.seconds);
+  assert.deepEqual(nativeEnd(file, Number(header[1])), last, 'the file replays to the last screen');
+  assert.deepEqual(keyLines(recording), keyLines(shared.script));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('play from here: the viewer\'s game goes on from the demo\'s moment, its recording the demo\'s keys up to there', async () => {
+  const file = scriptFile('escape.keys');
+  const { script, seconds } = keysOf(file);
+  const at = 300;  // the level drawn, its start gate waiting for the demo's arrow at 500
+  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&at=' + at) });
+  await waitForPaused(page, at);
+  await page.click('#take');
+  assert.equal((await player(page)).game, 'live');
+  await new Promise((r) => setTimeout(r, 1000));
+  const { last, file: saved } = await playToEnd(page, [['ArrowUp', 200]]);
+  const recording = read(saved);
+  assert.equal(Number(/--time (\d+)/.exec(recording)[1]), seconds);
+  assert.deepEqual(nativeEnd(saved, seconds), last);
+  // The demo's keys due by the moment, then the viewer's, and none of the demo's after it.
+  const keys = (lines) => lines.map((l) => l.split(/\s+/).slice(1)).flat();
+  const demoKeys = keyLines(script).filter((l) => Number(l.split(/\s+/)[0]) <= at);
+  assert.deepEqual(keys(keyLines(recording)), [...keys(demoKeys), 'up', 'esc']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a .keys file dropped on the page plays as a demo; the newest 20 games are kept to watch again', async () => {
+  const file = scriptFile('escape.keys');
+  const seconds = web.replayTime(read(file));
+  // A recording as zmyrk --record writes it: the start second in its first line.
+  const recording = '# zmyrk-replay --time ' + seconds + ' escape.keys\n' + keyLines(read(file)).join('\n') + '\n';
+  // Twenty games kept already (seeded once, not again at the reload below).
+  const old = [];
+  const keys = zlib.deflateRawSync(Buffer.from('0 space\n')).toString('base64url');
+  for (let i = 0; i < 20; ++i) old.unshift({ keys, seconds: i, name: 'old-' + i + '.keys', length: 0, when: i });
+  const { page, problems } = await session.openTab({
+    before: `if (!sessionStorage.getItem('seeded')) {
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('zmyrk.games', ${JSON.stringify(JSON.stringify(old))});
+    }`,
+  });
+  await web.waitForText(page, /\*ЗМЫРК\*/);
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'escape.keys'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+  }, recording);
+  await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
+  await waitForEnd(page);
+  const end = nativeEnd(file, seconds);
+  assert.deepEqual(await pageScreen(page), end);
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zmyrk.games'))[0].seconds !== 19,
+                             { timeout: 5000 });
+  const games = await page.evaluate(() => JSON.parse(localStorage.getItem('zmyrk.games')));
+  assert.equal(games.length, 20);
+  assert.equal(games[0].seconds, seconds);
+  assert.equal(games[19].seconds, 1, 'the oldest went');
+
+  // Watched again from the list, in a new visit.
+  await page.reload({ waitUntil: 'load' });
+  await web.waitForText(page, /\*ЗМЫРК\*/);
+  await page.click('#games-button');
+  await page.click('#games li button');
+  await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
+  await waitForEnd(page);
+  assert.deepEqual(await pageScreen(page), end);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
