@@ -42,8 +42,10 @@ struct FakeClock final : platform::live::ClockSource {
   void sleep_until_ns(std::uint64_t deadline) override {
     now = std::max(now, deadline + overshoot);
   }
+  double rate() const override { return speed; }
   std::uint64_t now = 1'000'000 * kMs;
   std::uint64_t overshoot = 0;
+  double speed = 1;
 };
 
 // Keys that arrive at set moments; waiting moves the clock to the next arrival or the deadline.
@@ -142,6 +144,16 @@ TEST(LiveHost, DelaysAddTheirLengthAndSleepToAbsoluteDeadlines) {
   r.host.delay_ms(5);
   EXPECT_EQ(r.host.clock_ms(), 3025u);
   EXPECT_EQ(r.clock.now, stalled + 5 * kMs + 60'000);
+
+  // On a clock 16 times as fast as real time (a demo at speed 16) the limit is 16 times as long
+  // in it: a wake 2 ms of real time late is caught up, not a stall.
+  r.clock.overshoot = 0;
+  r.clock.speed = 16;
+  const std::uint64_t due = stalled + 10 * kMs;  // the next delay's deadline
+  r.clock.now += 32 * kMs;
+  r.host.delay_ms(5);
+  r.host.delay_ms(40);
+  EXPECT_EQ(r.clock.now, due + 40 * kMs);
 }
 
 TEST(LiveHost, AKeyWaitAddsTheTimeWaitedRoundedUpAndTheNextDelayCountsFromItsEnd) {

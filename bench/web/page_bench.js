@@ -7,7 +7,9 @@
 // - CPU of the browser (all its processes) at a key wait, the audio device open and let go;
 // - replay speed of the WebAssembly build against the native zmyrk-replay;
 // - sound latency: each change from the game's stamp to the worklet's render of it, plus the
-//   latency the browser reports for its output.
+//   latency the browser reports for its output;
+// - the player: a seek to 10 minutes into a long game and to its end (the demo again,
+//   fast-forwarded in virtual time), and how fast a demo's clock really runs at speed 16.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -231,6 +233,62 @@ async function replaySpeed(session) {
               ' ms: ' + f2(w / n) + ' times the native time');
 }
 
+// A link to a key script, as the page reads it (games.js).
+function linkHash(script, seconds, extra) {
+  return '#keys=' + zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
+         '&time=' + seconds + extra;
+}
+
+async function seekTimes(session) {
+  const file = path.join(root, 'tests/corpus/games/victory-d5-s4.keys');
+  const script = fs.readFileSync(file, 'utf8');
+  const seconds = web.replayTime(script);
+  const { page } = await session.openTab({ hash: linkHash(script, seconds, '&at=0') });
+  await page.waitForFunction(() => window.zmyrkPlayer && window.zmyrkPlayer().paused, { timeout: 10000 });
+  const length = (await page.evaluate(() => window.zmyrkPlayer())).length;
+  // From letting go of the seek bar to the demo paused at that moment, in the page.
+  const seekMs = (at) => page.evaluate((ms) => new Promise((resolve) => {
+    const range = document.getElementById('seek');
+    const t0 = performance.now();
+    range.value = String(ms);
+    range.dispatchEvent(new Event('change'));
+    const check = () => {
+      const p = window.zmyrkPlayer();
+      if (p.running && p.paused && Math.floor(p.at) === ms) resolve(performance.now() - t0);
+      else setTimeout(check, 0);
+    };
+    check();
+  }), at);
+  const tenMinutes = 600000;
+  const end = length - 1;  // the last moment before the game's end
+  const times = { ten: [], end: [] };
+  for (let i = 0; i < 5; ++i) {
+    await seekMs(0);
+    times.ten.push(await seekMs(tenMinutes));
+    await seekMs(0);
+    times.end.push(await seekMs(end));
+  }
+  const best = (v) => Math.min(...v);
+  console.log('seek in a demo of victory-d5-s4 (' + (length / 60000).toFixed(1) +
+              ' min), from its start, best of 5 (median):');
+  console.log('  to 10:00: ' + f1(best(times.ten)) + ' ms (' + f1(quantile(times.ten, 0.5)) + '), ' +
+              (tenMinutes / best(times.ten)).toFixed(0) + ' times real time');
+  console.log('  to its end: ' + f1(best(times.end)) + ' ms (' + f1(quantile(times.end, 0.5)) + '), ' +
+              (end / best(times.end)).toFixed(0) + ' times real time');
+
+  // Speed 16 from a moment in play: the demo's clock against the page's.
+  await seekMs(300000);
+  const rate = await page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('speed').value = '16';
+    document.getElementById('speed').dispatchEvent(new Event('change'));
+    document.getElementById('pause').click();
+    const t0 = performance.now(), c0 = window.zmyrkPlayer().at;
+    setTimeout(() => resolve((window.zmyrkPlayer().at - c0) / (performance.now() - t0)), 3000);
+  }));
+  console.log('  a demo at speed 16 ran its clock ' + f1(rate) + ' times real time over 3 s of play');
+  await page.close();
+}
+
 (async () => {
   pageWeight();
   const session = await web.open(pageDir);
@@ -239,6 +297,7 @@ async function replaySpeed(session) {
     await replaySpeed(session);
     await tickJitter(session);
     await keyWaitCpu(session);
+    await seekTimes(session);
     if (session.problems.length) console.log('page problems: ' + session.problems.join('; '));
   } finally {
     await session.close();

@@ -110,7 +110,8 @@ bool LiveHost::wait_key(KeyQueue& queue) {
 void LiveHost::delay_ms(std::uint16_t ms) {
   hold_while_held();
   const std::uint64_t now = clock_.now_ns();
-  if (now > real_ns_of(clock_ms_) + kStallNs) anchor_now();
+  const auto stall_ns = static_cast<std::uint64_t>(static_cast<double>(kStallNs) * clock_.rate());
+  if (now > real_ns_of(clock_ms_) + stall_ns) anchor_now();
   clock_ms_ += ms;
   while (clock_.now_ns() < real_ns_of(clock_ms_)) {
     keys_.wait(real_ns_of(clock_ms_));

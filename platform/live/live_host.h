@@ -31,9 +31,9 @@ struct Parts {
 
 class LiveHost final : public Host {
  public:
-  // Behind its deadline by more than this at a delay, the game stood still (the process was
-  // stopped, the machine slept): the clock goes on from now instead of rushing through the time
-  // it missed.
+  // Behind its deadline by more than this of real time at a delay, the game stood still (the
+  // process was stopped, the machine slept): the clock goes on from now instead of rushing
+  // through the time it missed.
   static constexpr std::uint64_t kStallNs = 20'000'000;
 
   explicit LiveHost(const Parts& parts);

@@ -23,6 +23,9 @@ class ClockSource {
   virtual ~ClockSource() = default;
   virtual std::uint64_t now_ns() = 0;
   virtual void sleep_until_ns(std::uint64_t deadline_ns) = 0;
+  // How many times as fast as real time this clock runs (a demo played faster, 0 paused): the
+  // core's real-time limits are that many times as long in it.
+  virtual double rate() const { return 1; }
 };
 
 // CLOCK_MONOTONIC (the same clock as std::chrono::steady_clock): clock_nanosleep to an absolute

@@ -40,7 +40,7 @@ class PageClock final : public live::ClockSource {
   // fast-forwarding returns at once. Throws RunEnded{kHangup} once the page has ended the run.
   void sleep(std::uint64_t deadline_ns, int flags);
   void set_rate(double rate);
-  double rate() const { return rate_; }
+  double rate() const override { return rate_; }
   bool fast() const { return fast_until_.has_value(); }
   // The run ends at its next wake.
   void end_run() { ended_ = true; }
