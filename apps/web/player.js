@@ -24,7 +24,7 @@ function createPlayer(game, waker, sound, statusText) {
   const gamesButton = $('games-button');
   const gamesList = $('games');
 
-  let demo = null;     // the demo loaded: {script, seconds, length, speed}
+  let demo = null;     // the demo loaded: {script, seconds, length, source (its name)}
   let current = null;  // the game under way or last played: {seconds, name, demo, keys, recording}
   let paused = false;
   let rate = 1;
@@ -166,7 +166,9 @@ function createPlayer(game, waker, sound, statusText) {
       watch.textContent = 'Watch';
       watch.addEventListener('click', () => {
         gamesList.hidden = true;
-        inflateRaw(fromBase64Url(g.keys)).then((script) => play({ script, seconds: g.seconds, speed: 1, at: null }));
+        inflateRaw(fromBase64Url(g.keys)).then((script) => {
+          play({ script, seconds: g.seconds, speed: 1, at: null, source: g.name });
+        });
       });
       const share = document.createElement('button');
       share.type = 'button';
@@ -188,11 +190,13 @@ function createPlayer(game, waker, sound, statusText) {
   showKept();
 
   // ---- Demos --------------------------------------------------------------------------------
-  // Plays {script, seconds (null: from its first line), speed, at (null: from the start)}.
+  // Plays {script, seconds (null: from its first line), speed, at (null: from the start),
+  // source (its name, for what the page says of it)}.
   function play(link) {
     const named = load(link.script);
     const seconds = link.seconds !== null ? link.seconds : named === '' ? 0 : Number(named);
-    demo = { script: link.script, seconds, length: M()._zmyrk_web_length(seconds) };
+    demo = { script: link.script, seconds, length: M()._zmyrk_web_length(seconds),
+             source: link.source || 'the link' };
     rate = link.speed;
     paused = link.at !== null;
     switchTo(demoFrom(link.at === null ? -1 : link.at));
@@ -258,13 +262,15 @@ function createPlayer(game, waker, sound, statusText) {
     e.preventDefault();
     const file = e.dataTransfer.files[0];
     if (!file) return;
-    file.text().then((script) => play({ script, seconds: null, speed: 1, at: null })).catch((err) => {
+    file.text().then((script) => play({ script, seconds: null, speed: 1, at: null, source: file.name })).catch((err) => {
       if (!(err instanceof LinkError)) throw err;
       statusText.textContent = file.name + ' cannot be played: ' + err.message + '.';
     });
   });
 
-  // For tests and for anyone checking the port: what the player shows.
+  // For tests and for anyone checking the port: the last game's recording so far, as Download
+  // saves it; what the player shows.
+  window.zmyrkRecording = () => (game.module() ? M().UTF8ToString(M()._zmyrk_web_recording()) : '');
   window.zmyrkPlayer = () => ({
     game: current ? (current.demo ? 'demo' : 'live') : null,
     running: game.running(),
@@ -288,7 +294,10 @@ function createPlayer(game, waker, sound, statusText) {
       const played = current;
       queueMicrotask(() => finish(played));
       if (reason === kEndBreak) return 'Stopped by Ctrl+C.';
-      return played.demo ? 'The demo is over.' : 'The game is over.';
+      if (!played.demo) return 'The game is over.';
+      // A recording's screen lines, checked as zmyrk --demo checks them.
+      const elsewhere = withText(demo.source, (p) => M().UTF8ToString(M()._zmyrk_web_divergence(p)));
+      return elsewhere ? 'The demo is over, but ' + elsewhere + '.' : 'The demo is over.';
     },
   };
 }

@@ -25,6 +25,7 @@
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
+#include "platform/script/screen_check.h"
 #include "platform/web/key_map.h"
 #include "platform/web/page_protocol.h"
 #include "platform/web/web_parts.h"
@@ -42,6 +43,7 @@ using platform::script::ScriptedKey;
 struct Plan {
   std::uint32_t start_seconds = 0;
   std::optional<std::vector<ScriptedKey>> demo;
+  std::vector<platform::script::ScreenMark> marks;  // the demo's screen lines, to check
   double rate = 1;
   std::optional<std::uint64_t> fast_until_ns;
   std::string record_name;  // the recording's file name, which its first line names
@@ -52,21 +54,27 @@ struct Plan {
 #endif
 
 // A recording as FileRecorder writes one (the same lines, made by the same functions), kept in
-// memory for the page to read whenever it likes.
-class TextRecorder final : public live::KeyRecorder {
+// memory for the page to read whenever it likes; and a demo's screen lines checked as it plays,
+// as zmyrk --demo checks them, until the viewer takes the game over.
+class PageRecorder final : public live::KeyRecorder {
  public:
-  TextRecorder(std::uint32_t start_seconds, std::string_view name)
+  PageRecorder(std::uint32_t start_seconds, std::string_view name,
+               std::optional<live::DemoCheck> check)
       : text_(
             live::recording_start(start_seconds, name, "zmyrk " ZMYRK_VERSION " in the web page") +
-            "\n") {}
+            "\n"),
+        check_(std::move(check)) {}
   void keys(std::uint64_t clock_ms, std::span<const platform::Key> keys,
             const screen::Buffer& shown) override {
     text_ += live::recording_keys(clock_ms, keys, shown) + "\n";
+    if (check_) check_->keys(clock_ms, keys, shown);
   }
   const std::string& text() const { return text_; }
+  std::optional<live::DemoCheck>& check() { return check_; }
 
  private:
   std::string text_;
+  std::optional<live::DemoCheck> check_;
 };
 
 // One live game and its parts. Kept on the heap for the page's calls between its sleeps.
@@ -75,7 +83,9 @@ struct LiveGame {
       : clock(plan.rate, plan.fast_until_ns),
         demo(plan.demo ? std::make_optional<live::ScriptKeys>(std::move(*plan.demo), keys)
                        : std::nullopt),
-        recorder(plan.start_seconds, plan.record_name),
+        recorder(
+            plan.start_seconds, plan.record_name,
+            plan.demo ? std::make_optional<live::DemoCheck>(std::move(plan.marks)) : std::nullopt),
         host({.display = display,
               .keys = demo ? static_cast<live::KeySource&>(*demo) : keys,
               .clock = clock,
@@ -104,15 +114,16 @@ struct LiveGame {
   web::PageKeys keys{clock};
   web::WorkletSpeaker speaker{clock};
   std::optional<live::ScriptKeys> demo;
-  TextRecorder recorder;
+  PageRecorder recorder;
   live::LiveHost host;
   platform::Console console;
   bool running = true;
 };
 
 std::unique_ptr<LiveGame> g_game;
-std::vector<ScriptedKey> g_script;  // the demo loaded last
-std::string g_out;                  // the last text answer, read by the page before its next call
+std::vector<ScriptedKey> g_script;                  // the demo loaded last
+std::vector<platform::script::ScreenMark> g_marks;  // and its screen lines
+std::string g_out;  // the last text answer, read by the page before its next call
 
 void run(Plan plan) {
   if (g_game && g_game->running) return;
@@ -126,6 +137,11 @@ void run(Plan plan) {
                                                               : web::kEndBlocked;
   game.display.show();  // a fast-forward that reached the end
   game.host.silence();
+  // A demo that played to its end, not one the keyboard or the page stopped: a screen line it
+  // never reached went elsewhere too.
+  if (auto& check = game.recorder.check();
+      check && reason != platform::EndReason::kHangup && !game.demo->stopped())
+    check->check().ended(game.host.clock_ms());
   game.running = false;
   zmyrk_web_ended(ending);
 }
@@ -146,11 +162,13 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds, const char* reco
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_load(const char* bytes, int length, int* ok) {
   const std::string_view text(bytes, static_cast<std::size_t>(std::max(0, length)));
   std::vector<ScriptedKey> keys;
-  if (!platform::script::parse_key_script(text, keys, g_out)) {
+  std::vector<platform::script::ScreenMark> marks;
+  if (!platform::script::parse_key_script(text, keys, g_out, &marks)) {
     *ok = 0;
     return g_out.c_str();
   }
   g_script = std::move(keys);
+  g_marks = std::move(marks);
   const auto seconds = live::recorded_start_seconds(text.substr(0, text.find('\n')));
   g_out = seconds ? std::to_string(*seconds) : "";
   *ok = 1;
@@ -165,6 +183,7 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_demo(double start_seconds, double rate, doub
                                          const char* record_name) {
   Plan plan{.start_seconds = static_cast<std::uint32_t>(start_seconds),
             .demo = g_script,
+            .marks = g_marks,
             .rate = rate,
             .record_name = record_name};
   if (at_ms >= 0) plan.fast_until_ns = static_cast<std::uint64_t>(std::floor(at_ms)) * 1'000'000u;
@@ -186,6 +205,7 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_pace(double rate) {
 EMSCRIPTEN_KEEPALIVE void zmyrk_web_take_over() {
   if (!g_game || !g_game->running || !g_game->demo) return;
   g_game->demo->hand_over(static_cast<std::uint64_t>(std::floor(g_game->position())));
+  g_game->recorder.check().reset();  // the keys are the viewer's now, not the script's
   zmyrk_web_pace(1);
 }
 
@@ -204,6 +224,17 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_stop() {
 // Where the game's clock stands now, in milliseconds (its end once it is over); -1 before any.
 EMSCRIPTEN_KEEPALIVE double zmyrk_web_position() {
   return g_game ? g_game->position() : -1;
+}
+
+// Where the last demo, played to its end, first went elsewhere than its screen lines say, as
+// zmyrk --demo says it of `source` (its file name); "" when it went where they say.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_divergence(const char* source) {
+  g_out.clear();
+  if (g_game && !g_game->running && g_game->recorder.check()) {
+    if (const auto& where = g_game->recorder.check()->check().divergence())
+      g_out = platform::script::divergence_text(source, *where);
+  }
+  return g_out.c_str();
 }
 
 // The last game's recording so far, as zmyrk --record writes it; "" before any game.

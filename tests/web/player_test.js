@@ -133,14 +133,15 @@ async function playToEnd(page, keys) {
 
 // ---- Links --------------------------------------------------------------------------------------
 
-test('a link plays its script as a demo to zmyrk-replay\'s end screen, at speeds 1 and 8', async () => {
+test('a link plays its script as a demo to zmyrk-replay\'s end screen, at speeds 1 and 8, served and from disk', async () => {
   const cases = [
     { file: scriptFile('escape.keys'), speed: 1 },
     { file: scriptFile('keys.keys'), speed: 8 },
+    { file: scriptFile('escape.keys'), speed: 8, page: path.join(pageDir, 'zmyrk-single.html') },
   ];
-  for (const { file, speed } of cases) {
+  for (const { file, speed, page: single } of cases) {
     const { script, seconds } = keysOf(file);
-    const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&speed=' + speed) });
+    const { page, problems } = await session.openTab({ file: single, hash: linkHash(script, seconds, '&speed=' + speed) });
     await waitForEnd(page);
     assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds), path.basename(file) + ' at ' + speed);
     const shown = await player(page);
@@ -291,15 +292,31 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
     }`,
   });
   await web.waitForText(page, /\*ЗМЫРК\*/);
-  await page.evaluate((text) => {
+  const drop = (name, text) => page.evaluate((n, t) => {
     const data = new DataTransfer();
-    data.items.add(new File([text], 'escape.keys'));
+    data.items.add(new File([t], n));
     window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
-  }, recording);
+  }, name, text);
+  await drop('escape.keys', recording);
   await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
   await waitForEnd(page);
   const end = nativeEnd(file, seconds);
   assert.deepEqual(await pageScreen(page), end);
+  assert.equal(await status(page), 'The demo is over.');
+
+  // The page's own recording of it checks itself, as zmyrk --demo checks one: a screen line
+  // changed is where the game went elsewhere.
+  const own = await page.evaluate(() => window.zmyrkRecording());
+  const lines = own.split('\n');
+  const marked = lines.findIndex((l) => l.startsWith('# screen '), 3);
+  assert.ok(marked > 0, own);
+  lines[marked] = '# screen 00000000';
+  await drop('tampered.keys', lines.join('\n'));
+  await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
+  await waitForEnd(page);
+  assert.deepEqual(await pageScreen(page), end, 'it still plays to the end');
+  assert.match(await status(page),
+               new RegExp('tampered\\.keys: line ' + (marked + 1) + ': the game went elsewhere at '));
   await page.waitForFunction(() => JSON.parse(localStorage.getItem('zmyrk.games'))[0].seconds !== 19,
                              { timeout: 5000 });
   const games = await page.evaluate(() => JSON.parse(localStorage.getItem('zmyrk.games')));
