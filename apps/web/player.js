@@ -256,6 +256,27 @@ function createPlayer(game, waker, sound, statusText) {
     takeButton.blur();
   });
 
+  // The player's keys while a demo plays (the game ignores all but Escape and Ctrl+C then, as
+  // in zmyrk --demo): Space pauses and plays, the left and right arrows seek 5 s back and on.
+  // Ahead of keys.js's listener, which hands keys to the game.
+  window.addEventListener('keydown', (e) => {
+    const plain = !(e.ctrlKey || e.altKey || e.metaKey || e.shiftKey);
+    if (!plain || !current || !current.demo || !game.running() || e.target instanceof HTMLButtonElement ||
+        e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
+    const step = { ArrowLeft: -5000, ArrowRight: 5000 }[e.key];
+    if (e.key === ' ') {
+      paused = !paused;
+      pace();
+    } else if (step) {
+      const at = Math.min(demo.length, Math.max(0, Math.floor(M()._zmyrk_web_position() + step)));
+      switchTo(demoFrom(at));
+    } else {
+      return;
+    }
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  });
+
   // A .keys file dropped on the page plays as a demo.
   window.addEventListener('dragover', (e) => e.preventDefault());
   window.addEventListener('drop', (e) => {

@@ -185,6 +185,9 @@ test('seeks back and forth land on their moment, and play on to where playing st
     await waitForPaused(page, at);
     assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at), 'seek to ' + at);
   }
+  await page.keyboard.press('ArrowRight');  // 5 s on, still paused
+  await waitForPaused(page, 8000);
+  assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, 8000), 'the right arrow');
   await page.click('#pause');  // play on, at 16 times
   await waitForEnd(page);
   assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds));
