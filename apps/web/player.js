@@ -94,6 +94,7 @@ function createPlayer(game, waker, sound, statusText) {
     M()._zmyrk_web_pace(paused ? 0 : rate);
     waker.wake(kWakeOnPace);
     showPause();
+    showClock();
   }
 
   // ---- What the bar shows -------------------------------------------------------------------
@@ -114,19 +115,27 @@ function createPlayer(game, waker, sound, statusText) {
       seekRange.max = String(demo.length);
       speedSelect.value = String(rate);
       showPause();
+      showClock();
     }
     window.dispatchEvent(new Event('resize'));  // the bar's height may have changed
   }
 
+  // The bar follows the demo's clock, a frame at a time while it plays (nothing wakes the page
+  // otherwise, as at a live game's key wait).
+  let following = 0;
   function follow() {
-    if (current && current.demo && !dragging && game.module()) {
+    following = 0;
+    if (!current || !current.demo) return;
+    if (!dragging) {
       const at = Math.min(demo.length, Math.max(0, M()._zmyrk_web_position()));
       seekRange.value = String(Math.floor(at));
       clockText.textContent = clock(at) + ' / ' + clock(demo.length);
     }
-    requestAnimationFrame(follow);
+    if (game.running() && !paused) following = requestAnimationFrame(follow);
   }
-  requestAnimationFrame(follow);
+  function showClock() {
+    if (!following) following = requestAnimationFrame(follow);
+  }
 
   // ---- The game's end: kept, and offered to share and download ------------------------------
   async function finish(played) {
@@ -314,6 +323,7 @@ function createPlayer(game, waker, sound, statusText) {
       }
       const played = current;
       queueMicrotask(() => finish(played));
+      showClock();
       if (reason === kEndBreak) return 'Stopped by Ctrl+C.';
       if (!played.demo) return 'The game is over.';
       // A recording's screen lines, checked as zmyrk --demo checks them.
