@@ -213,6 +213,7 @@ function createPlayer(game, waker, sound, statusText) {
 
   // The game in the address, or a live one; a link that cannot be played says why.
   function open() {
+    if (!game.module()) return;  // the module's load opens it
     readLink(window.location.hash).then((link) => {
       if (!link) {
         if (!game.running()) switchTo(live);
@@ -220,9 +221,10 @@ function createPlayer(game, waker, sound, statusText) {
       }
       play(link);
     }).catch((e) => {
-      if (!(e instanceof LinkError)) throw e;
       if (!game.running()) game.start(live);
-      statusText.textContent = 'This link cannot be played: ' + e.message + '.';
+      // A browser without the streams a link needs says so too.
+      const why = e instanceof LinkError ? e.message : 'this browser cannot read it (' + e.message + ')';
+      statusText.textContent = 'This link cannot be played: ' + why + '.';
     });
   }
   window.addEventListener('hashchange', open);
@@ -291,7 +293,7 @@ function createPlayer(game, waker, sound, statusText) {
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     const file = e.dataTransfer.files[0];
-    if (!file) return;
+    if (!file || !game.module()) return;
     file.text().then((script) => play({ script, seconds: null, speed: 1, at: null, source: file.name })).catch((err) => {
       if (!(err instanceof LinkError)) throw err;
       statusText.textContent = file.name + ' cannot be played: ' + err.message + '.';

@@ -224,6 +224,17 @@ test('a bad link says why in one line, and the page plays on', async () => {
   }
   assert.deepEqual(problems, []);
   await page.close();
+
+  // A browser without the streams that inflate a link says so, and plays on.
+  const old = await session.openTab({
+    hash: linkHash('0 space\n', 0),
+    before: () => { delete window.DecompressionStream; },
+  });
+  await old.page.waitForFunction(() => /cannot read it/.test(document.getElementById('status').textContent),
+                                 { timeout: 5000 });
+  await web.waitForText(old.page, /\*ЗМЫРК\*/);
+  assert.deepEqual(old.problems, []);
+  await old.page.close();
 });
 
 // ---- Games played in the page -------------------------------------------------------------------
