@@ -112,6 +112,7 @@ function createPlayer(game, waker, sound, statusText) {
     bar.hidden = !current.demo;
     shareButton.hidden = downloadButton.hidden = linkField.hidden = true;
     if (current.demo) {
+      takeButton.disabled = false;
       seekRange.max = String(demo.length);
       speedSelect.value = String(rate);
       showPause();
@@ -232,7 +233,6 @@ function createPlayer(game, waker, sound, statusText) {
   pauseButton.addEventListener('click', () => {
     sound.start();
     if (!game.running()) {
-      // Over: Play plays it again from the start.
       paused = false;
       switchTo(demoFrom(-1));
       return;
@@ -325,6 +325,12 @@ function createPlayer(game, waker, sound, statusText) {
       }
       const played = current;
       queueMicrotask(() => finish(played));
+      if (played.demo) {
+        // Over: Play plays it again, a seek opens it paused there; nothing is left to take over.
+        paused = true;
+        showPause();
+        takeButton.disabled = true;
+      }
       showClock();
       if (reason === kEndBreak) return 'Stopped by Ctrl+C.';
       if (!played.demo) return 'The game is over.';
