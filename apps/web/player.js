@@ -140,15 +140,15 @@ function createPlayer(game, waker, sound, statusText) {
 
   // ---- The game's end: kept, and offered to share and download ------------------------------
   async function finish(played) {
+    // Read at once: another game may start before the link is made.
     played.recording = M().UTF8ToString(M()._zmyrk_web_recording());
+    played.length = M()._zmyrk_web_position();
     if (keyLines(played.recording).trim() === '') return;  // nothing typed: no game to keep
     played.keys = await packKeys(played.recording);
-    played.length = M()._zmyrk_web_position();
-    if (played !== current) return;
-    shareButton.hidden = downloadButton.hidden = false;
     kept.add({ keys: played.keys, seconds: played.seconds, name: played.name, length: played.length,
                when: Date.now() });
     showKept();
+    if (played === current) shareButton.hidden = downloadButton.hidden = false;
   }
 
   shareButton.addEventListener('click', async () => {
@@ -317,13 +317,15 @@ function createPlayer(game, waker, sound, statusText) {
     live,
     // The game has ended: what the page says, or null when another starts in its place.
     ended(reason) {
+      const played = current;
       if (reason === kEndStopped && queued) {
+        // A live game left for a link or a file is kept; a demo stopped for a seek is not.
+        if (!played.demo) queueMicrotask(() => finish(played));
         const how = queued;
         queued = null;
         queueMicrotask(() => game.start(how));
         return null;
       }
-      const played = current;
       queueMicrotask(() => finish(played));
       if (played.demo) {
         // Over: Play plays it again, a seek opens it paused there; nothing is left to take over.
