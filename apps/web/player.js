@@ -114,7 +114,10 @@ function createPlayer(game, waker, sound, statusText) {
     if (current.demo) {
       takeButton.disabled = false;
       seekRange.max = String(demo.length);
-      speedSelect.value = String(rate);
+      if (![...speedSelect.options].some((o) => Number(o.value) === rate)) {
+        speedSelect.add(new Option(rate + '×', String(rate)));  // a link's own speed
+      }
+      speedSelect.value = [...speedSelect.options].find((o) => Number(o.value) === rate).value;
       showPause();
       showClock();
     }
