@@ -298,6 +298,7 @@ void Terminal::pump(std::uint64_t deadline_ns) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
   const int n = ppoll(fds, 2, deadline_ns == live::kNoDeadline ? nullptr : &timeout, nullptr);
   if (n < 0 && errno != EINTR) throw RunEnded{EndReason::kHangup};
+  polled_ns_ = live::monotonic_clock().now_ns();
   if (n > 0 && fds[1].revents != 0) drain_signal_wakes();
   check_signals();
   if (take_stop_request()) suspend_pending_ = true;
@@ -316,6 +317,10 @@ void Terminal::pump(std::uint64_t deadline_ns) {
     read_input();
   else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
     throw RunEnded{EndReason::kHangup};
+  settle_decoder();
+}
+
+void Terminal::settle_decoder() {
   decoder_.tick(now_ms(), decoded_);
   // The terminal's own keys, never the game's: the quit key ends the program at once, the
   // suspend key holds the game until it has stopped and been continued.
@@ -325,7 +330,14 @@ void Terminal::pump(std::uint64_t deadline_ns) {
 }
 
 void Terminal::take(std::uint64_t, std::vector<Key>& out) {
-  pump(0);
+  // A wait has just looked (the core sleeps to a tick's end, then takes): what it read is all
+  // there is, and a second look would only find the same nothing.
+  if (live::monotonic_clock().now_ns() - polled_ns_ < kFreshNs) {
+    check_signals();
+    settle_decoder();
+  } else {
+    pump(0);
+  }
   out.insert(out.end(), decoded_.begin(), decoded_.end());
   decoded_.clear();
 }

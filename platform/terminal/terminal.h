@@ -71,6 +71,8 @@ class Terminal final : public live::Display, public live::KeySource {
   // gone.
   void pump(std::uint64_t deadline_ns);
   void read_input();
+  // Escapes whose time is up become keys; the terminal's own keys are acted on.
+  void settle_decoder();
   // After a resize: curses told the new size and everything cleared; too small, the next
   // present holds the game.
   void refit();
@@ -104,6 +106,9 @@ class Terminal final : public live::Display, public live::KeySource {
   bool notice_up_ = false;        // the too-small notice is on the terminal
   KeyDecoder decoder_;
   std::vector<Key> decoded_;
+  // A take this soon after a poll returned looks no further than what that poll read.
+  static constexpr std::uint64_t kFreshNs = 500'000;
+  std::uint64_t polled_ns_ = 0;  // when the last poll returned
 };
 
 }  // namespace platform::terminal
