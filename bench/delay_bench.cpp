@@ -68,8 +68,11 @@ void overshoot_table(int waits) {
     const std::uint64_t start = clock.now_ns();
     std::vector<double> over;
     over.reserve(static_cast<std::size_t>(waits));
+    platform::KeyQueue queue;
     for (int i = 0; i < waits; ++i) {
+      // A delay sleeps when the keys are next looked at (or a new screen drawn).
       live.delay_ms(ms);
+      live.poll_keys(queue);
       const std::uint64_t woke = clock.now_ns();
       const std::uint64_t deadline = start + live.clock_ms() * 1'000'000u;
       over.push_back(static_cast<double>(woke - deadline) / 1000.0);
@@ -101,13 +104,17 @@ void latency_row(int buffer, bool rests) {
   const int notes = rests ? 12 : 150;
   const auto silence = static_cast<std::uint16_t>(
       rests ? platform::speaker::SdlSpeaker::kDefaultRestAfterNs / 1'000'000 + 200 : 3);
+  // As in a tick: the tone's end goes out ahead, the sleep comes at the next look at the keys.
+  platform::KeyQueue queue;
   for (int i = 0; i < notes; ++i) {
     live.sound(static_cast<std::uint16_t>(300 + 5 * i));
     live.delay_ms(5);
     live.nosound();
     live.delay_ms(static_cast<std::uint16_t>(silence + i % 7));
+    live.poll_keys(queue);
   }
   live.delay_ms(100);
+  live.poll_keys(queue);
   const auto s = speaker->stats();
   // How fast the driver really takes samples, against the monotonic clock.
   const double seconds = static_cast<double>(live.clock_ms()) * 1e-3;
@@ -115,19 +122,17 @@ void latency_row(int buffer, bool rests) {
                       speaker->buffer_samples() / (seconds * platform::speaker::kSampleRate);
   const double mean =
       s.timed == 0 ? 0 : static_cast<double>(s.latency_sum_ns) / static_cast<double>(s.timed) / 1e6;
-  const char* verdict = buffer != platform::speaker::SdlSpeaker::kDefaultBufferSamples
-                            ? "(the size the test drivers need)"
-                        : s.latency_max_ns <= 30'000'000 ? "met (<= 30 ms)"
-                                                         : "over 30 ms";
+  const char* verdict = s.latency_max_ns <= 30'000'000 ? "met (<= 30 ms)" : "over 30 ms";
+  const bool ours = buffer == platform::speaker::SdlSpeaker::kDefaultBufferSamples;
   // At rest the device takes no samples: a pace means something only without rests.
   char pace_text[16];
   std::snprintf(pace_text, sizeof pace_text, rests ? "-" : "%.1f%%", 100 * pace);
-  std::printf("  %-8d %10s %10.2f %10.2f %8llu %8llu %8llu %8llu   %s\n", speaker->buffer_samples(),
-              pace_text, mean, static_cast<double>(s.latency_max_ns) / 1e6,
-              static_cast<unsigned long long>(s.changes),
-              static_cast<unsigned long long>(s.late_pushes),
-              static_cast<unsigned long long>(s.reanchors),
-              static_cast<unsigned long long>(s.rests), verdict);
+  std::printf(
+      "  %-8d %10s %10.2f %10.2f %8llu %8llu %8llu %8llu   %s%s\n", speaker->buffer_samples(),
+      pace_text, mean, static_cast<double>(s.latency_max_ns) / 1e6,
+      static_cast<unsigned long long>(s.changes), static_cast<unsigned long long>(s.late_pushes),
+      static_cast<unsigned long long>(s.reanchors), static_cast<unsigned long long>(s.rests),
+      verdict, ours ? ", the speaker's" : "");
 }
 
 }  // namespace
@@ -141,9 +146,7 @@ int main(int argc, char** argv) {
   // The dummy driver sleeps whole milliseconds per buffer, and then some: its pace is not a
   // sound card's. Late pushes where it runs fast are the driver's doing.
   // With rests: a tone after every silence long enough for the device to rest, each waking it.
-  for (const bool rests : {false, true}) {
-    latency_row(platform::speaker::SdlSpeaker::kDefaultBufferSamples, rests);
-    latency_row(960, rests);
-  }
+  for (const bool rests : {false, true})
+    for (const int buffer : {512, 768, 960, 1024}) latency_row(buffer, rests);
   return 0;
 }

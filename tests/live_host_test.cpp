@@ -58,6 +58,7 @@ struct FakeKeys final : platform::live::KeySource {
       out.push_back(arrivals[next++].second);
   }
   void wait(std::uint64_t deadline) override {
+    ++waits;
     if (during_wait) during_wait();
     // Keys already there wait to be taken; the wait lasts to the deadline or a new arrival.
     std::uint64_t until = deadline;
@@ -76,30 +77,34 @@ struct FakeKeys final : platform::live::KeySource {
   std::vector<std::pair<std::uint64_t, Key>> arrivals;
   std::size_t next = 0;
   int takes = 0;
+  int waits = 0;
 };
 
-// A display that can be told to hold (a terminal too small) for a while at its next present.
+// A display that holds (a terminal too small) from a set moment, for a set while.
 struct FakeDisplay final : platform::live::Display {
   explicit FakeDisplay(FakeClock& c) : clock(c) {}
-  void present(const platform::ScreenView&) override {
-    ++presents;
-    if (hold_next_ns != 0) held_ = true;
-  }
-  bool held() override { return held_; }
+  void present(const platform::ScreenView&) override { ++presents; }
+  bool held() override { return hold_ns != 0 && clock.now >= hold_from; }
   void wait_while_held() override {
-    clock.now += hold_next_ns;
-    hold_next_ns = 0;
-    held_ = false;
+    clock.now += hold_ns;
+    hold_ns = 0;
   }
   FakeClock& clock;
-  std::uint64_t hold_next_ns = 0;
-  bool held_ = false;
+  std::uint64_t hold_from = 0;
+  std::uint64_t hold_ns = 0;
   int presents = 0;
 };
 
+constexpr std::uint16_t kCut = 0xFFFF;  // a cut, among the fake speaker's changes
+
 struct FakeSpeaker final : platform::live::SpeakerSink {
   void change(std::uint64_t t, std::uint16_t hz) override { changes.push_back({t, hz}); }
+  bool cut(std::uint64_t t) override {
+    if (cuts) changes.push_back({t, kCut});
+    return cuts;
+  }
   std::vector<std::pair<std::uint64_t, std::uint16_t>> changes;
+  bool cuts = true;
 };
 
 struct FakeRecorder final : platform::live::KeyRecorder {
@@ -129,8 +134,12 @@ struct Rig {
 
 TEST(LiveHost, DelaysAddTheirLengthAndSleepToAbsoluteDeadlines) {
   Rig r;
+  KeyQueue queue;
   r.clock.overshoot = 60'000;  // never adds up: each deadline is absolute
-  for (int i = 0; i < 1000; ++i) r.host.delay_ms(static_cast<std::uint16_t>(1 + i % 5));
+  for (int i = 0; i < 1000; ++i) {
+    r.host.delay_ms(static_cast<std::uint16_t>(1 + i % 5));
+    r.host.poll_keys(queue);
+  }
   EXPECT_EQ(r.host.clock_ms(), 3000u);
   EXPECT_EQ(r.clock.now, r.t0 + 3000 * kMs + 60'000);
 
@@ -138,10 +147,12 @@ TEST(LiveHost, DelaysAddTheirLengthAndSleepToAbsoluteDeadlines) {
   // through: the clock goes on from now.
   r.clock.now += 15 * kMs;
   r.host.delay_ms(20);
+  r.host.poll_keys(queue);
   EXPECT_EQ(r.clock.now, r.t0 + 3020 * kMs + 60'000);
   r.clock.now += LiveHost::kStallNs + 10 * kMs;
   const std::uint64_t stalled = r.clock.now;
   r.host.delay_ms(5);
+  r.host.poll_keys(queue);
   EXPECT_EQ(r.host.clock_ms(), 3025u);
   EXPECT_EQ(r.clock.now, stalled + 5 * kMs + 60'000);
 
@@ -154,6 +165,44 @@ TEST(LiveHost, DelaysAddTheirLengthAndSleepToAbsoluteDeadlines) {
   r.host.delay_ms(5);
   r.host.delay_ms(40);
   EXPECT_EQ(r.clock.now, due + 40 * kMs);
+}
+
+// A tick as the game plays it: a look at the keys, the new head drawn, the click (sound, 5 ms,
+// nosound), the pause. It sleeps once, before the next look at the keys; the click's end goes
+// to the speaker ahead of its time, stamped where the clock puts it.
+TEST(LiveHost, ATickSleepsOnceAndItsClickEndIsStampedAhead) {
+  Rig r;
+  KeyQueue queue;
+  screen::Buffer cells{};
+  const auto tick = [&](std::uint8_t head) {
+    r.host.present({.cells = cells});  // kbhit
+    r.host.poll_keys(queue);
+    cells.set(head, 1, 'O', 0x0A);
+    r.host.sound(100);
+    r.host.present({.cells = cells});  // the delay's present: the new head is drawn
+    r.host.delay_ms(5);
+    r.host.nosound();
+    r.host.present({.cells = cells});  // the same screen again: no sleep for it
+    r.host.delay_ms(29);
+  };
+  tick(1);
+  const int waits = r.keys.waits;
+  const std::uint64_t t1 = r.clock.now;
+  EXPECT_EQ(t1, r.t0) << "nothing has slept yet";
+  for (std::uint8_t head = 2; head < 12; ++head) tick(head);
+  EXPECT_EQ(r.keys.waits - waits, 10) << "one sleep a tick";
+  EXPECT_EQ(r.clock.now, r.t0 + 10 * 34 * kMs) << "the last pause is still owed";
+  EXPECT_EQ(r.display.presents, 33);
+  ASSERT_EQ(r.speaker.changes.size(), 22u);
+  for (std::size_t i = 0; i < 11; ++i) {
+    EXPECT_EQ(r.speaker.changes[2 * i], (std::pair{r.t0 + i * 34 * kMs, std::uint16_t{100}}));
+    EXPECT_EQ(r.speaker.changes[2 * i + 1],
+              (std::pair{r.t0 + (i * 34 + 5) * kMs, std::uint16_t{0}}));
+  }
+  // A changed screen also waits for its moment.
+  cells.set(40, 1, 'X', 0x0C);
+  r.host.present({.cells = cells});
+  EXPECT_EQ(r.clock.now, r.t0 + 11 * 34 * kMs);
 }
 
 TEST(LiveHost, AKeyWaitAddsTheTimeWaitedRoundedUpAndTheNextDelayCountsFromItsEnd) {
@@ -172,11 +221,11 @@ TEST(LiveHost, AKeyWaitAddsTheTimeWaitedRoundedUpAndTheNextDelayCountsFromItsEnd
     SCOPED_TRACE(c.what);
     Rig r;
     r.host.delay_ms(10);
-    const std::uint64_t began = r.clock.now;
-    r.keys.type(began + c.arrives_after_ns, kUp);
     KeyQueue queue;
     r.host.poll_keys(queue);
     ASSERT_TRUE(queue.empty());
+    const std::uint64_t began = r.clock.now;
+    r.keys.type(began + c.arrives_after_ns, kUp);
     ASSERT_TRUE(r.host.wait_key(queue));
     EXPECT_EQ(queue.size(), 1u);
     EXPECT_EQ(r.host.clock_ms(), 10 + c.want_ms);
@@ -184,6 +233,7 @@ TEST(LiveHost, AKeyWaitAddsTheTimeWaitedRoundedUpAndTheNextDelayCountsFromItsEnd
     EXPECT_EQ(r.recorder.batches[0].first, 10 + c.want_ms);
     // The player's wait is over when the key came, not at the rounded clock.
     r.host.delay_ms(5);
+    r.host.poll_keys(queue);
     EXPECT_EQ(r.clock.now, began + c.arrives_after_ns + 5 * kMs);
   }
 }
@@ -214,20 +264,66 @@ TEST(LiveHost, KeysAreTakenAtTheFirstPollOfEachClockValueAndStampedWithIt) {
 
 TEST(LiveHost, AHoldSilencesTheToneAndResumesItWithNoGameTimePassing) {
   Rig r;
+  screen::Buffer cells{};
+  r.host.present({.cells = cells});
   r.host.sound(440);
   r.host.delay_ms(10);
-  const screen::Buffer cells{};
-  r.display.hold_next_ns = 500 * kMs;
-  const int presents = r.display.presents;
-  r.host.present({.cells = cells});
-  EXPECT_EQ(r.display.presents, presents + 2) << "the last view comes back after the hold";
+  r.display.hold_from = r.t0 + 10 * kMs;  // seen by the sleep owed before the next screen
+  r.display.hold_ns = 500 * kMs;
+  screen::Buffer next{};
+  next.set(0, 0, 'A', 0x07);
+  r.host.present({.cells = next});
+  EXPECT_EQ(r.display.presents, 3) << "the last view comes back after the hold, then the next";
   r.host.delay_ms(10);
+  KeyQueue queue;
+  r.host.poll_keys(queue);
   EXPECT_EQ(r.host.clock_ms(), 20u);
   EXPECT_EQ(r.clock.now, r.t0 + 520 * kMs);
   const std::vector<std::pair<std::uint64_t, std::uint16_t>> want = {
       {r.t0, 440}, {r.t0 + 10 * kMs, 0}, {r.t0 + 510 * kMs, 440}};
   EXPECT_EQ(r.speaker.changes, want);
   EXPECT_EQ(r.host.seconds(), 100);
+}
+
+// The start jingle, stamped ahead in one go (nothing is drawn between its notes); a hold begins
+// 300 ms in, during the sleep owed to it. A speaker that can take changes back is cut there and
+// given the rest again after the hold, shifted by its length; one that cannot plays it out.
+TEST(LiveHost, AHoldInTheMiddleOfChangesStampedAheadPutsTheirRestAfterIt) {
+  for (const bool cuts : {true, false}) {
+    SCOPED_TRACE(cuts ? "a speaker that cuts" : "a speaker that cannot");
+    Rig r;
+    r.speaker.cuts = cuts;
+    for (const std::uint16_t hz : {264, 336, 394, 528}) {
+      r.host.sound(hz);
+      r.host.delay_ms(200);
+    }
+    r.host.nosound();
+    r.keys.type(r.t0 + 300 * kMs, kUp);  // the sleep wakes for it, and sees the hold
+    r.display.hold_from = r.t0 + 300 * kMs;
+    r.display.hold_ns = 1000 * kMs;
+    KeyQueue queue;
+    r.host.poll_keys(queue);
+    EXPECT_EQ(r.clock.now, r.t0 + 1800 * kMs);
+    EXPECT_EQ(r.recorder.batches.size(), 1u);
+    EXPECT_EQ(r.host.clock_ms(), 800u);
+    using Changes = std::vector<std::pair<std::uint64_t, std::uint16_t>>;
+    const std::uint64_t t = r.t0;
+    const Changes stamped = {{t, 264},
+                             {t + 200 * kMs, 336},
+                             {t + 400 * kMs, 394},
+                             {t + 600 * kMs, 528},
+                             {t + 800 * kMs, 0}};
+    Changes want = stamped;
+    if (cuts) {
+      const Changes after = {{t + 300 * kMs, kCut},
+                             {t + 1300 * kMs, 336},
+                             {t + 1400 * kMs, 394},
+                             {t + 1600 * kMs, 528},
+                             {t + 1800 * kMs, 0}};
+      want.insert(want.end(), after.begin(), after.end());
+    }
+    EXPECT_EQ(r.speaker.changes, want);
+  }
 }
 
 TEST(LiveHost, TonesTheOldSpeakerCouldNotSoundChangeNothing) {

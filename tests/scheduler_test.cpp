@@ -31,10 +31,10 @@ class Sim {
  public:
   // The game stamps a change with logical time t_ns; it reaches the ring at arrive_ns (at the
   // earliest when the one before it did).
-  void game(std::uint64_t t_ns, std::uint16_t hz, std::uint64_t arrive_ns) {
+  void game(std::uint64_t t_ns, std::uint16_t hz, std::uint64_t arrive_ns, bool cut = false) {
     if (!arrivals_.empty()) arrive_ns = std::max(arrive_ns, arrivals_.back().first);
-    arrivals_.push_back({arrive_ns, TimedChange{t_ns, hz}});
-    stamped.push_back(TimedChange{t_ns, hz});
+    arrivals_.push_back({arrive_ns, TimedChange{t_ns, hz, cut}});
+    stamped.push_back(TimedChange{t_ns, hz, cut});
   }
   void callback(std::uint64_t now_ns, std::size_t n) {
     arrive(now_ns);
@@ -223,6 +223,37 @@ TEST(Scheduler, ALateChangePushesTheStreamOnAndKeepsTheLaterSpacing) {
                                                  {first + 210 * 48, 0}};
   const auto expected = platform::speaker::render_calls(expected_changes, sim.stream.size());
   EXPECT_EQ(first_difference(sim.stream, expected), -1);
+}
+
+TEST(Scheduler, ACutSilencesAndTakesBackWhatWasStampedAfterIt) {
+  // A jingle handed over ahead of its time in one go; 300 ms in the game is held for a second:
+  // the cut silences it there, takes back the notes still to come and the rest comes again,
+  // a second later, each note as long as before.
+  Sim sim;
+  constexpr std::uint64_t kN = 480;
+  for (std::uint64_t k = 0; k < 20; ++k) sim.callback(device_time(k, kN), kN);
+  const std::uint64_t t = device_time(20, kN) + 500'000;
+  const std::int64_t offset = sim.scheduler.offset();
+  const std::uint16_t kNotes[] = {250, 300, 375, 500};
+  for (std::uint64_t i = 0; i < 4; ++i) sim.game(t + i * 200 * kMs, kNotes[i], t);
+  sim.game(t + 800 * kMs, 0, t);
+  sim.game(t + 300 * kMs, 0, t + 300 * kMs, true);
+  sim.game(t + 1300 * kMs, kNotes[1], t + 1300 * kMs);  // what sounded as the hold began
+  for (std::uint64_t i = 2; i < 4; ++i)
+    sim.game(t + (i * 200 + 1000) * kMs, kNotes[i], t + 1300 * kMs);
+  sim.game(t + 1800 * kMs, 0, t + 1300 * kMs);
+  for (std::uint64_t k = 20; k < 250; ++k) sim.callback(device_time(k, kN), kN);
+
+  const std::uint64_t first =
+      static_cast<std::uint64_t>(offset) + platform::speaker::samples_of_ns(t);
+  const auto at = [&](std::uint64_t ms) { return first + ms * 48; };
+  const std::vector<ToneChange> expected_changes{{at(0), 250},    {at(200), 300},  {at(300), 0},
+                                                 {at(1300), 300}, {at(1400), 375}, {at(1600), 500},
+                                                 {at(1800), 0}};
+  const auto expected = platform::speaker::render_calls(expected_changes, sim.stream.size());
+  EXPECT_EQ(first_difference(sim.stream, expected), -1);
+  EXPECT_EQ(sim.scheduler.stats().taken_back, 3u);
+  EXPECT_EQ(sim.scheduler.stats().late_pushes, 0u);
 }
 
 TEST(Scheduler, AStallStartsAfreshAndTheSoundCatchesUpWithTheGame) {

@@ -30,22 +30,71 @@ void LiveHost::stamp(std::uint64_t t_ns, std::uint16_t hz) {
 void LiveHost::change(std::uint16_t hz) {
   sounding_hz_ = hz;
   stamp(real_ns_of(clock_ms_), hz);
+  if (owed_)
+    ahead_.push_back({clock_ms_, hz});
+  else
+    settled_hz_ = hz;
+}
+
+void LiveHost::settled() {
+  owed_ = false;
+  ahead_.clear();
+  settled_hz_ = sounding_hz_;
+}
+
+void LiveHost::settle() {
+  if (!owed_) return;
+  while (clock_.now_ns() < real_ns_of(clock_ms_)) {
+    keys_.wait(real_ns_of(clock_ms_));
+    hold_while_held();
+  }
+  settled();
 }
 
 void LiveHost::hold_while_held() {
   if (!display_.held()) return;
   const std::uint64_t began = clock_.now_ns();
-  if (sounding_hz_ != 0) stamp(began, 0);
+  // What sounds as the hold begins, and which of the changes stamped ahead fall after it.
+  std::size_t due = 0;
+  while (due < ahead_.size() && real_ns_of(ahead_[due].clock_ms) <= began)
+    settled_hz_ = ahead_[due++].hz;
+  ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(due));
+  if (!ahead_.empty() && speaker_ != nullptr && speaker_->cut(began)) {
+    last_stamp_ns_ = began;  // the later changes are gone: they are stamped again after the hold
+  } else {
+    // A speaker that cannot take changes back plays them out; the hold begins after them.
+    if (!ahead_.empty()) settled_hz_ = sounding_hz_;
+    ahead_.clear();
+    if (settled_hz_ != 0) stamp(began, 0);
+  }
   while (display_.held()) display_.wait_while_held();
   // No game time passes in a hold: the clock's anchor moves on by the hold's length, so a delay
-  // that was cut short goes on for what was left of it.
+  // that was cut short goes on for what was left of it, and the tone for what was left of it.
   const std::uint64_t ended = clock_.now_ns();
   anchor_ns_ += ended - began;
-  if (sounding_hz_ != 0) stamp(std::max(ended, real_ns_of(clock_ms_)), sounding_hz_);
+  if (settled_hz_ != 0) stamp(ended, settled_hz_);
+  for (const Ahead& change : ahead_) stamp(real_ns_of(change.clock_ms), change.hz);
   if (shown_) display_.present(*shown_);
 }
 
+bool LiveHost::drawn_already(const ScreenView& view) const {
+  return drawn_ && view.cells.bytes == drawn_cells_.bytes &&
+         view.cursor_visible == drawn_cursor_visible_ &&
+         (!view.cursor_visible ||
+          (view.cursor_column == drawn_cursor_column_ && view.cursor_row == drawn_cursor_row_));
+}
+
 void LiveHost::present(const ScreenView& view) {
+  // A screen that differs waits for its moment, the end of the delays before it; the same one
+  // again is on the display already and needs no sleep.
+  if (!drawn_already(view)) {
+    settle();
+    drawn_cells_ = view.cells;
+    drawn_cursor_visible_ = view.cursor_visible;
+    drawn_cursor_column_ = view.cursor_column;
+    drawn_cursor_row_ = view.cursor_row;
+    drawn_ = true;
+  }
   shown_.emplace(view);
   display_.present(view);
   hold_while_held();
@@ -69,10 +118,13 @@ void LiveHost::poll_keys(KeyQueue& queue) {
   hold_while_held();
   // Later polls at the same clock value see the queue as it is: what comes meanwhile is taken
   // at the next clock value, exactly where a replay of the recording takes it.
-  if (polled_at_ms_ != clock_ms_) take_keys(queue);
+  if (polled_at_ms_ == clock_ms_) return;
+  settle();
+  take_keys(queue);
 }
 
 bool LiveHost::wait_key(KeyQueue& queue) {
+  settle();
   const std::uint64_t started = clock_.now_ns() - anchor_ns_;  // since the anchor
   // A script's key: it comes at its own clock value, however long the sleep really took. A
   // source that stops playing its script meanwhile (the viewer takes a demo over) is waited on
@@ -111,12 +163,14 @@ void LiveHost::delay_ms(std::uint16_t ms) {
   hold_while_held();
   const std::uint64_t now = clock_.now_ns();
   const auto stall_ns = static_cast<std::uint64_t>(static_cast<double>(kStallNs) * clock_.rate());
-  if (now > real_ns_of(clock_ms_) + stall_ns) anchor_now();
-  clock_ms_ += ms;
-  while (clock_.now_ns() < real_ns_of(clock_ms_)) {
-    keys_.wait(real_ns_of(clock_ms_));
-    hold_while_held();
+  if (now > real_ns_of(clock_ms_) + stall_ns) {
+    settled();  // everything stamped so far is long past
+    anchor_now();
   }
+  clock_ms_ += ms;
+  // The sleep is owed to the next draw of a new screen or the next look at the keys: a tone's
+  // end stamped meanwhile goes to the speaker ahead of its time, and a tick sleeps once.
+  owed_ = true;
 }
 
 double LiveHost::clock_ms_at(std::uint64_t now_ns) const {

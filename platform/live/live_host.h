@@ -2,8 +2,10 @@
 // and a speaker (parts.h).
 //
 // The game's clock is kept in whole milliseconds with exactly the meaning the replay gives it:
-// a delay adds its length (and sleeps to that moment as an absolute deadline, so work between
-// delays is caught up and short waits do not stretch); a getch that has to wait adds the time
+// a delay adds its length, and the core sleeps to that moment as an absolute deadline (so work
+// between delays is caught up and short waits do not stretch) before the next screen that
+// differs is drawn or the keys are next looked at; sounds stamped meanwhile go to the speaker
+// ahead of their time, so a tick with a click sleeps once. A getch that has to wait adds the time
 // waited, rounded up to whole milliseconds and at least 1, so that the clock afterwards is the
 // key's arrival time; a hold adds nothing. Keys are taken from the source only at the first
 // kbhit or getch of each clock value and stamped with it. So a live game is a deterministic
@@ -17,6 +19,7 @@
 
 #include "platform/host.h"
 #include "platform/live/parts.h"
+#include "screen/buffer.h"
 
 namespace platform::live {
 
@@ -68,6 +71,11 @@ class LiveHost final : public Host {
   void hold_while_held();
   void change(std::uint16_t hz);
   void stamp(std::uint64_t t_ns, std::uint16_t hz);
+  // Sleeps to the moment the clock reads clock_ms_ (reading keys meanwhile), if a delay owes it.
+  void settle();
+  // Nothing owed: every change stamped so far is in the past.
+  void settled();
+  bool drawn_already(const ScreenView& view) const;
 
   Display& display_;
   KeySource& keys_;
@@ -84,6 +92,20 @@ class LiveHost final : public Host {
   std::optional<ScreenView> shown_;  // the last view presented, to bring back after a hold
   std::uint16_t sounding_hz_ = 0;    // what the speaker plays, for a hold to stop and resume
   std::uint64_t last_stamp_ns_ = 0;
+
+  bool owed_ = false;  // a delay has not slept yet: the clock may be ahead of real time
+  struct Ahead {
+    std::uint64_t clock_ms;
+    std::uint16_t hz;
+  };
+  std::vector<Ahead> ahead_;      // changes stamped while owed, perhaps still to sound
+  std::uint16_t settled_hz_ = 0;  // what sounds before the first of them
+
+  bool drawn_ = false;  // the view last handed to the display, to tell a new screen
+  screen::Buffer drawn_cells_;
+  bool drawn_cursor_visible_ = false;
+  int drawn_cursor_column_ = 0;
+  int drawn_cursor_row_ = 0;
 };
 
 }  // namespace platform::live

@@ -73,6 +73,10 @@ class SpeakerSink {
  public:
   virtual ~SpeakerSink() = default;
   virtual void change(std::uint64_t t_ns, std::uint16_t hz) = 0;
+  // Silence from t_ns on, and the changes already sent for after it forgotten (a hold has begun
+  // while they were still to come; the core sends them again, later, once it is over). False
+  // when the sink cannot take changes back: they play out.
+  virtual bool cut(std::uint64_t /*t_ns*/) { return false; }
 };
 
 // Told every batch of keys the core takes, with the game clock they were stamped with, before

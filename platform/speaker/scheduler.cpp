@@ -36,6 +36,13 @@ void Scheduler::follow(std::int64_t target, std::int64_t lowest) {
   }
 }
 
+bool Scheduler::taken_back(const ChangeRing& ring) {
+  const TimedChange* front = ring.front();
+  for (std::size_t i = 1; const TimedChange* later = ring.peek(i); ++i)
+    if (later->cut && later->t_ns < front->t_ns) return true;
+  return false;
+}
+
 void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int16_t> out) {
   const auto n = static_cast<std::int64_t>(out.size());
   const auto first = static_cast<std::int64_t>(renderer_.position());
@@ -83,7 +90,14 @@ void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int1
   stats_.warm = warmup_left_ == 0;
 
   const std::uint64_t changes_before = stats_.changes;
+  bool cuts = false;  // rare (a hold of the game): the ring is searched only when there is one
+  for (std::size_t i = 0; const TimedChange* change = ring.peek(i); ++i) cuts = cuts || change->cut;
   while (const TimedChange* change = ring.front()) {
+    if (cuts && taken_back(ring)) {
+      ++stats_.taken_back;
+      ring.pop();
+      continue;
+    }
     const auto now_at = static_cast<std::int64_t>(renderer_.position());
     if (!settling && renderer_.hz() == 0 && change->hz != 0)
       follow(target, now_at - to_samples(change->t_ns));

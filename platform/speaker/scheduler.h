@@ -13,9 +13,12 @@
 namespace platform::speaker {
 
 // From logical time t_ns (steady clock nanoseconds) on, the speaker sounds hz (0: silence).
+// A cut is a silence that also takes back every change before it in the ring that is stamped
+// after it: the game was held while they were still to come.
 struct TimedChange {
   std::uint64_t t_ns = 0;
   std::uint16_t hz = 0;
+  bool cut = false;
 };
 
 // Room for many seconds of the busiest cue even if the audio thread stalls.
@@ -29,6 +32,7 @@ struct SchedulerStats {
   std::uint64_t reanchors = 0;    // device stalls after which the offset started afresh
   std::uint64_t follows = 0;      // moves of the offset at a tone's start, after the device's lead
   std::uint64_t rests = 0;        // deliberate pauses of the device in a long silence
+  std::uint64_t taken_back = 0;   // changes a later cut took back
   // Time from a change's stamp to the moment its sample is handed to the device (the device's
   // own queue comes on top), over the `timed` changes that were not stale.
   std::uint64_t timed = 0;
@@ -87,6 +91,8 @@ class Scheduler {
   void measure(std::uint64_t now_ns, std::int64_t lead);
   std::int64_t needed_lead(std::uint64_t now_ns) const;
   void follow(std::int64_t target, std::int64_t lowest);
+  // Whether a cut further on in the ring takes back the change at its front.
+  static bool taken_back(const ChangeRing& ring);
 
   ToneRenderer renderer_;
   std::int64_t offset_ = 0;

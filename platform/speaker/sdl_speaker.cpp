@@ -248,6 +248,14 @@ void SdlSpeaker::change(std::uint64_t t_ns, std::uint16_t hz) {
   if (resting_.exchange(false, std::memory_order_acq_rel)) sem_post(&wake_);
 }
 
+bool SdlSpeaker::cut(std::uint64_t t_ns) {
+  if (state_.load(std::memory_order_acquire) == kFailed) return true;
+  if (held_ || !ring_.push(TimedChange{t_ns, 0, true})) return false;
+  last_hz_ = 0;
+  if (resting_.exchange(false, std::memory_order_acq_rel)) sem_post(&wake_);
+  return true;
+}
+
 void SdlSpeaker::publish_stats() {
   const std::lock_guard lock(stats_mutex_);
   published_ = scheduler_.stats();

@@ -61,6 +61,9 @@ class SdlSpeaker final : public live::SpeakerSink {
   // hz (0: silence). The caller drops inaudible sounds. Should the audio thread stall so long that
   // the ring fills, the latest change waits here and goes with the next call.
   void change(std::uint64_t t_ns, std::uint16_t hz) override;
+  // Game thread only, never blocks: silence from t_ns on, and the changes already handed over
+  // for after it taken back. False only while the ring is full.
+  bool cut(std::uint64_t t_ns) override;
 
   // Any thread: the scheduler's figures as of its latest callback (or rest).
   SchedulerStats stats() const;

@@ -29,6 +29,13 @@ class SpscRing {
     return &slots_[head & (kCapacity - 1)];
   }
 
+  // Consumer only: the item `i` places behind the oldest, or nullptr past the newest.
+  const T* peek(std::size_t i) const {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (tail_.load(std::memory_order_acquire) - head <= i) return nullptr;
+    return &slots_[(head + i) & (kCapacity - 1)];
+  }
+
   // Consumer only; the ring must not be empty.
   void pop() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
