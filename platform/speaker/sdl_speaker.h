@@ -24,10 +24,12 @@ namespace platform::speaker {
 
 class SdlSpeaker final : public live::SpeakerSink {
  public:
-  // 512 samples (10.7 ms) keeps the latency near 15 ms; SDL may pick another power of two to
-  // suit the device. SDL's `dummy` and `disk` drivers sleep whole milliseconds per buffer, so
-  // they keep time only with a buffer of whole milliseconds (960 samples), which is then kept.
-  static constexpr int kDefaultBufferSamples = 512;
+  // 1024 samples (21.3 ms): the audio thread wakes 47 times a second, and a change reaches the
+  // device within about 24 ms of the game's call (bench/delay_bench), inside a budget of 30.
+  // SDL may pick another power of two to suit the device. SDL's `dummy` and `disk` drivers
+  // sleep whole milliseconds per buffer, so the tests, which need their exact pace, ask for a
+  // buffer of whole milliseconds (960 samples), which is then kept.
+  static constexpr int kDefaultBufferSamples = 1024;
   // Silence this long (nothing sounding, nothing to play) rests the device. Longer than any
   // silence in play (146 ms between two clicks at speed 1), so it rests at the key waits.
   static constexpr std::uint64_t kDefaultRestAfterNs = 400'000'000;
