@@ -39,11 +39,12 @@ zmyrk=$(cd "$(dirname "$zmyrk")" && pwd)/$(basename "$zmyrk")
 demo=$root/docs/pictures/victory.keys
 . "$root/bench/proc_costs.sh"
 
-if ! command -v xterm >/dev/null; then
-  echo "window_peer_bench: installing xterm"
+# xterm's default font is in xfonts-base, which a desktop has (xterm recommends it).
+if ! command -v xterm >/dev/null || [ ! -d /usr/share/fonts/X11/misc ]; then
+  echo "window_peer_bench: installing xterm and its fonts"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get install -y -qq --no-install-recommends xterm >/dev/null ||
+  $sudo apt-get install -y -qq --no-install-recommends xterm xfonts-base >/dev/null ||
     { echo "window_peer_bench: cannot install xterm" >&2; exit 1; }
 fi
 command -v Xvfb >/dev/null || { echo "window_peer_bench: Xvfb is missing (package xvfb)" >&2; exit 1; }
@@ -81,12 +82,12 @@ i=1
 while [ $i -le "$runs" ]; do
   start_x
   wx=$xpid
-  DISPLAY=$xdisplay SDL_AUDIODRIVER=dummy "$zmyrk" --window $mute --demo "$demo" &
+  DISPLAY=$xdisplay SDL_AUDIODRIVER=dummy "$zmyrk" --window $mute --demo "$demo" 2>"$work/window.err" &
   wz=$!
   pids="$pids $wz"
   start_x
   tx=$xpid
-  DISPLAY=$xdisplay SDL_AUDIODRIVER=dummy xterm -geometry 80x25 -e "$zmyrk" $mute --demo "$demo" &
+  DISPLAY=$xdisplay SDL_AUDIODRIVER=dummy xterm -geometry 80x25 -e "$zmyrk" $mute --demo "$demo" 2>"$work/xterm.err" &
   tt=$!
   pids="$pids $tt"
   # Through the intro and the level screen, both are moving.
