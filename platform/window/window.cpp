@@ -1,13 +1,18 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
+#include "platform/window/display_fd.h"
 #include "platform/window/key_map.h"
 
 namespace platform::window {
@@ -17,6 +22,8 @@ namespace {
 constexpr std::uint64_t kMs = 1'000'000;
 // A delay's last stretch is slept on the monotonic clock: SDL's wait counts whole milliseconds.
 constexpr std::uint64_t kPreciseNs = 2 * kMs;
+// A take this soon after a wait read the window's events finds nothing new to read.
+constexpr std::uint64_t kFreshNs = 500'000;
 
 std::uint64_t now_ns() {
   return live::monotonic_clock().now_ns();
@@ -151,12 +158,21 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         Uint32{SDL_DROPCOMPLETE}})
     SDL_EventState(type, SDL_IGNORE);
 
+  // On X11 the game thread sleeps on the display's connection itself, to the nanosecond, and
+  // reads the events only when there are some; elsewhere in SDL's event wait.
+  host->wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (host->wake_fd_ >= 0) host->x_fd_ = display_fd(host->window_);
+
   const Uint32 wake_event = SDL_RegisterEvents(1);
-  // The watch wakes the game thread wherever it sleeps in SDL's event wait.
-  const auto wake = [wake_event] {
+  // The watch wakes the game thread wherever it sleeps: in SDL's event wait, or on the display.
+  const auto wake = [wake_event, fd = host->wake_fd_] {
     SDL_Event wake{};
     wake.type = wake_event;
     SDL_PushEvent(&wake);
+    const std::uint64_t one = 1;
+    if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+      // Full (never, short of 2^64 signals) or gone: the SDL event still wakes SDL's waits.
+    }
   };
   if (wake_event == static_cast<Uint32>(-1) || !host->signals_.start(wake)) {
     why_not = "cannot start the signal watch";
@@ -169,6 +185,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 
 SdlWindow::~SdlWindow() {
   signals_.release();  // stopped before SDL, whose event queue it wakes
+  if (wake_fd_ >= 0) close(wake_fd_);
   // A window destroyed under us is left as it is, the program ending next: SDL's video would
   // undo it with requests that fail, and take their errors after it has put Xlib's default
   // handler back, which would end the program with its own report.
@@ -305,9 +322,17 @@ void SdlWindow::handle(const SDL_Event& event) {
   }
 }
 
-void SdlWindow::pump() {
+int SdlWindow::pump() {
+  // One read of the display; SDL_PollEvent would read it again for every event.
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  int handled = 0;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handle(event);
+    ++handled;
+  }
+  pumped_ns_ = now_ns();
+  return handled;
 }
 
 void SdlWindow::present(const ScreenView& view) {
@@ -332,11 +357,44 @@ void SdlWindow::wait_while_held() {
 }
 
 void SdlWindow::take(std::uint64_t, std::vector<Key>& out) {
-  pump();
-  run_timers(now_ns());
+  // Taken right after a wait that read the display (the core sleeps to a tick's end, then
+  // takes): a second read would find nothing.
+  const std::uint64_t t = now_ns();
+  if (t - pumped_ns_ >= kFreshNs) pump();
+  run_timers(t);
   check();
   out.insert(out.end(), typed_.begin(), typed_.end());
   typed_.clear();
+}
+
+void SdlWindow::wait_on_display(std::uint64_t until) {
+  // Xlib may hold events it read along with a reply (the window update's): they would never
+  // wake the poll, so they are taken first, and the caller looks at them before any sleep.
+  if (pump() != 0) return;
+  const std::uint64_t t = now_ns();
+  if (until <= t) return;
+  timespec timeout{};
+  if (until != live::kNoDeadline) {
+    timeout.tv_sec = static_cast<std::time_t>((until - t) / 1'000'000'000u);
+    timeout.tv_nsec = static_cast<long>((until - t) % 1'000'000'000u);
+  }
+  pollfd fds[2] = {{x_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  const int n = ppoll(fds, 2, until == live::kNoDeadline ? nullptr : &timeout, nullptr);
+  if (n <= 0) {
+    // The deadline (or a signal, which the watch reports): nothing came from the display since
+    // it was read, so the take that follows need not read it again.
+    pumped_ns_ = now_ns();
+    return;
+  }
+  std::uint64_t count = 0;
+  if ((fds[1].revents & POLLIN) != 0 && read(wake_fd_, &count, sizeof count) < 0) {
+    // Read by nobody else: EAGAIN only if it was emptied meanwhile, which is as good.
+  }
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    closed_ = true;  // the display has gone: a hang-up, with no more reading from it
+    return;
+  }
+  pump();
 }
 
 void SdlWindow::wait(std::uint64_t deadline_ns) {
@@ -345,7 +403,9 @@ void SdlWindow::wait(std::uint64_t deadline_ns) {
   const std::uint64_t t = now_ns();
   const std::uint64_t timer = next_timer_ns();
   const std::uint64_t until = std::min(deadline_ns, timer);
-  if (until > t) {
+  if (x_fd_ >= 0) {
+    wait_on_display(until);
+  } else if (until > t) {
     const std::uint64_t left = until - t;
     int timeout_ms = -1;
     if (until == deadline_ns && deadline_ns != live::kNoDeadline) {

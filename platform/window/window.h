@@ -11,8 +11,8 @@
 // program then ends by that signal (ending_signal).
 //
 // Everything but the signal watch runs on the thread that opened it, the game's: the game
-// sleeps in SDL's event wait during its key waits and delays, woken by the window's events and
-// by the watch.
+// sleeps on the display (SDL's event wait where it is not X11) during its key waits and delays,
+// woken by the window's events and by the watch.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +57,10 @@ class SdlWindow final : public live::Display, public live::KeySource {
   void wait_while_held() override;
   // The keys typed since the last call, reading the window's events first.
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
-  // Sleeps in the window's event wait until an event or the deadline. A key wait with keys
-  // already typed returns at once; a delay sleeps on to its deadline, the last 2 ms of it on the
-  // monotonic clock, so that short delays keep their length.
+  // Sleeps until an event or the deadline. A key wait with keys already typed returns at once;
+  // a delay sleeps on to its deadline. On X11 the sleep is a poll of the display's connection to
+  // the nanosecond, and the events are read only when the display has sent some; elsewhere it
+  // is SDL's event wait, the last 2 ms on the monotonic clock, so short delays keep their length.
   void wait(std::uint64_t deadline_ns) override;
 
   // After a demo has played out: the last screen stays until a key, the window closed or a
@@ -83,8 +84,11 @@ class SdlWindow final : public live::Display, public live::KeySource {
   explicit SdlWindow(const WindowOptions& options) : painter_(options.four_by_three) {}
   // Throws RunEnded for a closed window or a caught signal.
   void check() const;
-  // Every event SDL holds now, without waiting.
-  void pump();
+  // Every event SDL holds now, without waiting; how many there were.
+  int pump();
+  // On X11: sleeps on the display's connection and the signal watch's wake until one has
+  // something or the monotonic clock reaches `until`, then reads the events.
+  void wait_on_display(std::uint64_t until);
   void handle(const SDL_Event& event);
   // Key repeats that are due (the PC's typematic: the desktop's own repeat is ignored), and the
   // blink or cursor phase when it has moved on.
@@ -117,6 +121,9 @@ class SdlWindow final : public live::Display, public live::KeySource {
   live::SignalWatch signals_;
   X11Watch x11_;  // after the window in the destructor: SDL's last X requests may fail too
   std::uint32_t wake_event_ = 0;
+  int wake_fd_ = -1;             // the signal watch's wake for a sleep on the display
+  int x_fd_ = -1;                // the X display's connection, when SDL's video is X11's
+  std::uint64_t pumped_ns_ = 0;  // when the events were last read
 };
 
 }  // namespace platform::window
