@@ -188,8 +188,11 @@ std::vector<DelayRow> measure_delays(SdlWindow& window) {
     platform::live::LiveHost live({.display = window, .keys = window});
     const auto start = Clock::now();
     std::vector<double> over;
+    platform::KeyQueue queue;
     for (int i = 1; i <= 300; ++i) {
+      // The delay's sleep comes at the next look at the keys, as in a tick.
       live.delay_ms(static_cast<std::uint16_t>(ms));
+      live.poll_keys(queue);
       over.push_back(ms_since(start) * 1000 - i * ms * 1000.0);
     }
     rows.push_back({ms, bench::median(over), bench::percentile(over, 99)});
