@@ -5,16 +5,16 @@
 # with a fresh pair, since a machine shared with other work makes single figures noisy.
 #
 # Usage: bench/peer_bench.sh [--runs N] [--seconds S] [--mute] [path/to/zmyrk]
-#   zmyrk defaults to build/dev/tools/zmyrk, else the one on PATH.
+#   zmyrk defaults to build/dev/apps/zmyrk, else the one on PATH.
 #
 # zmyrk plays a recorded game at speed 9 (docs/pictures/victory.keys, the bot's game to the
 # victory) live with --demo, with an audio device open (SDL's dummy driver, which keeps the
-# device's own pace) unless --mute. A tick at speed 9 is 34 ms: 29 moves a second. nsnake sleeps
-# 10 ms between looks at its keyboard whatever its speed and moves the snake every so many of
-# them; at its starting speed 8 it moves about 28 times a second (9: 34, 7: 22), the nearest to
-# zmyrk's pace, so it runs at 8, with teleport on (it wraps at the walls, so it plays on
-# unsteered). Both move rates are printed as write calls a second (each program writes the
-# terminal once a move), to show the pair is comparable.
+# device's own pace) unless --mute. A tick at speed 9 is the 34 ms pause and the 5 ms click:
+# 25.6 moves a second. nsnake sleeps 10 ms between looks at its keyboard whatever its speed and
+# moves the snake every so many of them; at its starting speed 8 it moves about 28 times a second
+# (9: 34, 7: 22), the nearest to zmyrk's pace, so it runs at 8, with teleport on (it wraps at the
+# walls, so it plays on unsteered). Both move rates are printed as write calls a second (each
+# program writes the terminal about once a move), to show the pair is comparable.
 #
 # nsnake is installed here, with apt-get, when it is missing (never by the tests).
 set -eu
@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ -z "$zmyrk" ]; then
-  zmyrk=$root/build/dev/tools/zmyrk
+  zmyrk=$root/build/dev/apps/zmyrk
   [ -x "$zmyrk" ] || zmyrk=$(command -v zmyrk || true)
 fi
 [ -x "$zmyrk" ] || { echo "peer_bench: no zmyrk to run (give its path)" >&2; exit 2; }

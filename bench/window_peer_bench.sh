@@ -6,7 +6,7 @@
 # other work makes single figures noisy.
 #
 # Usage: bench/window_peer_bench.sh [--runs N] [--seconds S] [--sound] [path/to/zmyrk]
-#   zmyrk defaults to build/dev/tools/zmyrk, else the one on PATH.
+#   zmyrk defaults to build/dev/apps/zmyrk, else the one on PATH.
 #
 # Both play the same recorded game at speed 9 (docs/pictures/victory.keys) live with --demo;
 # muted unless --sound (then both with SDL's dummy audio driver), so that what differs is the
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ -z "$zmyrk" ]; then
-  zmyrk=$root/build/dev/tools/zmyrk
+  zmyrk=$root/build/dev/apps/zmyrk
   [ -x "$zmyrk" ] || zmyrk=$(command -v zmyrk || true)
 fi
 [ -x "$zmyrk" ] || { echo "window_peer_bench: no zmyrk to run (give its path)" >&2; exit 2; }
