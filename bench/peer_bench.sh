@@ -19,6 +19,8 @@
 # nsnake is installed here, with apt-get, when it is missing (never by the tests).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+me=peer_bench
+. "$root/bench/side_by_side.sh"
 runs=5
 seconds=8
 mute=""
@@ -29,27 +31,15 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --mute) mute=--mute; shift ;;
     -h|--help) sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    -*) echo "peer_bench: unknown option $1" >&2; exit 2 ;;
+    -*) echo "$me: unknown option $1" >&2; exit 2 ;;
     *) zmyrk=$1; shift ;;
   esac
 done
-if [ -z "$zmyrk" ]; then
-  zmyrk=$root/build/dev/apps/zmyrk
-  [ -x "$zmyrk" ] || zmyrk=$(command -v zmyrk || true)
-fi
-[ -x "$zmyrk" ] || { echo "peer_bench: no zmyrk to run (give its path)" >&2; exit 2; }
-zmyrk=$(cd "$(dirname "$zmyrk")" && pwd)/$(basename "$zmyrk")
+zmyrk=$(zmyrk_path "$zmyrk")
 demo=$root/docs/pictures/victory.keys
-. "$root/bench/proc_costs.sh"
 
 nsnake=/usr/games/nsnake
-if [ ! -x $nsnake ]; then
-  echo "peer_bench: installing nsnake"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get install -y -qq --no-install-recommends nsnake >/dev/null ||
-    { echo "peer_bench: cannot install nsnake" >&2; exit 1; }
-fi
+[ -x $nsnake ] || install nsnake
 command -v tmux >/dev/null || { echo "peer_bench: tmux is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -86,8 +76,6 @@ EOF
 echo "zmyrk ${mute:-with sound (SDL dummy driver)} at speed 9 against nsnake at speed 8, $seconds s a run"
 printf '%-4s %11s %11s %7s %11s %11s %7s %9s %9s\n' run "zmyrk ms/s" "nsnake ms/s" "CPU x" \
   "zmyrk wk/s" "nsnake wk/s" "wake x" "zmyrk w/s" "nsnake w/s"
-cpu_ratios=""
-wake_ratios=""
 i=1
 while [ $i -le "$runs" ]; do
   sock=peer-bench-$$-$i
@@ -114,20 +102,9 @@ while [ $i -le "$runs" ]; do
       printf "%-4d %11.2f %11.2f %7.2f %11.1f %11.1f %7.2f %9.1f %9.1f\n",
         run, zc, nc, zc / nc, zw, nw, zw / nw, zy, ny
     }')
-  if [ -z "$line" ]; then
-    echo "run $i: a program ended early"
-  else
-    echo "$line"
-    cpu_ratios="$cpu_ratios $(echo "$line" | awk '{ print $4 }')"
-    wake_ratios="$wake_ratios $(echo "$line" | awk '{ print $7 }')"
-  fi
+  keep_run $i "$line"
   tmux -L "$sock" kill-server 2>/dev/null || true
   sock=""
   i=$((i + 1))
 done
-if [ -n "$cpu_ratios" ]; then
-  # shellcheck disable=SC2086
-  echo "CPU over all threads, zmyrk / nsnake: $(range $cpu_ratios) (target: at most 0.7 with sound)"
-  # shellcheck disable=SC2086
-  echo "wake-ups over all threads, zmyrk / nsnake: $(range $wake_ratios)"
-fi
+summary "over all threads, zmyrk / nsnake" " (target: at most 0.7 with sound)"

@@ -16,6 +16,8 @@
 # xterm is installed here, with apt-get, when it is missing (never by the tests).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+me=window_peer_bench
+. "$root/bench/side_by_side.sh"
 runs=5
 seconds=8
 mute=--mute
@@ -26,27 +28,15 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --sound) mute=""; shift ;;
     -h|--help) sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    -*) echo "window_peer_bench: unknown option $1" >&2; exit 2 ;;
+    -*) echo "$me: unknown option $1" >&2; exit 2 ;;
     *) zmyrk=$1; shift ;;
   esac
 done
-if [ -z "$zmyrk" ]; then
-  zmyrk=$root/build/dev/apps/zmyrk
-  [ -x "$zmyrk" ] || zmyrk=$(command -v zmyrk || true)
-fi
-[ -x "$zmyrk" ] || { echo "window_peer_bench: no zmyrk to run (give its path)" >&2; exit 2; }
-zmyrk=$(cd "$(dirname "$zmyrk")" && pwd)/$(basename "$zmyrk")
+zmyrk=$(zmyrk_path "$zmyrk")
 demo=$root/docs/pictures/victory.keys
-. "$root/bench/proc_costs.sh"
 
 # xterm's default font is in xfonts-base, which a desktop has (xterm recommends it).
-if ! command -v xterm >/dev/null || [ ! -d /usr/share/fonts/X11/misc ]; then
-  echo "window_peer_bench: installing xterm and its fonts"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get install -y -qq --no-install-recommends xterm xfonts-base >/dev/null ||
-    { echo "window_peer_bench: cannot install xterm" >&2; exit 1; }
-fi
+{ command -v xterm >/dev/null && [ -d /usr/share/fonts/X11/misc ]; } || install xterm xfonts-base
 command -v Xvfb >/dev/null || { echo "window_peer_bench: Xvfb is missing (package xvfb)" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -76,8 +66,6 @@ start_x() {
 echo "zmyrk --window against zmyrk in an xterm, ${mute:-with sound (SDL dummy driver)}, speed 9, $seconds s a run"
 printf '%-4s %12s %12s %7s %12s %12s %7s\n' run "window ms/s" "xterm ms/s" "CPU x" \
   "window wk/s" "xterm wk/s" "wake x"
-cpu_ratios=""
-wake_ratios=""
 i=1
 while [ $i -le "$runs" ]; do
   start_x
@@ -107,18 +95,7 @@ while [ $i -le "$runs" ]; do
       tc = ($10 - $7) / 1e6 / s; tw = ($11 - $8) / s
       printf "%-4d %12.2f %12.2f %7.2f %12.1f %12.1f %7.2f\n", run, wc, tc, wc / tc, ww, tw, ww / tw
     }')
-  if [ -z "$line" ]; then
-    echo "run $i: a program ended early"
-  else
-    echo "$line"
-    cpu_ratios="$cpu_ratios $(echo "$line" | awk '{ print $4 }')"
-    wake_ratios="$wake_ratios $(echo "$line" | awk '{ print $7 }')"
-  fi
+  keep_run $i "$line"
   i=$((i + 1))
 done
-if [ -n "$cpu_ratios" ]; then
-  # shellcheck disable=SC2086
-  echo "CPU with the X server, window / xterm: $(range $cpu_ratios) (target: at most 1.0)"
-  # shellcheck disable=SC2086
-  echo "wake-ups with the X server, window / xterm: $(range $wake_ratios)"
-fi
+summary "with the X server, window / xterm" " (target: at most 1.0)"
