@@ -164,6 +164,7 @@ TEST(LiveHost, DelaysAddTheirLengthAndSleepToAbsoluteDeadlines) {
   r.clock.now += 32 * kMs;
   r.host.delay_ms(5);
   r.host.delay_ms(40);
+  r.host.poll_keys(queue);
   EXPECT_EQ(r.clock.now, due + 40 * kMs);
 }
 
