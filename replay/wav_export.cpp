@@ -48,31 +48,36 @@ std::array<unsigned char, kWavHeaderBytes> header(std::uint32_t data_bytes) {
 
 bool write_samples(std::FILE* file, const std::vector<platform::script::ToneCall>& tones,
                    std::uint64_t end_sample, std::size_t slice) {
-  spk::ToneRenderer renderer;
-  std::vector<spk::ToneChange> changes;  // the calls that fall in the slice under work
-  std::vector<std::int16_t> samples(slice);
-  std::vector<unsigned char> bytes(2 * slice);
-  std::size_t next = 0;  // the first call not yet handed to the renderer
-  for (std::uint64_t at = 0; at < end_sample;) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(slice, end_sample - at));
-    changes.clear();
-    for (; next < tones.size() && tones[next].at_ms * spk::kSamplesPerMs < at + n; ++next) {
-      const auto& t = tones[next];
-      // A sound of 18 Hz or less is in the record but changes nothing on the speaker.
-      if (t.is_sound && !spk::audible(t.hz)) continue;
-      changes.push_back({t.at_ms * spk::kSamplesPerMs, t.is_sound ? t.hz : std::uint16_t{0}});
-    }
-    const std::span<std::int16_t> out(samples.data(), n);
-    renderer.render(changes, out);
-    unsigned char* b = bytes.data();
-    for (const std::int16_t s : out) put_u16(b, static_cast<std::uint16_t>(s));
-    if (std::fwrite(bytes.data(), 1, 2 * n, file) != 2 * n) return false;
-    at += n;
+  TonePcm pcm(tones);
+  std::vector<unsigned char> bytes;
+  while (pcm.position() < end_sample) {
+    bytes.clear();
+    pcm.render(std::min<std::uint64_t>(end_sample, pcm.position() + slice), bytes);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
   }
   return true;
 }
 
 }  // namespace
+
+void TonePcm::render(std::uint64_t end_sample, std::vector<unsigned char>& bytes) {
+  const std::uint64_t at = renderer_.position();
+  if (end_sample <= at) return;
+  const auto n = static_cast<std::size_t>(end_sample - at);
+  changes_.clear();
+  for (; next_ < tones_.size() && tones_[next_].at_ms * spk::kSamplesPerMs < end_sample; ++next_) {
+    const auto& t = tones_[next_];
+    // A sound of 18 Hz or less is in the record but changes nothing on the speaker.
+    if (t.is_sound && !spk::audible(t.hz)) continue;
+    changes_.push_back({t.at_ms * spk::kSamplesPerMs, t.is_sound ? t.hz : std::uint16_t{0}});
+  }
+  samples_.resize(n);
+  renderer_.render(changes_, samples_);
+  const std::size_t first = bytes.size();
+  bytes.resize(first + 2 * n);
+  unsigned char* b = bytes.data() + first;
+  for (const std::int16_t s : samples_) put_u16(b, static_cast<std::uint16_t>(s));
+}
 
 std::optional<std::uint64_t> wav_file_bytes(std::uint64_t end_ms) {
   if (end_ms > kMaxWavMs) return std::nullopt;

@@ -25,6 +25,24 @@ constexpr std::uint64_t kMaxWavMs = (kMaxWavFileBytes - kWavHeaderBytes) / kWavB
 // The size of the file a run that ends at end_ms makes, or nothing when it would not fit a WAV.
 std::optional<std::uint64_t> wav_file_bytes(std::uint64_t end_ms);
 
+// The tones of a run as the WAV file's samples, 16-bit little-endian mono at the speaker's rate,
+// rendered a slice at a time. The calls may still be growing while it renders: only those before
+// the end asked for must be there.
+class TonePcm {
+ public:
+  explicit TonePcm(const std::vector<platform::script::ToneCall>& tones) : tones_(tones) {}
+  // Appends the samples from position() up to end_sample (none when it is not later).
+  void render(std::uint64_t end_sample, std::vector<unsigned char>& bytes);
+  std::uint64_t position() const { return renderer_.position(); }
+
+ private:
+  const std::vector<platform::script::ToneCall>& tones_;
+  std::size_t next_ = 0;  // the first call not yet handed to the renderer
+  platform::speaker::ToneRenderer renderer_;
+  std::vector<platform::speaker::ToneChange> changes_;
+  std::vector<std::int16_t> samples_;
+};
+
 enum class WavOutcome {
   kWritten,
   kTooLong,      // nothing was written: the audio would not fit a WAV file

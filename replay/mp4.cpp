@@ -1,0 +1,321 @@
+#include "replay/mp4.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "platform/speaker/tone.h"
+#include "replay/output_file.h"
+#include "replay/wav_export.h"
+
+namespace replay {
+namespace {
+
+namespace vga = screen::vga;
+
+constexpr std::size_t kFrameBytes = vga::kPixels * 3;
+// The sound is rendered a second at a time, however long a screen stays.
+constexpr std::uint64_t kAudioSlice = platform::speaker::kSampleRate;
+// What ffmpeg said last is kept for the one line of a failure.
+constexpr std::size_t kMostErrorText = 4096;
+
+// The file descriptors the child finds its inputs at.
+constexpr int kVideoFd = 3, kAudioFd = 4;
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The last non-empty line of what ffmpeg wrote on its standard error.
+std::string last_line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const auto from = text.find_last_of("\r\n");
+  return std::string(from == std::string_view::npos ? text : text.substr(from + 1));
+}
+
+class Mp4Sink : public FrameSink {
+ public:
+  Mp4Sink(const std::string& path, int scale, const std::string& ffmpeg,
+          const std::vector<platform::script::ToneCall>& tones)
+      : out_(path), scale_(std::max(scale, kMp4MinScale)), pcm_(tones), rgb_(kFrameBytes) {
+    if (!out_.ok()) return;
+    // ffmpeg seeks in what it writes (the index goes to the front): a pipe or a device gets
+    // the finished file copied in from a scratch file.
+    std::string target = out_.written_path();
+    if (out_.in_place()) {
+      std::error_code ec;
+      auto dir = std::filesystem::temp_directory_path(ec);
+      scratch_ = (ec ? std::filesystem::path("/tmp") : dir) / "zmyrk-replay-XXXXXX.mp4";
+      const int fd = ::mkstemps(scratch_.data(), 4);
+      if (fd < 0) {
+        out_.fail("no scratch file for ffmpeg: " + std::string(std::strerror(errno)));
+        scratch_.clear();
+        return;
+      }
+      ::close(fd);
+      target = scratch_;
+    }
+    start(ffmpeg, target);
+  }
+
+  ~Mp4Sink() override {
+    close_fd(video_);
+    close_fd(audio_);
+    close_fd(errors_);
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (!scratch_.empty()) ::unlink(scratch_.c_str());
+    if (pipe_ignored_) ::sigaction(SIGPIPE, &old_pipe_, nullptr);
+  }
+
+  const std::string& error() const { return out_.error(); }
+
+  void frame(const Frame& f) override {
+    if (!out_.ok() || canvas_.same(f.cells, f.cursor)) return;
+    send_until(f.at_ms);
+    canvas_.update(f.cells, f.cursor);
+    const Rect r = canvas_.take_changes();
+    const auto pixels = canvas_.indices();
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + r.x;
+      vga::to_rgb24(pixels.subspan(at, r.width),
+                    std::span(rgb_).subspan(at * 3, static_cast<std::size_t>(r.width) * 3));
+    }
+  }
+
+  std::string finish(std::uint64_t end_ms) override {
+    if (out_.ok()) send_until(end_ms, true);
+    close_fd(video_);
+    close_fd(audio_);
+    wait_for_ffmpeg();
+    if (out_.ok() && !scratch_.empty()) copy_scratch();
+    out_.commit();
+    return out_.error();
+  }
+
+ private:
+  void start(const std::string& ffmpeg, const std::string& target) {
+    int video[2], audio[2], errors[2];
+    if (::pipe2(video, O_CLOEXEC) != 0) return fail_errno("a pipe for ffmpeg");
+    if (::pipe2(audio, O_CLOEXEC) != 0) {
+      ::close(video[0]), ::close(video[1]);
+      return fail_errno("a pipe for ffmpeg");
+    }
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+      ::close(video[0]), ::close(video[1]), ::close(audio[0]), ::close(audio[1]);
+      return fail_errno("a pipe for ffmpeg");
+    }
+    const std::string size = std::to_string(vga::kWidth) + "x" + std::to_string(vga::kHeight);
+    const std::string enlarge =
+        "scale=iw*" + std::to_string(scale_) + ":ih*" + std::to_string(scale_) + ":flags=neighbor";
+    // The output named with the file protocol, so that no name can be taken for an option.
+    const std::string output = "file:" + target;
+    const std::vector<std::string> args = {
+        ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // Nothing to find out about the inputs: ffmpeg reading ahead for it would wait for
+        // samples of screens that have not come yet.
+        // the screens: raw RGB at a constant rate
+        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pixel_format", "rgb24",
+        "-video_size", size, "-framerate", std::to_string(kMp4FramesPerSecond), "-i",
+        "pipe:" + std::to_string(kVideoFd),
+        // the speaker: the WAV file's samples
+        "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar",
+        std::to_string(platform::speaker::kSampleRate), "-ac", "1", "-i",
+        "pipe:" + std::to_string(kAudioFd), "-map", "0:v", "-map", "1:a", "-vf", enlarge, "-c:v",
+        "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-g", std::to_string(5 * kMp4FramesPerSecond), "-c:a", "aac", "-b:a", "128k", "-movflags",
+        "+faststart", "-f", "mp4", output};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    child_ = ::fork();
+    if (child_ == 0) {
+      // Above every number the inputs go to, then into place.
+      const int v = ::fcntl(video[0], F_DUPFD, 10), a = ::fcntl(audio[0], F_DUPFD, 10),
+                e = ::fcntl(errors[1], F_DUPFD, 10);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (v < 0 || a < 0 || e < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 ||
+          ::dup2(e, 2) < 0 || ::dup2(v, kVideoFd) < 0 || ::dup2(a, kAudioFd) < 0)
+        ::_exit(127);
+      ::signal(SIGPIPE, SIG_DFL);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(video[0]), ::close(audio[0]), ::close(errors[1]);
+    video_ = video[1], audio_ = audio[1], errors_ = errors[0];
+    if (child_ < 0) {
+      child_ = 0;
+      return fail_errno("cannot start ffmpeg");
+    }
+    for (const int fd : {video_, audio_, errors_})
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A write to an ffmpeg that has stopped must fail, not end zmyrk-replay.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    pipe_ignored_ = ::sigaction(SIGPIPE, &ignore, &old_pipe_) == 0;
+  }
+
+  void fail_errno(const char* what) { out_.fail(std::string(what) + ": " + std::strerror(errno)); }
+
+  // Sends the video frames that end by at_ms, or (at the end of the run) every frame that
+  // starts before it, showing the screen on the canvas, and the samples before at_ms.
+  void send_until(std::uint64_t at_ms, bool last = false) {
+    const std::uint64_t due = last ? (at_ms + kMp4FrameMs - 1) / kMp4FrameMs : at_ms / kMp4FrameMs;
+    if (due > next_frame_) frames_owed_ += due - std::exchange(next_frame_, due);
+    audio_end_ = at_ms * platform::speaker::kSamplesPerMs;
+    pump();
+  }
+
+  void pump() {
+    while (out_.ok() &&
+           (frames_owed_ > 0 || audio_at_ < audio_bytes_.size() || pcm_.position() < audio_end_)) {
+      if (audio_at_ == audio_bytes_.size() && pcm_.position() < audio_end_) {
+        audio_bytes_.clear();
+        audio_at_ = 0;
+        pcm_.render(std::min(audio_end_, pcm_.position() + kAudioSlice), audio_bytes_);
+      }
+      pollfd fds[3] = {{frames_owed_ > 0 ? video_ : -1, POLLOUT, 0},
+                       {audio_at_ < audio_bytes_.size() ? audio_ : -1, POLLOUT, 0},
+                       {errors_, POLLIN, 0}};
+      if (::poll(fds, 3, -1) < 0) {
+        if (errno == EINTR) continue;
+        return fail_errno("waiting for ffmpeg");
+      }
+      if (fds[2].revents != 0) read_errors();
+      if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) return stopped();
+      if (fds[0].revents & POLLOUT) {
+        const ssize_t n = ::write(video_, rgb_.data() + video_at_, kFrameBytes - video_at_);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
+        if (n > 0 && (video_at_ += static_cast<std::size_t>(n)) == kFrameBytes) {
+          video_at_ = 0;
+          --frames_owed_;
+        }
+      }
+      if (fds[1].revents & POLLOUT) {
+        const ssize_t n =
+            ::write(audio_, audio_bytes_.data() + audio_at_, audio_bytes_.size() - audio_at_);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
+        if (n > 0) audio_at_ += static_cast<std::size_t>(n);
+      }
+    }
+  }
+
+  void read_errors() {
+    char buf[1024];
+    const ssize_t n = ::read(errors_, buf, sizeof buf);
+    if (n <= 0) {
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) close_fd(errors_);
+      return;
+    }
+    error_text_.append(buf, static_cast<std::size_t>(n));
+    if (error_text_.size() > kMostErrorText)
+      error_text_.erase(0, error_text_.size() - kMostErrorText);
+  }
+
+  // ffmpeg stopped reading: it failed, and says why when it ends.
+  void stopped() {
+    close_fd(video_);
+    close_fd(audio_);
+    wait_for_ffmpeg();
+    out_.fail("ffmpeg stopped before the end of the video");
+  }
+
+  void wait_for_ffmpeg() {
+    if (child_ <= 0) return;
+    while (errors_ >= 0) {
+      ::fcntl(errors_, F_SETFL, ::fcntl(errors_, F_GETFL) & ~O_NONBLOCK);
+      read_errors();
+    }
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    std::string why = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                          ? "ffmpeg could not be run"
+                          : "ffmpeg failed (" +
+                                (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                                   : "signal " + std::to_string(WTERMSIG(status))) +
+                                ")";
+    if (const std::string said = last_line(error_text_); !said.empty()) why += ": " + said;
+    out_.fail(why);
+  }
+
+  void copy_scratch() {
+    const int fd = ::open(scratch_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail_errno("cannot read ffmpeg's scratch file");
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+      const ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail_errno("cannot read ffmpeg's scratch file");
+      if (n <= 0 || !out_.write({buf.data(), static_cast<std::size_t>(n)})) break;
+    }
+    ::close(fd);
+  }
+
+  OutputFile out_;
+  int scale_;
+  TonePcm pcm_;
+  std::vector<std::uint8_t> rgb_;
+  Canvas canvas_;
+  std::string scratch_;
+  pid_t child_ = 0;
+  int video_ = -1, audio_ = -1, errors_ = -1;
+  struct sigaction old_pipe_ {};
+  bool pipe_ignored_ = false;
+  std::uint64_t next_frame_ = 0;   // the first video frame not yet owed
+  std::uint64_t frames_owed_ = 0;  // frames of the canvas still to send
+  std::size_t video_at_ = 0;       // bytes of the frame under way already sent
+  std::uint64_t audio_end_ = 0;    // the samples owed end here
+  std::vector<unsigned char> audio_bytes_;
+  std::size_t audio_at_ = 0;
+  std::string error_text_;
+};
+
+}  // namespace
+
+std::optional<std::string> find_ffmpeg() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (true) {
+    const auto colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/ffmpeg";
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+std::unique_ptr<FrameSink> open_mp4(const std::string& path, int scale, const std::string& ffmpeg,
+                                    const std::vector<platform::script::ToneCall>& tones,
+                                    std::string& why) {
+  auto sink = std::make_unique<Mp4Sink>(path, scale, ffmpeg, tones);
+  if (!sink->error().empty()) {
+    why = sink->error();
+    return nullptr;
+  }
+  return sink;
+}
+
+}  // namespace replay
