@@ -1,11 +1,14 @@
-// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--txt FILE] [--png FILE] [--scale N]
-//              [SCRIPT]
+// zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--txt FILE] [--png FILE] [--gif FILE]
+//              [--webp FILE] [--mp4 FILE] [--cast FILE] [--scale N] [SCRIPT]
 // Plays the game against a key script in virtual time, with no terminal and no audio device,
 // and prints the end state as one JSON object; each output option also writes the run in its
-// own format (the end screen as a picture or as text, the tones as sound).
+// own format (the end screen as a picture or as text, the tones as sound, every screen as a
+// moving picture, a video or a terminal cast).
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +18,15 @@
 #include "platform/cli/output_file.h"
 #include "platform/live/kept_games.h"
 #include "platform/script/key_script.h"
+#include "replay/cast.h"
+#include "replay/frames.h"
+#include "replay/gif.h"
+#include "replay/mp4.h"
 #include "replay/png.h"
 #include "replay/replay.h"
 #include "replay/svg.h"
 #include "replay/wav_export.h"
+#include "replay/webp.h"
 
 #ifndef ZMYRK_VERSION
 #define ZMYRK_VERSION "unknown"
@@ -74,12 +82,42 @@ std::string write_png(const std::string& path, const Run& run) {
       path, con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()}, run.scale);
 }
 
-// The outputs, in the order they are written; a new format is a writer and a row.
+// What the outputs that follow the run screen by screen need before it starts.
+struct Start {
+  const replay::Result& result;  // prepared, not yet played
+  int scale = 1;
+  std::uint32_t seconds = 0;
+  std::string title;   // the script's name
+  std::string ffmpeg;  // where ffmpeg is, when --mp4 asks for it
+};
+
+std::unique_ptr<replay::FrameSink> open_gif(const std::string& path, const Start& start,
+                                            std::string& why) {
+  return replay::open_gif(path, start.scale, why);
+}
+std::unique_ptr<replay::FrameSink> open_webp(const std::string& path, const Start& start,
+                                             std::string& why) {
+  return replay::open_webp(path, start.scale, why);
+}
+std::unique_ptr<replay::FrameSink> open_mp4(const std::string& path, const Start& start,
+                                            std::string& why) {
+  return replay::open_mp4(path, start.scale, start.ffmpeg, start.result.host->tones(), why);
+}
+std::unique_ptr<replay::FrameSink> open_cast(const std::string& path, const Start& start,
+                                             std::string& why) {
+  return replay::open_cast(path, {start.seconds, start.title}, why);
+}
+
+// The outputs, in the order they are written; a new format is a writer and a row. A writer
+// either makes its file from the finished run (write) or follows the run as it goes (open: it
+// is given every screen, then finished when the run ends).
 struct Output {
   const char* option;  // --OPTION FILE
   const char* help;    // what the file holds, for --help
   bool scaled;         // --scale enlarges it
   std::string (*write)(const std::string& path, const Run& run);
+  std::unique_ptr<replay::FrameSink> (*open)(const std::string& path, const Start& start,
+                                             std::string& why) = nullptr;
 };
 constexpr Output kOutputs[] = {
     {"wav", "the tones as a WAV file (48000 Hz, 16-bit mono)", false, write_wav},
@@ -87,6 +125,12 @@ constexpr Output kOutputs[] = {
     {"txt", "the end screen as 25 lines of UTF-8 text", false, write_txt},
     {"png", "the end screen as a PNG picture, dot for dot as the VGA card shows it", true,
      write_png},
+    {"gif", "every screen as an animated GIF, the end screen held 3 s", true, nullptr, open_gif},
+    {"webp", "every screen as an animated lossless WebP, the end screen held 3 s", true, nullptr,
+     open_webp},
+    {"mp4", "a video with sound (H.264, 50 frames a second, at least twice as large; needs ffmpeg)",
+     true, nullptr, open_mp4},
+    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, nullptr, open_cast},
 };
 
 std::string usage() {
@@ -237,12 +281,37 @@ int main(int argc, char** argv) {
   text = {};
 
   // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
-  const auto result = replay::run(std::move(keys), static_cast<std::int32_t>(seconds.value_or(0)),
-                                  std::move(marks));
+  auto result = replay::prepare(std::move(keys), static_cast<std::int32_t>(seconds.value_or(0)),
+                                std::move(marks));
+  Start start{result,
+              scale.value_or(1),
+              seconds.value_or(0),
+              from_stdin ? "zmyrk" : "zmyrk: " + std::filesystem::path(name).filename().string(),
+              {}};
+  std::unique_ptr<replay::FrameSink> sinks[std::size(kOutputs)];
+  std::vector<replay::FrameSink*> feeds;
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    if (!paths[i] || kOutputs[i].open == nullptr) continue;
+    if (kOutputs[i].open == open_mp4) {
+      const auto ffmpeg = replay::find_ffmpeg();
+      if (!ffmpeg)
+        return fail(
+            "--mp4 needs ffmpeg (Debian's package ffmpeg), which is not installed; "
+            "nothing was written");
+      start.ffmpeg = *ffmpeg;
+    }
+    std::string why;
+    sinks[i] = kOutputs[i].open(*paths[i], start, why);
+    if (!sinks[i]) return fail(why);
+    feeds.push_back(sinks[i].get());
+  }
+  replay::play(result, feeds);
   const Run run{result, scale.value_or(1)};
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (!paths[i]) continue;
-    if (const std::string why = kOutputs[i].write(*paths[i], run); !why.empty()) return fail(why);
+    const std::string why =
+        sinks[i] ? sinks[i]->finish(result.host->clock_ms()) : kOutputs[i].write(*paths[i], run);
+    if (!why.empty()) return fail(why);
   }
   std::cout << replay::to_json(result);
   if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)

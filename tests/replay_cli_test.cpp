@@ -3,6 +3,8 @@
 // back with libpng against the VGA renderer's own picture of the same game; --wav streamed, and
 // refused for a run too long for a WAV file; a recording's own start second and screen lines,
 // and the last kept game.
+#include "tests/replay_cli.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -27,33 +29,13 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Runs the tool with a script on standard input and the given arguments.
-Outcome replay(const std::string& args, const std::string& stdin_text = "") {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("zmyrk-cli-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  { std::ofstream(dir / "in") << stdin_text; }
-  const std::string cmd = std::string("'") + ZMYRK_REPLAY + "' " + args + " <'" +
-                          (dir / "in").string() + "' >'" + (dir / "out").string() + "' 2>'" +
-                          (dir / "err").string() + "'";
-  Outcome o;
-  const int raw = std::system(cmd.c_str());
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = slurp(dir / "out");
-  o.err = slurp(dir / "err");
-  std::filesystem::remove_all(dir);
-  return o;
-}
+using replay_cli::clock_of;
+using replay_cli::Outcome;
+using replay_cli::Picture;
+using replay_cli::read_png;
+using replay_cli::replay;
+using replay_cli::ScratchDir;
+using replay_cli::slurp;
 
 // Runs the tool directly, with the script in a file, standard output and error in files, and an
 // optional limit on the size of any file it writes; reports its peak memory too.
@@ -104,12 +86,6 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
   return v;
-}
-
-// The run's clock from the JSON.
-std::uint64_t clock_of(const std::string& json) {
-  const auto at = json.find("\"clock\": ");
-  return at == std::string::npos ? 0 : std::stoull(json.substr(at + 9));
 }
 
 int occurrences(const std::string& text, const std::string& what) {
@@ -254,51 +230,6 @@ TEST(ReplayTool, StandardOutputThatCannotBeWrittenIsAnError) {
         << args;
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << args;
   }
-}
-
-// A scratch directory of the test's own, removed with everything in it.
-struct ScratchDir {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("zmyrk-png-" + std::to_string(::getpid()));
-  ScratchDir() {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::set<std::string> names() const {
-    std::set<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path))
-      out.insert(e.path().filename().string());
-    return out;
-  }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::string error;
-};
-
-Picture read_png(const std::string& path) {
-  Picture p;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    p.error = image.message;
-    return p;
-  }
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
-    p.error = image.message;
-    png_image_free(&image);
-    return p;
-  }
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  return p;
 }
 
 // The end screen of a script as the renderer draws it, in RGB.

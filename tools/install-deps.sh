@@ -9,11 +9,12 @@ mode=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # console-cyrillic: the 8 x 16 font the VGA renderer embeds; libpng-dev: zmyrk-replay --png;
+# libgif-dev and libwebp-dev: its --gif and --webp;
 # libx11-dev: the window's own handlers for a window or display that vanishes (and the tests'
 # helper that closes the window as a window manager would).
 # For the tests: zlib1g-dev, to hold the recordings' screen sums to zlib's crc32; xvfb, xdotool
 # and imagemagick run the window under a private X server, type on it and read it back.
-want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libpng-dev console-cyrillic"
+want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libpng-dev libgif-dev libwebp-dev console-cyrillic"
 case $mode in
   build) ;;
   web) want="$want emscripten" ;;
@@ -21,6 +22,9 @@ case $mode in
     # build-essential: dpkg-buildpackage (the package test) will not build without it.
     want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
     want="$want zlib1g-dev xvfb xdotool imagemagick"
+    # zmyrk-replay --mp4 runs ffmpeg (its test reads the video back with ffprobe); --cast is
+    # played back by asciinema.
+    want="$want ffmpeg asciinema"
     want="$want emscripten chromium" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
 esac
