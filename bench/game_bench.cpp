@@ -11,6 +11,7 @@
 #include "replay/replay.h"
 #include "test_support/bot_game.h"
 #include "test_support/bot_model.h"
+#include "test_support/long_games.h"
 
 namespace {
 
@@ -51,47 +52,6 @@ Row replay_row(const std::string& what, const std::vector<platform::script::Scri
   return row;
 }
 
-bool shows(const screen::Buffer& cells, int x, int y, const std::string& cp866) {
-  for (std::size_t i = 0; i < cp866.size(); ++i)
-    if (cells.char_at(x + static_cast<int>(i), y) != static_cast<std::uint8_t>(cp866[i]))
-      return false;
-  return true;
-}
-
-// A key script of about `minutes` of virtual play: game after game in which nobody steers, so
-// the snake runs into the frame four times, at every speed in turn. The keys are worked out by
-// playing once and answering each key wait 300 ms after it begins.
-std::vector<platform::script::ScriptedKey> game_overs_script(int minutes) {
-  std::vector<platform::script::ScriptedKey> keys = {{0, {'a', false}}};
-  platform::script::ScriptHost host(keys);
-  platform::Console con(host);
-  // The two prompts as the screen shows them (code page 866), at (29, 9) and (29, 11).
-  const std::string difficulty = "\x91\xab\xae\xa6\xad\xa0\xe1\xe2\xec";  // "Сложнасть"
-  const std::string speed = "\x91\xaa\xae\xe0\xa0\xe1\xe2\xec";           // "Скорасть"
-  int games = 0;
-  host.on_starve = [&]() {
-    if (host.clock_ms() >= static_cast<std::uint64_t>(minutes) * 60000) return false;
-    platform::Key key =
-        test_support::bot::arrow(test_support::bot::kRight);  // start gates and crashes
-    if (shows(con.cells(), 29, 11, speed)) {
-      key = {static_cast<std::uint8_t>('1' + games++ % 9), false};
-    } else if (shows(con.cells(), 29, 9, difficulty)) {
-      key = {'5', false};
-    } else if (con.cells().char_at(28, 9) == '+') {
-      key = {' ', false};  // the game-over box's two key waits
-    }
-    const std::uint64_t at = std::max(host.clock_ms() + 300, keys.back().at_ms);
-    host.feed(key, 300);
-    keys.push_back({at, key});
-    return true;
-  };
-  try {
-    game::run(con);
-  } catch (const platform::RunEnded&) {
-  }
-  return keys;
-}
-
 }  // namespace
 
 int main() {
@@ -106,7 +66,7 @@ int main() {
            game.virtual_ms, game.ticks, ms_since(start)});
     print(replay_row("  its keys replayed", game.keys, seed, 5));
   }
-  const auto script = game_overs_script(60);
+  const auto script = test_support::long_games::game_overs(60);
   print(
       replay_row("game overs, " + std::to_string(script.size()) + " keys replayed", script, 0, 5));
   return 0;

@@ -24,7 +24,18 @@ namespace {
 
 namespace vga = screen::vga;
 
-constexpr std::size_t kFrameBytes = vga::kPixels * 3;
+// The 16 colours as BT.709 Y'CbCr in the limited range, the matrix players take for pictures
+// this large (and the one the video is tagged with).
+struct Yuv {
+  std::uint8_t y, u, v;
+};
+Yuv to_yuv(std::uint32_t rgb) {
+  const double r = (rgb >> 16 & 255) / 255.0, g = (rgb >> 8 & 255) / 255.0, b = (rgb & 255) / 255.0;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const auto level = [](double v) { return static_cast<std::uint8_t>(v + 0.5); };
+  return {level(16 + 219 * y), level(128 + 224 * (b - y) / 1.8556),
+          level(128 + 224 * (r - y) / 1.5748)};
+}
 // The sound is rendered a second at a time, however long a screen stays.
 constexpr std::uint64_t kAudioSlice = platform::speaker::kSampleRate;
 // What ffmpeg said last is kept for the one line of a failure.
@@ -49,7 +60,13 @@ class Mp4Sink : public FrameSink {
  public:
   Mp4Sink(const std::string& path, int scale, const std::string& ffmpeg,
           const std::vector<platform::script::ToneCall>& tones)
-      : out_(path), scale_(std::max(scale, kMp4MinScale)), pcm_(tones), rgb_(kFrameBytes) {
+      : out_(path),
+        scale_(std::max(scale, kMp4MinScale)),
+        width_(vga::kWidth * scale_),
+        height_(vga::kHeight * scale_),
+        pcm_(tones),
+        frame_(static_cast<std::size_t>(width_) * height_ * 3 / 2) {
+    for (std::size_t i = 0; i < 16; ++i) colours_[i] = to_yuv(vga::palette()[i]);
     if (!out_.ok()) return;
     // ffmpeg seeks in what it writes (the index goes to the front): a pipe or a device gets
     // the finished file copied in from a scratch file.
@@ -88,18 +105,14 @@ class Mp4Sink : public FrameSink {
     if (!out_.ok() || canvas_.same(f.cells, f.cursor)) return;
     send_until(f.at_ms);
     canvas_.update(f.cells, f.cursor);
-    const Rect r = canvas_.take_changes();
-    const auto pixels = canvas_.indices();
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + r.x;
-      vga::to_rgb24(pixels.subspan(at, r.width),
-                    std::span(rgb_).subspan(at * 3, static_cast<std::size_t>(r.width) * 3));
-    }
+    draw(canvas_.take_changes());
   }
 
   std::string finish(std::uint64_t end_ms) override {
     if (out_.ok()) send_until(end_ms, true);
+    // The pictures end, then the rest of the sound goes.
     close_fd(video_);
+    pump(true);
     close_fd(audio_);
     wait_for_ffmpeg();
     if (out_.ok() && !scratch_.empty()) copy_scratch();
@@ -119,26 +132,27 @@ class Mp4Sink : public FrameSink {
       ::close(video[0]), ::close(video[1]), ::close(audio[0]), ::close(audio[1]);
       return fail_errno("a pipe for ffmpeg");
     }
-    const std::string size = std::to_string(vga::kWidth) + "x" + std::to_string(vga::kHeight);
-    const std::string enlarge =
-        "scale=iw*" + std::to_string(scale_) + ":ih*" + std::to_string(scale_) + ":flags=neighbor";
+    const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     // The output named with the file protocol, so that no name can be taken for an option.
     const std::string output = "file:" + target;
+    // superfast: on screens of text it takes two thirds of veryfast's time for a file a tenth
+    // larger; the raw frames through the pipe cost about as much as the encoding.
     const std::vector<std::string> args = {
         ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // Nothing to find out about the inputs: ffmpeg reading ahead for it would wait for
         // samples of screens that have not come yet.
-        // the screens: raw RGB at a constant rate
-        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pixel_format", "rgb24",
+        // the screens: raw frames, already enlarged and in the encoder's colours
+        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pixel_format", "yuv420p",
         "-video_size", size, "-framerate", std::to_string(kMp4FramesPerSecond), "-i",
         "pipe:" + std::to_string(kVideoFd),
         // the speaker: the WAV file's samples
         "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar",
         std::to_string(platform::speaker::kSampleRate), "-ac", "1", "-i",
-        "pipe:" + std::to_string(kAudioFd), "-map", "0:v", "-map", "1:a", "-vf", enlarge, "-c:v",
-        "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-g", std::to_string(5 * kMp4FramesPerSecond), "-c:a", "aac", "-b:a", "128k", "-movflags",
-        "+faststart", "-f", "mp4", output};
+        "pipe:" + std::to_string(kAudioFd), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
+        "-preset", "superfast", "-tune", "animation", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
+        "tv", "-g", std::to_string(5 * kMp4FramesPerSecond), "-c:a", "aac", "-b:a", "128k",
+        "-movflags", "+faststart", "-f", "mp4", output};
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -164,10 +178,41 @@ class Mp4Sink : public FrameSink {
     }
     for (const int fd : {video_, audio_, errors_})
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A frame is megabytes: a larger pipe takes it in fewer writes (where the system allows).
+    ::fcntl(video_, F_SETPIPE_SZ, 1 << 20);
     // A write to an ffmpeg that has stopped must fail, not end zmyrk-replay.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     pipe_ignored_ = ::sigaction(SIGPIPE, &ignore, &old_pipe_) == 0;
+  }
+
+  // The rectangle of the canvas into the frame, enlarged: luma for every pixel, and each chroma
+  // sample the mean of the four pixels it covers (one VGA pixel's colour when the scale is even,
+  // so no dot is smeared).
+  void draw(const Rect& r) {
+    const auto pixels = canvas_.indices();
+    const auto colour = [&](int x, int y) -> const Yuv& {
+      return colours_[pixels[static_cast<std::size_t>(y / scale_) * vga::kWidth + x / scale_] & 15];
+    };
+    const int left = r.x * scale_, right = (r.x + r.width) * scale_;
+    const int top = r.y * scale_, bottom = (r.y + r.height) * scale_;
+    std::uint8_t* luma = frame_.data();
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        luma[static_cast<std::size_t>(y) * width_ + x] = colour(x, y).y;
+    std::uint8_t* cb = frame_.data() + static_cast<std::size_t>(width_) * height_;
+    std::uint8_t* cr = cb + static_cast<std::size_t>(width_ / 2) * (height_ / 2);
+    for (int cy = top / 2; cy < (bottom + 1) / 2; ++cy)
+      for (int cx = left / 2; cx < (right + 1) / 2; ++cx) {
+        int u = 0, v = 0;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+          const Yuv& c = colour(2 * cx + dx, 2 * cy + dy);
+          u += c.u, v += c.v;
+        }
+        const std::size_t at = static_cast<std::size_t>(cy) * (width_ / 2) + cx;
+        cb[at] = static_cast<std::uint8_t>((u + 2) / 4);
+        cr[at] = static_cast<std::uint8_t>((v + 2) / 4);
+      }
   }
 
   void fail_errno(const char* what) { out_.fail(std::string(what) + ": " + std::strerror(errno)); }
@@ -181,9 +226,14 @@ class Mp4Sink : public FrameSink {
     pump();
   }
 
-  void pump() {
-    while (out_.ok() &&
-           (frames_owed_ > 0 || audio_at_ < audio_bytes_.size() || pcm_.position() < audio_end_)) {
+  // Writes the frames owed (the canvas changes next, so they cannot wait) and as much of the
+  // sound as ffmpeg takes meanwhile; with all, the sound to its end too. ffmpeg reads the input
+  // it is behind on, so waiting on one pipe alone could wait for ever.
+  void pump(bool all = false) {
+    const auto sound_owed = [this] {
+      return audio_at_ < audio_bytes_.size() || pcm_.position() < audio_end_;
+    };
+    while (out_.ok() && (frames_owed_ > 0 || (all && sound_owed()))) {
       if (audio_at_ == audio_bytes_.size() && pcm_.position() < audio_end_) {
         audio_bytes_.clear();
         audio_at_ = 0;
@@ -199,9 +249,9 @@ class Mp4Sink : public FrameSink {
       if (fds[2].revents != 0) read_errors();
       if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) return stopped();
       if (fds[0].revents & POLLOUT) {
-        const ssize_t n = ::write(video_, rgb_.data() + video_at_, kFrameBytes - video_at_);
+        const ssize_t n = ::write(video_, frame_.data() + video_at_, frame_.size() - video_at_);
         if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
-        if (n > 0 && (video_at_ += static_cast<std::size_t>(n)) == kFrameBytes) {
+        if (n > 0 && (video_at_ += static_cast<std::size_t>(n)) == frame_.size()) {
           video_at_ = 0;
           --frames_owed_;
         }
@@ -271,8 +321,10 @@ class Mp4Sink : public FrameSink {
 
   OutputFile out_;
   int scale_;
+  int width_, height_;
   TonePcm pcm_;
-  std::vector<std::uint8_t> rgb_;
+  Yuv colours_[16];
+  std::vector<std::uint8_t> frame_;  // the picture being shown: Y, then Cb, then Cr
   Canvas canvas_;
   std::string scratch_;
   pid_t child_ = 0;

@@ -1,0 +1,111 @@
+// What zmyrk-replay's outputs cost on long games: the wall time, the peak memory (ffmpeg's
+// included for --mp4) and the file's size of each format, for games of 5 minutes and an hour
+// of game overs (or the minutes given as arguments). Prints a table; asserts nothing.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/script/key_script.h"
+#include "test_support/long_games.h"
+
+namespace {
+
+struct Measure {
+  bool ok = false;
+  double seconds = 0;
+  long peak_kib = 0;
+  std::uintmax_t bytes = 0;
+};
+
+// Runs zmyrk-replay with the options and the script, standard output thrown away.
+Measure run(const std::vector<std::string>& options, const std::string& script,
+            const std::string& output) {
+  std::vector<std::string> args{ZMYRK_REPLAY};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(script);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);  // or the child's copy of what is buffered comes out again
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Measure m;
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  m.peak_kib = usage.ru_maxrss;  // the largest of the process and the children it waited for
+  std::error_code ec;
+  m.bytes = output.empty() ? 0 : std::filesystem::file_size(output, ec);
+  return m;
+}
+
+std::string script_text(const std::vector<platform::script::ScriptedKey>& keys) {
+  std::string text = "# game overs for the export benchmark\n";
+  for (const auto& k : keys)
+    text += std::to_string(k.at_ms) + " " + platform::script::key_token(k.key) + "\n";
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> minutes;
+  for (int i = 1; i < argc; ++i) minutes.push_back(std::atoi(argv[i]));
+  if (minutes.empty()) minutes = {5, 60};
+  const bool ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("zmyrk-export-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::printf("%-8s %-22s %10s %12s %14s\n", "game", "output", "wall s", "peak MiB", "file bytes");
+  for (const int m : minutes) {
+    const std::string script = (dir / "game.keys").string();
+    std::ofstream(script) << script_text(test_support::long_games::game_overs(m));
+    const std::string label = std::to_string(m) + " min";
+    const struct {
+      const char* name;
+      std::vector<std::string> options;
+      const char* file;
+    } rows[] = {
+        {"replay alone", {}, ""},
+        {"--png", {"--png"}, "out.png"},
+        {"--wav", {"--wav"}, "out.wav"},
+        {"--gif", {"--gif"}, "out.gif"},
+        {"--gif --scale 2", {"--scale", "2", "--gif"}, "out.gif"},
+        {"--webp", {"--webp"}, "out.webp"},
+        {"--webp --scale 2", {"--scale", "2", "--webp"}, "out.webp"},
+        {"--mp4 (1440 x 800)", {"--mp4"}, "out.mp4"},
+        {"--cast", {"--cast"}, "out.cast"},
+    };
+    for (const auto& row : rows) {
+      if (std::string(row.name).starts_with("--mp4") && !ffmpeg) {
+        std::printf("%-8s %-22s %10s\n", label.c_str(), row.name, "(no ffmpeg)");
+        continue;
+      }
+      std::vector<std::string> options = row.options;
+      const std::string file = *row.file ? (dir / row.file).string() : "";
+      if (!file.empty()) options.push_back(file);
+      const Measure r = run(options, script, file);
+      std::printf("%-8s %-22s %10.2f %12.1f %14ju%s\n", label.c_str(), row.name, r.seconds,
+                  r.peak_kib / 1024.0, r.bytes, r.ok ? "" : "  FAILED");
+      std::fflush(stdout);
+      if (!file.empty()) std::filesystem::remove(file);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}
