@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes the README's pictures from the key scripts kept beside them: every docs/pictures/NAME.keys
 # is replayed with zmyrk-replay in virtual time and its end screen, as the VGA card shows it,
-# becomes docs/pictures/NAME.png (720 x 400). Pictures are compared byte for byte: the same
-# libpng and zlib write the same bytes every time.
+# becomes docs/pictures/NAME.png (720 x 400); the scripts named in $moving also become an
+# animation of every screen, docs/pictures/NAME.webp (the README's top picture). Pictures are
+# compared byte for byte: the same libpng, zlib and libwebp write the same bytes every time.
 #   tools/make-pictures.sh             build zmyrk-replay and write the pictures
 #   tools/make-pictures.sh --check     write nothing; fail if a picture is not what its script makes
 #   tools/make-pictures.sh --rescript  first make again every script that names the command that
@@ -27,24 +28,32 @@ fi
 [ -n "$replay" ] || replay=$(build_tool zmyrk-replay)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zmyrk-pictures.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
+moving="play"
 status=0
 for script in "$pictures"/*.keys; do
   name=$(basename "$script" .keys)
-  if ! replay_script "$replay" "$script" "$scratch/$name.json" --png "$scratch/$name.png"; then
+  made="$name.png"
+  set -- --png "$scratch/$name.png"
+  case " $moving " in
+    *" $name "*) made="$made $name.webp"; set -- "$@" --webp "$scratch/$name.webp" ;;
+  esac
+  if ! replay_script "$replay" "$script" "$scratch/$name.json" "$@"; then
     status=1
     continue
   fi
-  if [ "$check" = yes ]; then
-    if ! cmp -s "$scratch/$name.png" "$pictures/$name.png"; then
-      echo "make-pictures: docs/pictures/$name.png is not what $name.keys makes" >&2
-      status=1
+  for picture in $made; do
+    if [ "$check" = yes ]; then
+      if ! cmp -s "$scratch/$picture" "$pictures/$picture"; then
+        echo "make-pictures: docs/pictures/$picture is not what $name.keys makes" >&2
+        status=1
+      fi
+    elif ! cmp -s "$scratch/$picture" "$pictures/$picture"; then
+      cp "$scratch/$picture" "$pictures/$picture"
+      echo "make-pictures: wrote docs/pictures/$picture"
     fi
-  elif ! cmp -s "$scratch/$name.png" "$pictures/$name.png"; then
-    cp "$scratch/$name.png" "$pictures/$name.png"
-    echo "make-pictures: wrote docs/pictures/$name.png"
-  fi
+  done
 done
-for picture in "$pictures"/*.png "$pictures"/*.svg; do
+for picture in "$pictures"/*.png "$pictures"/*.svg "$pictures"/*.webp; do
   [ -e "$picture" ] || continue
   if [ ! -e "${picture%.*}.keys" ]; then
     echo "make-pictures: docs/pictures/$(basename "$picture") has no key script" >&2
