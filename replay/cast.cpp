@@ -21,24 +21,6 @@ std::string hex_colour(std::uint32_t rgb) {
   return buf;
 }
 
-void append_json_string(std::string& out, std::string_view bytes) {
-  out += '"';
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 std::string seconds_text(std::uint64_t ms) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%llu.%03u", static_cast<unsigned long long>(ms / 1000),
@@ -116,12 +98,7 @@ std::string cast_theme_json() {
 
 std::unique_ptr<FrameSink> open_cast(const std::string& path, const CastHeader& header,
                                      std::string& why) {
-  auto sink = std::make_unique<CastSink>(path, header);
-  if (!sink->error().empty()) {
-    why = sink->error();
-    return nullptr;
-  }
-  return sink;
+  return opened(std::make_unique<CastSink>(path, header), why);
 }
 
 }  // namespace replay

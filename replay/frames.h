@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ class FrameSink {
   // partial file.
   virtual std::string finish(std::uint64_t end_ms) = 0;
 };
+
+// A sink whose file is open, or nothing and why (one line) when it could not be made.
+template <typename Sink>
+std::unique_ptr<FrameSink> opened(std::unique_ptr<Sink> sink, std::string& why) {
+  if (sink->error().empty()) return sink;
+  why = sink->error();
+  return nullptr;
+}
 
 // Plays the game as play() does, with every present handed to each sink in turn.
 void play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook = {});

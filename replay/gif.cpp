@@ -178,12 +178,7 @@ class GifSink : public FrameSink {
 }  // namespace
 
 std::unique_ptr<FrameSink> open_gif(const std::string& path, int scale, std::string& why) {
-  auto sink = std::make_unique<GifSink>(path, scale);
-  if (!sink->error().empty()) {
-    why = sink->error();
-    return nullptr;
-  }
-  return sink;
+  return opened(std::make_unique<GifSink>(path, scale), why);
 }
 
 }  // namespace replay

@@ -362,12 +362,7 @@ std::optional<std::string> find_ffmpeg() {
 std::unique_ptr<FrameSink> open_mp4(const std::string& path, int scale, const std::string& ffmpeg,
                                     const std::vector<platform::script::ToneCall>& tones,
                                     std::string& why) {
-  auto sink = std::make_unique<Mp4Sink>(path, scale, ffmpeg, tones);
-  if (!sink->error().empty()) {
-    why = sink->error();
-    return nullptr;
-  }
-  return sink;
+  return opened(std::make_unique<Mp4Sink>(path, scale, ffmpeg, tones), why);
 }
 
 }  // namespace replay

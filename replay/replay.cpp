@@ -21,11 +21,9 @@ void play(Result& result, const game::TickHook& hook) {
   result.host->screen_check().ended(result.host->clock_ms());
 }
 
-namespace {
-
-void append_json_string(std::string& out, const std::string& utf8) {
+void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : utf8) {
+  for (const char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -39,6 +37,8 @@ void append_json_string(std::string& out, const std::string& utf8) {
   }
   out += '"';
 }
+
+namespace {
 
 template <typename RowFn>
 void append_rows(std::string& out, const char* key, RowFn row) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ inline Result run(std::vector<platform::script::ScriptedKey> keys, std::int32_t 
   play(result);
   return result;
 }
+
+// text as a JSON string, quotes and escapes included, appended to out (UTF-8 passes through).
+void append_json_string(std::string& out, std::string_view text);
 
 // The end state as one JSON object: end, clock, attribute, cursor, chars, attrs, text, tones.
 std::string to_json(const Result& result);

@@ -122,12 +122,7 @@ class WebpSink : public FrameSink {
 }  // namespace
 
 std::unique_ptr<FrameSink> open_webp(const std::string& path, int scale, std::string& why) {
-  auto sink = std::make_unique<WebpSink>(path, scale);
-  if (!sink->error().empty()) {
-    why = sink->error();
-    return nullptr;
-  }
-  return sink;
+  return opened(std::make_unique<WebpSink>(path, scale), why);
 }
 
 }  // namespace replay
