@@ -224,17 +224,31 @@ TEST(ReplayMp4, FfprobeFindsTheVideoAndTheSoundOfTheWholeRun) {
   EXPECT_LT(differing(frame.rgb, still(dir, kScript, 2), 48), 1440 * 800 / 100);
 }
 
-TEST(ReplayMp4, WithoutFfmpegItSaysSoAndMakesNothing) {
+TEST(ReplayMp4, WithoutAWorkingFfmpegItSaysSoAndMakesNothing) {
   ScratchDir dir;
+  // An ffmpeg that fails at once, as one without the encoder would.
+  std::filesystem::create_directories(dir.path / "bin");
+  std::ofstream(dir / "bin/ffmpeg") << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
+  std::filesystem::permissions(dir.path / "bin/ffmpeg", std::filesystem::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (dir.path / "empty").c_str(), 1);
-  const auto o =
-      replay("--mp4 " + quoted(dir / "run.mp4") + " --gif " + quoted(dir / "run.gif"), kScript);
-  ::setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("ffmpeg"), std::string::npos) << o.err;
-  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  EXPECT_TRUE(dir.names().empty());
+  const std::string args = "--mp4 " + quoted(dir / "run.mp4") + " --gif " + quoted(dir / "run.gif");
+  // Without ffmpeg nothing is begun; when it fails, the outputs before it in the table (the
+  // GIF) are whole, and of the video nothing is left.
+  const struct {
+    std::string path, message;
+    std::set<std::string> left;
+  } cases[] = {
+      {dir / "none", "needs ffmpeg", {"bin"}},
+      {dir / "bin", "ffmpeg failed (status 1): Unknown encoder libx264", {"bin", "run.gif"}}};
+  for (const auto& c : cases) {
+    ::setenv("PATH", c.path.c_str(), 1);
+    const auto o = replay(args, kScript);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(o.status, 2) << c.path;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(dir.names(), c.left) << c.path;
+  }
 }
 
 // A tmux pane's cells as capture-pane -e shows them: the character, and the colour indices the
