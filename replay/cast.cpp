@@ -5,7 +5,7 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/xterm.h"
-#include "replay/output_file.h"
+#include "replay/sink_file.h"
 #include "screen/cp866.h"
 
 namespace replay {
@@ -76,7 +76,7 @@ class CastSink : public FrameSink {
     out_.write(line);
   }
 
-  OutputFile out_;
+  SinkFile out_;
   term::Painter painter_;
   screen::Buffer shown_{};
   bool started_ = false;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "replay/output_file.h"
+#include "replay/sink_file.h"
 
 namespace replay {
 namespace {
@@ -85,7 +85,8 @@ class GifSink : public FrameSink {
   }
 
   void check(bool done) {
-    if (!done) out_.fail(std::string("giflib: ") + GifErrorString(gif_->Error));
+    // A write that failed is the file's to tell (a full disk), not giflib's.
+    if (!done && out_.ok()) out_.fail(std::string("giflib: ") + GifErrorString(gif_->Error));
   }
 
   void put_control(std::uint64_t delay_cs) {
@@ -160,12 +161,12 @@ class GifSink : public FrameSink {
   void close() {
     if (gif_ == nullptr) return;
     int error = 0;
-    if (EGifCloseFile(gif_, &error) != GIF_OK)
+    if (EGifCloseFile(gif_, &error) != GIF_OK && out_.ok())
       out_.fail(std::string("giflib: ") + GifErrorString(error));
     gif_ = nullptr;
   }
 
-  OutputFile out_;
+  SinkFile out_;
   int scale_;
   GifFileType* gif_ = nullptr;
   Canvas canvas_;

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "platform/speaker/tone.h"
-#include "replay/output_file.h"
+#include "replay/sink_file.h"
 #include "replay/wav_export.h"
 
 namespace replay {
@@ -68,23 +68,19 @@ class Mp4Sink : public FrameSink {
         frame_(static_cast<std::size_t>(width_) * height_ * 3 / 2) {
     for (std::size_t i = 0; i < 16; ++i) colours_[i] = to_yuv(vga::palette()[i]);
     if (!out_.ok()) return;
-    // ffmpeg seeks in what it writes (the index goes to the front): a pipe or a device gets
-    // the finished file copied in from a scratch file.
-    std::string target = out_.written_path();
-    if (out_.in_place()) {
-      std::error_code ec;
-      auto dir = std::filesystem::temp_directory_path(ec);
-      scratch_ = (ec ? std::filesystem::path("/tmp") : dir) / "zmyrk-replay-XXXXXX.mp4";
-      const int fd = ::mkstemps(scratch_.data(), 4);
-      if (fd < 0) {
-        out_.fail("no scratch file for ffmpeg: " + std::string(std::strerror(errno)));
-        scratch_.clear();
-        return;
-      }
-      ::close(fd);
-      target = scratch_;
+    // ffmpeg seeks in what it writes (the index goes to the front), so it writes a scratch file
+    // of its own, copied into the output once it is complete: a pipe or a device takes it too.
+    std::error_code ec;
+    const auto dir = std::filesystem::temp_directory_path(ec);
+    scratch_ = ((ec ? std::filesystem::path("/tmp") : dir) / "zmyrk-replay-XXXXXX.mp4").string();
+    const int fd = ::mkstemps(scratch_.data(), 4);
+    if (fd < 0) {
+      out_.fail("no scratch file for ffmpeg: " + std::string(std::strerror(errno)));
+      scratch_.clear();
+      return;
     }
-    start(ffmpeg, target);
+    ::close(fd);
+    start(ffmpeg, scratch_);
   }
 
   ~Mp4Sink() override {
@@ -115,7 +111,7 @@ class Mp4Sink : public FrameSink {
     pump(true);
     close_fd(audio_);
     wait_for_ffmpeg();
-    if (out_.ok() && !scratch_.empty()) copy_scratch();
+    if (out_.ok()) copy_scratch();
     out_.commit();
     return out_.error();
   }
@@ -319,7 +315,7 @@ class Mp4Sink : public FrameSink {
     ::close(fd);
   }
 
-  OutputFile out_;
+  SinkFile out_;
   int scale_;
   int width_, height_;
   TonePcm pcm_;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "replay/output_file.h"
+#include "replay/sink_file.h"
 
 namespace replay {
 namespace {
@@ -109,7 +109,7 @@ class WebpSink : public FrameSink {
     }
   }
 
-  OutputFile out_;
+  SinkFile out_;
   int scale_;
   WebPConfig config_{};
   WebPPicture picture_{};

@@ -357,7 +357,7 @@ TEST(ReplayOutputs, EveryFormatIsWrittenIntoWhatIsThereAndNeverLeftHalfMade) {
   namespace fs = std::filesystem;
   ScratchDir dir;
   const std::string script = "0 a 1 1 right\n";
-  for (const std::string format : {"png", "svg", "txt", "wav"}) {
+  for (const std::string format : {"png", "svg", "txt", "wav", "gif", "webp", "cast"}) {
     const std::string option = "--" + format;
     ASSERT_EQ(spawn({option, dir / "plain"}, script).status, 0) << format;
     const std::string want = slurp(dir / "plain");

@@ -166,27 +166,20 @@ TEST(ReplayAnimations, AFileThatCannotBeWrittenIsOneLineAndNothingIsLeft) {
   EXPECT_EQ(replay("--cast " + quoted(dir / "c") + " --scale 2", kScript).status, 2);
 }
 
-TEST(ReplayAnimations, WhatIsNotARegularFileIsWrittenInPlaceNeverReplaced) {
+// (The other formats are held to the same in replay_cli_test; ffmpeg writes a scratch file.)
+TEST(ReplayMp4, TheVideoGoesThroughALinkAndIntoADevice) {
+  if (!have("ffmpeg")) GTEST_SKIP() << "no ffmpeg (Debian's package ffmpeg)";
   ScratchDir dir;
-  const bool mp4 = have("ffmpeg");
-  for (const char* option : {"--gif", "--webp", "--cast", "--mp4"}) {
-    if (std::string(option) == "--mp4" && !mp4) continue;
-    // A symbolic link stays one, and the file it points to gets the run.
-    std::filesystem::remove_all(dir.path / "target");
-    std::filesystem::remove_all(dir.path / "link");
-    std::ofstream(dir / "target") << "old";
-    std::filesystem::create_symlink(dir.path / "target", dir.path / "link");
-    auto o = replay(std::string(option) + " " + quoted(dir / "link"), kScript);
-    EXPECT_EQ(o.status, 0) << option << ": " << o.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link")) << option;
-    EXPECT_GT(std::filesystem::file_size(dir.path / "target"), 100u) << option;
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"link", "target"})) << option;
-    // A device that fills up: one line, status 2.
-    o = replay(std::string(option) + " /dev/full", kScript);
-    EXPECT_EQ(o.status, 2) << option;
-    EXPECT_NE(o.err.find("cannot write /dev/full"), std::string::npos) << option << ": " << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  }
+  std::ofstream(dir / "target") << "old";
+  std::filesystem::create_symlink(dir.path / "target", dir.path / "link");
+  auto o = replay("--mp4 " + quoted(dir / "link"), kScript);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link"));
+  EXPECT_GT(std::filesystem::file_size(dir.path / "target"), 1000u);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"link", "target"}));
+  o = replay("--mp4 /dev/full", kScript);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "zmyrk-replay: cannot write /dev/full: No space left on device\n");
 }
 
 TEST(ReplayMp4, FfprobeFindsTheVideoAndTheSoundOfTheWholeRun) {
