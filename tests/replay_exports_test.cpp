@@ -71,9 +71,15 @@ std::string output_of(const std::string& command) {
 
 TEST(ReplayGif, GiflibShowsTheTitleFirstAndTheEndScreenLastWithDelaysOnTheClock) {
   ScratchDir dir;
-  for (const int scale : {1, 2}) {
+  // The game, at two scales; and a wait at the difficulty prompt longer than one GIF delay holds
+  // (655.35 s), which takes more frames.
+  const struct {
+    const char* script;
+    int scale;
+  } cases[] = {{kScript, 1}, {kScript, 2}, {"1000 a\n701000 5\n", 1}};
+  for (const auto& [script, scale] : cases) {
     const std::string gif = dir / "run.gif";
-    const auto o = replay("--gif " + quoted(gif) + " --scale " + std::to_string(scale), kScript);
+    const auto o = replay("--gif " + quoted(gif) + " --scale " + std::to_string(scale), script);
     ASSERT_EQ(o.status, 0) << o.err;
     int error = 0;
     GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
@@ -106,7 +112,7 @@ TEST(ReplayGif, GiflibShowsTheTitleFirstAndTheEndScreenLastWithDelaysOnTheClock)
         EXPECT_EQ(differing(canvas, still(dir, kTitle, scale)), 0) << "the first frame, " << scale;
       }
     }
-    EXPECT_EQ(differing(canvas, still(dir, kScript, scale)), 0) << "the last frame, " << scale;
+    EXPECT_EQ(differing(canvas, still(dir, script, scale)), 0) << "the last frame, " << scale;
     // Every frame starts at its rounded millisecond: the delays end at the clock, rounded, plus
     // the hold of the end screen.
     EXPECT_EQ(total_cs, static_cast<long>((clock_of(o.out) + 5) / 10 + 300));
