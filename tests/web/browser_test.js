@@ -66,6 +66,12 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
     // The same reason as the tool's, after its "zmyrk-replay: <stdin>: ".
     assert.ok(native.includes(message.replace(/^zmyrkReplay: /, '')), message + ' vs ' + native);
   }
+  // The script's bytes reach the parser whole: a NUL inside refuses, with the tool's message.
+  const withNul = '0 a\0 b\n';
+  const native = web.nativeReplayError(replayTool, withNul);
+  const message = await page.evaluate(
+    (s) => window.zmyrkReplay(s, 0).then(() => 'resolved', (e) => e.message), withNul);
+  assert.equal('zmyrk-replay: <stdin>: ' + message.replace(/^zmyrkReplay: /, '') + '\n', native);
   const bad = await page.evaluate(() => Promise.all([
     window.zmyrkReplay('0 a\n', 1.5).then(() => 'resolved', (e) => e.name),
     window.zmyrkReplay('0 a\n', -1).then(() => 'resolved', (e) => e.name),
