@@ -20,7 +20,7 @@ const stats = { firstDrawMs: -1, draws: [], lateness: [] };
 
 createLayout(canvas, () => bar.offsetHeight);
 const waker = createWaker(stats.lateness);
-const sound = createSound(muteButton);
+const sound = createSound(muteButton, (text) => { statusText.textContent = text; });
 
 let M = null;         // the WebAssembly module, once loaded
 let running = false;  // a live game is on

@@ -139,6 +139,7 @@ function nativeReplayError(tool, script) {
 
 module.exports = {
   chromiumPath,
+  space: 'Space',
   nativeReplay,
   nativeReplayError,
   open,

@@ -81,15 +81,65 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
   assert.deepEqual(bad, ['RangeError', 'RangeError', 'RangeError', 'TypeError']);
 });
 
-test('the single-file page opens from disk and replays the same', async () => {
-  const { page, problems } = await session.openTab({ file: path.join(pageDir, 'zmyrk-single.html') });
+// Counts the audio contexts the page makes (run ahead of the page's scripts).
+function countContexts() {
+  window.contextsMade = 0;
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      super(options);
+      ++window.contextsMade;
+    }
+  };
+}
+
+// Resolves once the audio side has rendered the menu beep (480 Hz) and what came after it.
+function beepRendered(page) {
+  return page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
+    const i = audio.played.findIndex(([, hz]) => hz === 480);
+    return i >= 0 && i + 1 < audio.played.length;
+  }), { timeout: 5000, polling: 50 });
+}
+
+test('the single-file page opens from disk, replays the same and sounds from one context', async () => {
+  const { page, problems } = await session.openTab({
+    file: path.join(pageDir, 'zmyrk-single.html'),
+    before: countContexts,
+  });
   await page.waitForFunction(() => typeof window.zmyrkReplay === 'function');
   const file = scripts[0];
   const script = fs.readFileSync(file, 'utf8');
   const seconds = web.replayTime(script);
   const text = await page.evaluate((s, t) => window.zmyrkReplayText(s, t), script, seconds);
   assert.equal(text, web.nativeReplay(replayTool, file, seconds));
+  // The first prompt's beep, heard from a page opened from disk; then more keys, one context.
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press(web.space);
+  await beepRendered(page);
+  await page.keyboard.press('5');
+  await waitForText(page, /Скорасть/);
+  await page.keyboard.press('5');
+  await waitForText(page, /Уравинь - 1/);
+  assert.equal(await page.evaluate(() => window.contextsMade), 1);
   await web.settle(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('where no audio context can be made the game plays silently and says so once', async () => {
+  const { page, problems } = await session.openTab({
+    before: () => {
+      window.AudioContext = function () {
+        throw new DOMException('no audio device', 'NotSupportedError');
+      };
+    },
+  });
+  await startLevel(page, 9);
+  const status = await page.$eval('#status', (s) => s.textContent);
+  assert.match(status, /no sound/i);
+  assert.deepEqual(await page.$eval('#mute', (b) => [b.textContent, b.disabled]), ['Sound: none', true]);
+  assert.equal((await page.evaluate(() => window.zmyrkStats())).audio.state, 'unavailable');
+  await escapeToEnd(page);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -117,7 +167,7 @@ function headOf(screen) {
 // Plays from the title screen to a level in motion: any key, difficulty, speed, an arrow.
 async function startLevel(page, speed) {
   await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await waitForText(page, /Сложнасть \(1-9\) \?/);
   await page.keyboard.press('5');
   await waitForText(page, /Скорасть {2}\(1-9\) \?/);
@@ -150,13 +200,10 @@ test('a live game: the title, the prompts with their beep, a level, the snake mo
   const shown = await screenOf(page);
   assert.deepEqual([shown.chars, shown.attrs, shown.text], [title.chars, title.attrs, title.text]);
 
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await waitForText(page, /Сложнасть \(1-9\) \?/);
   // The menu beep before the prompt's read: 480 Hz for 150 ms, as stamped and as rendered.
-  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
-    const i = audio.played.findIndex(([, hz]) => hz === 480);
-    return i >= 0 && i + 1 < audio.played.length;
-  }), { timeout: 5000, polling: 50 });
+  await beepRendered(page);
   const { audio } = await page.evaluate(() => window.zmyrkStats());
   assert.equal(audio.state, 'running');
   assert.equal(audio.sampleRate, 48000);
@@ -230,7 +277,7 @@ test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, cent
   // (the playfield, the frame and the status line).
   for (const step of ['title', 'gate']) {
     if (step === 'gate') {
-      await page.keyboard.press('Space');
+      await page.keyboard.press(web.space);
       await waitForText(page, /Сложнасть/);
       await page.keyboard.press('5');
       await waitForText(page, /Скорасть/);
@@ -295,7 +342,7 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   const { page, problems } = session;
   await reload(page);
   await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await waitForText(page, /Сложнасть/);
   await page.click('#mute');
   assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: off');
@@ -321,11 +368,8 @@ test('without an AudioWorklet (no secure context) the same tones play from the p
     before: () => { delete window.AudioWorkletNode; },
   });
   await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
-  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
-    const i = audio.played.findIndex(([, hz]) => hz === 480);
-    return i >= 0 && i + 1 < audio.played.length;
-  }), { timeout: 5000, polling: 50 });
+  await page.keyboard.press(web.space);
+  await beepRendered(page);
   assert.deepEqual(problems, []);
   await page.close();
 });
