@@ -253,6 +253,16 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_key(const char* key, const char* code, unsign
   return 1;
 }
 
+// A key the page's own controls send, by its key script name ("up", "5", "esc"...). Returns 1
+// when the game took it, 0 when no game runs or no key has that name.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name) {
+  if (!g_game || !g_game->running) return 0;
+  const auto key = platform::script::key_from_token(name);
+  if (!key) return 0;
+  g_game->keys.press(*key);
+  return 1;
+}
+
 // The live game's screen now, as zmyrk-replay's JSON shows a screen; "null" before any game.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen() {
   g_out = g_game ? replay::screen_json(g_game->console) : "null";

@@ -270,6 +270,92 @@ async function compareCanvas(page, scale) {
   return box;
 }
 
+// The screen's box on the page and how the page sits in the window.
+function viewOf(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const keys = [...document.querySelectorAll('button[data-key]')].map((b) => {
+      const k = b.getBoundingClientRect();
+      return { key: b.dataset.key, w: k.width, h: k.height, shown: k.width > 0 };
+    });
+    return {
+      screen: { x: r.left, y: r.top, w: r.width, h: r.height },
+      window: { w: window.innerWidth, h: window.innerHeight },
+      scrolled: [window.scrollX, window.scrollY, document.scrollingElement.scrollTop],
+      zoom: window.visualViewport ? window.visualViewport.scale : 1,
+      keys,
+    };
+  });
+}
+
+function assertInView(view, what) {
+  const { screen, window: w } = view;
+  assert.ok(screen.x >= 0 && screen.y >= 0 && screen.x + screen.w <= w.w + 0.5 && screen.y + screen.h <= w.h + 0.5,
+            what + ': the screen is cropped: ' + JSON.stringify(view.screen));
+  assert.ok(Math.abs(screen.w / screen.h - 720 / 400) < 0.02, what + ': the screen is out of shape');
+  assert.deepEqual(view.scrolled, [0, 0, 0], what + ': the page scrolled');
+  assert.equal(view.zoom, 1, what + ': the page zoomed');
+}
+
+test('on a phone, by touch alone: the prompts by taps, the snake turned up by swipes, Esc', async () => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, problems } = await session.openTab({ viewport: phone });
+  const touch = page.touchscreen;
+  await waitForText(page, /\*ЗМЫРК\*/);
+  const view = await viewOf(page);
+  assertInView(view, 'portrait');
+  assert.ok(view.screen.w >= 389, 'as wide as the phone: ' + view.screen.w);
+  for (const k of view.keys) assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
+  const { x, y, w, h } = view.screen;
+  const middle = [x + w / 2, y + h / 2];
+  const press = async (key) => {
+    const box = await (await page.$(`button[data-key="${key}"]`)).boundingBox();
+    await touch.tap(box.x + box.width / 2, box.y + box.height / 2);
+  };
+  const swipe = async (dx, dy) => {
+    await touch.touchStart(...middle);
+    for (let i = 1; i <= 4; ++i) await touch.touchMove(middle[0] + (dx * i) / 4, middle[1] + (dy * i) / 4);
+    await touch.touchEnd();
+  };
+  await touch.tap(...middle);  // Space
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  await press('1');
+  await waitForText(page, /Скорасть {2}\(1-9\) \?/);
+  await press('3');
+  await waitForText(page, /Уравинь - 1/);
+  await swipe(90, 10);
+  await page.waitForFunction(() => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
+                             { timeout: 5000, polling: 20 });
+  const flat = headOf(await screenOf(page));
+  await swipe(-10, -90);
+  // Up: the head two cells wide, above where it was.
+  await page.waitForFunction((row) => window.zmyrkScreen().chars.slice(1, row).some((r) => /^(..)*f9f9/.test(r)),
+                             { timeout: 5000, polling: 20 }, flat.y);
+  await press('esc');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
+  assertInView(await viewOf(page), 'after the game');
+  // Landscape: the same, the controls beside the screen.
+  await page.setViewport({ ...phone, width: 844, height: 390 });
+  await sleep(100);
+  const wide = await viewOf(page);
+  assertInView(wide, 'landscape');
+  for (const k of wide.keys) assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a narrow desktop window shows the whole screen, above the bar', async () => {
+  const { page, problems } = await session.openTab({ viewport: { width: 640, height: 400 } });
+  await waitForText(page, /\*ЗМЫРК\*/);
+  const view = await viewOf(page);
+  assertInView(view, '640 x 400');
+  assert.ok(view.keys.every((k) => !k.shown), 'no touch controls without a touch');
+  const bar = await page.$eval('#bar', (b) => b.getBoundingClientRect().top);
+  assert.ok(view.screen.y + view.screen.h <= bar + 0.5, 'the bar covers the status line');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, centred on black', async () => {
   const { page } = session;
   await reload(page);
