@@ -21,7 +21,7 @@ case $mode in
     # build-essential: dpkg-buildpackage (the package test) will not build without it.
     want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
     want="$want zlib1g-dev xvfb xdotool imagemagick"
-    want="$want emscripten chromium" ;;
+    want="$want emscripten chromium firefox-esr" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
 esac
 
