@@ -126,3 +126,10 @@ const ready = zmyrkModule(options).then((module) => {
   return M;
 });
 exposeApi(ready, game, sound, stats);
+
+// The served page keeps its files for offline play (sw.js); a page opened from disk has them.
+if (navigator.serviceWorker && location.protocol.startsWith('http')) {
+  navigator.serviceWorker.register('sw.js').catch((error) => {
+    console.warn('zmyrk: the page will not play offline:', error);
+  });
+}

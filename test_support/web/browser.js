@@ -125,10 +125,18 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
       await p.goto((file ? 'file://' + path.resolve(file) : url) + hash, { waitUntil: 'load' });
       return { page: p, problems: found };
     },
+    // Stops serving the page (the browser stays): resolves once the server has gone.
+    stopServer() {
+      server.process.removeAllListeners('exit');
+      if (server.process.exitCode !== null || server.process.signalCode !== null) return Promise.resolve();
+      return new Promise((resolve) => {
+        server.process.once('exit', resolve);
+        server.process.kill();
+      });
+    },
     async close() {
       await browser.close();
-      server.process.removeAllListeners('exit');
-      server.process.kill();
+      await this.stopServer();
     },
   };
 }

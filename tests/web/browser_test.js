@@ -153,6 +153,36 @@ test('where no audio context can be made the game plays silently and says so onc
   await page.close();
 });
 
+test('after one visit the served page installs and plays with the server stopped', async () => {
+  const visit = await web.open(pageDir);
+  try {
+    const { page, problems } = visit;
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const manifest = await page.evaluate(() => {
+      const link = document.querySelector('link[rel=manifest]');
+      return fetch(link.href).then((r) => r.json());
+    });
+    assert.equal(manifest.start_url, './');
+    for (const icon of manifest.icons) {
+      const type = await page.evaluate((src) => fetch(src).then((r) => r.ok && r.headers.get('Content-Type')), icon.src);
+      assert.equal(type, icon.type, icon.src);
+    }
+    if (web.browser === 'chromium') {
+      const cdp = await page.createCDPSession();
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    }
+    await visit.stopServer();
+    await page.reload({ waitUntil: 'load' });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    await page.keyboard.press(web.space);
+    await waitForText(page, /Сложнасть/);
+    assert.equal(await page.evaluate(() => fetch('index.html').then((r) => r.ok)), true);
+    assert.deepEqual(problems, []);
+  } finally {
+    await visit.close();
+  }
+});
+
 // ---- The live game ----------------------------------------------------------------------------
 
 const kHead = 0x3a;  // ':' the head after a move to the side
