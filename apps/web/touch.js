@@ -61,4 +61,6 @@ function createTouch(stage, buttons, send) {
   stage.addEventListener('pointercancel', () => {
     finger = null;
   });
+  // A long press is a finger kept still, not a request for the picture's menu.
+  stage.addEventListener('contextmenu', (e) => e.preventDefault());
 }
