@@ -389,6 +389,49 @@ test('on a phone, by touch alone: the prompts by taps, the snake turned up by sw
   await page.close();
 });
 
+test('the screen is kept awake while a game runs; full screen fills the window without the API', async () => {
+  const { page, problems } = await session.openTab({
+    before: () => {
+      // A wake lock that logs what the page asks of it; a browser without full screen.
+      window.lockLog = [];
+      Object.defineProperty(navigator, 'wakeLock', {
+        value: {
+          request: (type) => {
+            window.lockLog.push('request ' + type);
+            const lock = new EventTarget();
+            lock.release = () => {
+              window.lockLog.push('release');
+              lock.dispatchEvent(new Event('release'));
+              return Promise.resolve();
+            };
+            return Promise.resolve(lock);
+          },
+        },
+      });
+      Element.prototype.requestFullscreen = undefined;
+      Element.prototype.webkitRequestFullscreen = undefined;
+    },
+  });
+  await startLevel(page, 9);
+  await escapeToEnd(page);
+  await page.keyboard.press('Enter');  // plays again
+  await waitForText(page, /\*ЗМЫРК\*/);
+  assert.deepEqual(await page.evaluate(() => window.lockLog), ['request screen', 'release', 'request screen']);
+
+  await page.click('#full');
+  const filled = () => page.evaluate(() => ({
+    filled: document.documentElement.classList.contains('filled'),
+    label: document.getElementById('full').textContent,
+    sound: document.getElementById('mute').getBoundingClientRect().width > 0,
+  }));
+  assert.deepEqual(await filled(), { filled: true, label: 'Leave full screen', sound: false });
+  assertInView(await viewOf(page), 'filled');
+  await page.click('#full');
+  assert.deepEqual(await filled(), { filled: false, label: 'Full screen', sound: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a narrow desktop window shows the whole screen, above the bar', async () => {
   const { page, problems } = await session.openTab({ viewport: { width: 640, height: 400 } });
   await waitForText(page, /\*ЗМЫРК\*/);
@@ -493,16 +536,19 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   assert.deepEqual(problems, []);
 });
 
-test('without an AudioWorklet (no secure context) the same tones play from the page\'s thread', async (t) => {
-  const { page, problems } = await session.openTab({
-    viewport: { width: 800, height: 480 },
-    before: () => { delete window.AudioWorkletNode; },
-  });
-  await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press(web.space);
-  await beepRendered(page, t);
-  assert.deepEqual(problems, []);
-  await page.close();
+test('without an AudioWorklet, or where it will not load, the same tones play from the page\'s thread', async (t) => {
+  const cases = [
+    () => { delete window.AudioWorkletNode; },  // not a secure context
+    () => { AudioWorklet.prototype.addModule = () => Promise.reject(new DOMException('refused', 'AbortError')); },
+  ];
+  for (const before of cases) {
+    const { page, problems } = await session.openTab({ viewport: { width: 800, height: 480 }, before });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    await page.keyboard.press(web.space);
+    await beepRendered(page, t);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test('only the keys the game reads lose their browser action', async () => {
