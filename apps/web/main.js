@@ -82,7 +82,6 @@ const game = {
   // A key of the page's own controls, by its key script name. Enter plays again once a game
   // is over, as on the keyboard.
   press(name) {
-    sound.start();
     if (!M) return;
     if (!running) {
       if (name === 'enter' && !againButton.hidden) game.start();
@@ -112,6 +111,8 @@ againButton.addEventListener('click', () => {
 const player = createPlayer(game, waker, sound, statusText);
 listenForKeys(game, sound, againButton);
 createTouch(stage, document.querySelectorAll('button[data-key]'), game.press);
+// A finger's lift is the gesture after which browsers allow sound (its landing is not).
+window.addEventListener('pointerup', () => sound.start(), { capture: true, passive: true });
 document.addEventListener('visibilitychange', () => {
   waker.wake(kWakeOnVisibility);
   sound.visibility(document.hidden);

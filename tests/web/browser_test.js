@@ -339,7 +339,7 @@ function assertInView(view, what) {
   assert.equal(view.zoom, 1, what + ': the page zoomed');
 }
 
-test('on a phone, by touch alone: the prompts by taps, the snake turned up by swipes, Esc', async () => {
+test('on a phone, by touch alone: the prompts by taps with their beep, the snake turned up by swipes, Esc', async (t) => {
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   const { page, problems } = await session.openTab({ viewport: phone });
   const touch = page.touchscreen;
@@ -358,6 +358,7 @@ test('on a phone, by touch alone: the prompts by taps, the snake turned up by sw
   };
   await touch.tap(...middle);  // Space
   await waitForText(page, /Сложнасть \(1-9\) \?/);
+  await beepRendered(page, t);  // a touch is a gesture that lets the sound start
   // The controls, on a coarse pointer from the start, else from that first touch.
   const view = await viewOf(page);
   assertInView(view, 'portrait');
