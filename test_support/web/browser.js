@@ -78,6 +78,8 @@ function startServer(pageDir) {
 async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
   const puppeteer = loadPuppeteer();
   const server = await startServer(pageDir);
+  // Where the browser saves what the page downloads.
+  const downloads = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'zmyrk-downloads-'));
   const options = {
     executablePath: browserPath(),
     headless: true,
@@ -85,7 +87,14 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
   };
   if (kBrowser === 'firefox') {
     options.browser = 'firefox';
+    options.extraPrefsFirefox = {
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+    };
   } else {
+    options.downloadBehavior = { policy: 'allow', downloadPath: downloads };
     options.args = ['--autoplay-policy=user-gesture-required', '--disable-background-timer-throttling'];
     if (process.getuid && process.getuid() === 0) options.args.push('--no-sandbox');
   }
@@ -115,6 +124,7 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     problems,
     url,
     started,
+    downloads,
     // Another tab on the served page (no file) or on a file, its address ending in `hash`;
     // before() runs in it ahead of the page's own scripts.
     async openTab({ file, viewport, before, hash = '' } = {}) {
@@ -137,6 +147,7 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     async close() {
       await browser.close();
       await this.stopServer();
+      fs.rmSync(downloads, { recursive: true, force: true });
     },
   };
 }
