@@ -79,10 +79,10 @@ const game = {
     device.keepAwake(true);
     how(M);
   },
-  // A key of the page's own controls, by its key script name. Enter plays again once a game
-  // is over, as on the keyboard.
+  // A key of the page's own controls, by its key script name: the player's while a demo plays
+  // (as on the keyboard), else the game's. Enter plays again once a game is over.
   press(name) {
-    if (!M) return;
+    if (!M || player.press(name)) return;
     if (!running) {
       if (name === 'enter' && !againButton.hidden) game.start();
       return;

@@ -49,6 +49,9 @@ function createTouch(stage, buttons, send) {
     if (e.pointerType === 'mouse' || !e.isPrimary) return;
     e.preventDefault();
     finger = { id: e.pointerId, x: e.clientX, y: e.clientY, last: null };
+    // The gesture stays the screen's though the finger leaves it, or the screen moves away
+    // from under it (the controls appearing at the first touch).
+    if (stage.setPointerCapture) stage.setPointerCapture(e.pointerId);
   });
   stage.addEventListener('pointermove', (e) => {
     if (finger && e.pointerId === finger.id) swipe(e);

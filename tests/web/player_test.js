@@ -201,6 +201,35 @@ test('seeks back and forth land on their moment, and play on to where playing st
   await page.close();
 });
 
+test('on a phone a tap plays and pauses a demo, and a swipe sideways seeks', async () => {
+  const file = path.join(sourceDir, 'docs/pictures/game-over.keys');
+  const { script, seconds } = keysOf(file);
+  const { page, problems } = await session.openTab({
+    hash: linkHash(script, seconds, '&at=3000'),
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  });
+  await waitForPaused(page, 3000);
+  const middle = async () => {
+    const box = await (await page.$('#screen')).boundingBox();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  };
+  const touch = page.touchscreen;
+  await touch.tap(...(await middle()));
+  await page.waitForFunction(() => !window.zmyrkPlayer().paused, { timeout: 5000, polling: 20 });
+  // Where the pointer is not coarse the controls came with that tap, and the screen moved.
+  const [x, y] = await middle();
+  await touch.tap(x, y);
+  await page.waitForFunction(() => window.zmyrkPlayer().paused, { timeout: 5000, polling: 20 });
+  const at = Math.floor((await player(page)).at);
+  await touch.touchStart(x, y);
+  for (let i = 1; i <= 4; ++i) await touch.touchMove(x + 20 * i, y);
+  await touch.touchEnd();
+  await waitForPaused(page, at + 5000);
+  assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at + 5000), 'the swipe to the right');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a bad link says why in one line, and the page plays on', async () => {
   const good = zlib.deflateRawSync(Buffer.from('0 space\n')).toString('base64url');
   const cases = [
