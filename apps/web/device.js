@@ -1,7 +1,8 @@
 // What the page asks of the device: the screen kept awake while a game runs (the Screen Wake
 // Lock API, where there is one; the browser lets the lock go while the tab is hidden, and it is
 // taken again when the tab comes back), and full screen from fullButton (where the browser has
-// no full-screen API, the page fills the window: the bar keeps only that button).
+// no full-screen API, the page fills the window: the bar keeps only the player, Play again and
+// that button).
 function createDevice(fullButton) {
   const root = document.documentElement;
   let awake = false;  // a game runs
