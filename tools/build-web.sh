@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the game as a web page with Debian's emscripten: index.html with zmyrk.js and
-# zmyrk.wasm (for any static web server), and zmyrk-single.html, the whole page in one file that
+# zmyrk.wasm (for any static web server; with the web app manifest, its icons and the service
+# worker that lets it play offline), and zmyrk-single.html, the whole page in one file that
 # opens straight from disk.
 #   tools/build-web.sh [--tree DIR] [OUT_DIR]
 #     OUT_DIR      where the page goes (default build/web)
@@ -18,8 +19,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-if ! command -v emcmake >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1; then
-  echo "build-web: emscripten and node are needed (tools/install-deps.sh web installs them)" >&2
+if ! command -v emcmake >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1 ||
+   ! command -v rsvg-convert >/dev/null 2>&1; then
+  echo "build-web: emscripten, node and rsvg-convert are needed (tools/install-deps.sh web installs them)" >&2
   exit 1
 fi
 # Debian's emscripten runs its JavaScript optimizer under node, which must find Debian's acorn.
@@ -37,7 +39,8 @@ if ! { emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 fi
 
 mkdir -p "$out"
-for f in index.html zmyrk.js zmyrk.wasm zmyrk-single.html; do
+for f in index.html zmyrk.js zmyrk.wasm manifest.webmanifest zmyrk.svg icon-192.png icon-512.png \
+         sw.js zmyrk-single.html; do
   cp "$tree/web/$f" "$out/$f.tmp" && mv "$out/$f.tmp" "$out/$f"
 done
 echo "build-web: the page is in $out: index.html (with zmyrk.js, zmyrk.wasm) and zmyrk-single.html"

@@ -2,7 +2,7 @@
 # Installs what zmyrk needs to build, test and play, when it is missing: Debian packages with
 # apt-get, and for the browser test the npm packages pinned in test_support/web/package-lock.json.
 # Usage: tools/install-deps.sh [build|web|test]
-#   build  the game       web  also the web page (emscripten, node)
+#   build  the game       web  also the web page (emscripten, node, rsvg-convert for its icons)
 #   test   everything the test suite needs, the web page and its browser test included
 set -eu
 mode=${1:-build}
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libpng-dev libgif-dev libwebp-dev console-cyrillic"
 case $mode in
   build) ;;
-  web) want="$want emscripten" ;;
+  web) want="$want emscripten librsvg2-bin" ;;
   test)
     # build-essential: dpkg-buildpackage (the package test) will not build without it.
     want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
@@ -25,7 +25,7 @@ case $mode in
     # zmyrk-replay --mp4 runs ffmpeg (its test reads the video back with ffprobe); --cast is
     # played back by asciinema.
     want="$want ffmpeg asciinema"
-    want="$want emscripten chromium" ;;
+    want="$want emscripten librsvg2-bin chromium firefox-esr" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
 esac
 

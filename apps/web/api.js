@@ -7,17 +7,20 @@
 //                                     (diagnostics, for the benchmark)
 // ready: the promise of the loaded module; game, sound, stats: main.js's.
 function exposeApi(ready, game, sound, stats) {
-  function callString(M, fn, text, ...args) {
-    const size = M.lengthBytesUTF8(text) + 1;
-    const ptr = M._malloc(size);
-    const ok = M._malloc(4);
+  // Calls fn(text's UTF-8 bytes, their length, ...args, answer) of the module, which answers
+  // with a text of its own and answer = [ok, the text's length]: the bytes go both ways whole.
+  function callBytes(M, fn, text, ...args) {
+    const bytes = new TextEncoder().encode(text);
+    const ptr = M._malloc(bytes.length + 1);
+    const answer = M._malloc(8);
     try {
-      M.stringToUTF8(text, ptr, size);
-      const out = M.UTF8ToString(fn(ptr, ...args, ok));
-      return { ok: M.HEAP32[ok >> 2] === 1, out };
+      M.HEAPU8.set(bytes, ptr);
+      const out = fn(ptr, bytes.length, ...args, answer);
+      const [ok, size] = M.HEAP32.subarray(answer >> 2, (answer >> 2) + 2);
+      return { ok: ok === 1, out: new TextDecoder().decode(M.HEAPU8.subarray(out, out + size)) };
     } finally {
       M._free(ptr);
-      M._free(ok);
+      M._free(answer);
     }
   }
 
@@ -31,7 +34,7 @@ function exposeApi(ready, game, sound, stats) {
       if (!Number.isInteger(s) || s < 0 || s > 4294967295) {
         throw new RangeError('zmyrkReplay: seconds must be a whole number from 0 to 4294967295');
       }
-      const { ok, out } = callString(M, M._zmyrk_replay, script, s);
+      const { ok, out } = callBytes(M, M._zmyrk_replay, script, s);
       if (!ok) throw new SyntaxError('zmyrkReplay: ' + out);
       return out;
     });

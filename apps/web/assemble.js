@@ -1,27 +1,37 @@
 // Puts the page together from the compiled module and the front end's sources:
-//   node assemble.js OUT_DIR GLUE_JS MAIN_WASM TONE_WASM PAGE_HTML ICON_SVG PROTOCOL_H TONE_JS
-//                    FRONT_JS...
-// writes OUT_DIR/index.html, zmyrk.js and zmyrk.wasm (for any static web server) and
-// OUT_DIR/zmyrk-single.html (everything inline, to open straight from disk).
+//   node assemble.js --out DIR --glue GLUE_JS --wasm MAIN_WASM --tone TONE_WASM
+//                    --page PAGE_HTML --icon ICON_SVG [--png ICON_PNG]... --manifest MANIFEST
+//                    --worker SERVICE_WORKER_JS --protocol PROTOCOL_H --worklet TONE_JS FRONT_JS...
+// writes into DIR index.html, zmyrk.js and zmyrk.wasm (for any static web server) with the web
+// app manifest, its icons and the service worker that keeps them all for offline play, and
+// zmyrk-single.html (everything inline, to open straight from disk).
 //
 // The front end's files (FRONT_JS, main.js last) share one scope, opened with the constants of
 // PROTOCOL_H (platform/web/page_protocol.h), which the C++ side compiles against.
 'use strict';
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const { parseArgs } = require('util');
 
-const [outDir, glueJs, mainWasm, toneWasm, pageHtml, iconSvg, protocolH, toneJs, ...front] =
-  process.argv.slice(2);
-if (!front.length) {
-  console.error('usage: node assemble.js OUT_DIR GLUE_JS MAIN_WASM TONE_WASM PAGE_HTML ICON_SVG ' +
-                'PROTOCOL_H TONE_JS FRONT_JS...');
+const { values: o, positionals: front } = parseArgs({
+  allowPositionals: true,
+  options: Object.fromEntries(
+    ['out', 'glue', 'wasm', 'tone', 'page', 'icon', 'manifest', 'worker', 'protocol', 'worklet']
+      .map((name) => [name, { type: 'string' }])
+      .concat([['png', { type: 'string', multiple: true, default: [] }]])),
+});
+const missing = ['out', 'glue', 'wasm', 'tone', 'page', 'icon', 'manifest', 'worker', 'protocol', 'worklet']
+  .filter((name) => !o[name]);
+if (missing.length || !front.length) {
+  console.error('assemble.js: missing ' + (missing.map((m) => '--' + m).join(' ') || 'the front end\'s files'));
   process.exit(2);
 }
 
 const read = (file) => fs.readFileSync(file, 'utf8');
-const icon = 'data:image/svg+xml,' + encodeURIComponent(read(iconSvg).replace(/<!--[\s\S]*?-->/g, '').replace(/\s+/g, ' ').trim());
-const toneBytes = fs.readFileSync(toneWasm);
-const mainBytes = fs.readFileSync(mainWasm);
+const svg = read(o.icon).replace(/<!--[\s\S]*?-->/g, '').replace(/\s+/g, ' ').trim();
+const toneBytes = fs.readFileSync(o.tone);
+const mainBytes = fs.readFileSync(o.wasm);
 
 // `inline constexpr int kName = N;` lines of the header, as the script's constants.
 function protocol(file) {
@@ -32,20 +42,21 @@ function protocol(file) {
 
 // The script: the module's loader, the tone module, the audio worklet's source and the front end.
 const script = [
-  read(glueJs),
+  read(o.glue),
   'var zmyrkToneWasm = "' + toneBytes.toString('base64') + '";',
-  read(toneJs),
-  '(function () {\n\'use strict\';\n' + protocol(protocolH),
+  read(o.worklet),
+  '(function () {\n\'use strict\';\n' + protocol(o.protocol),
   ...front.map(read),
   '})();',
 ].join('\n');
 
-function page(scriptsHtml) {
-  const html = read(pageHtml);
-  for (const marker of ['@ICON@', '@SCRIPTS@']) {
-    if (!html.includes(marker)) throw new Error(pageHtml + ' lacks ' + marker);
+function page(head, scriptsHtml) {
+  const html = read(o.page);
+  for (const marker of ['@ICON@', '@HEAD@', '@SCRIPTS@']) {
+    if (!html.includes(marker)) throw new Error(o.page + ' lacks ' + marker);
   }
-  return html.replace('@ICON@', icon).replace('@SCRIPTS@', () => scriptsHtml);
+  return html.replace('@ICON@', 'data:image/svg+xml,' + encodeURIComponent(svg))
+    .replace('@HEAD@', head).replace('@SCRIPTS@', () => scriptsHtml);
 }
 
 // Inline, the text must not close its script element early.
@@ -54,10 +65,29 @@ function inline(js) {
   return '<script>\n' + js + '\n</script>';
 }
 
-fs.mkdirSync(outDir, { recursive: true });
-const write = (name, data) => fs.writeFileSync(path.join(outDir, name), data);
-write('zmyrk.js', script);
-write('zmyrk.wasm', mainBytes);
-write('index.html', page('<script src="zmyrk.js"></script>'));
-write('zmyrk-single.html',
-      page(inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + script)));
+// The served page's files, by name; the service worker keeps them all.
+const served = new Map([
+  ['index.html', page('<link rel="manifest" href="manifest.webmanifest">\n' +
+                      '<link rel="apple-touch-icon" href="icon-192.png">',
+                      '<script src="zmyrk.js"></script>')],
+  ['zmyrk.js', script],
+  ['zmyrk.wasm', mainBytes],
+  ['manifest.webmanifest', JSON.stringify(JSON.parse(read(o.manifest)))],
+  ['zmyrk.svg', svg],
+  ...o.png.map((file) => [path.basename(file), fs.readFileSync(file)]),
+]);
+const manifest = JSON.parse(served.get('manifest.webmanifest'));
+for (const { src } of manifest.icons) {
+  if (!served.has(src)) throw new Error('the manifest names ' + src + ', which is not made');
+}
+const version = crypto.createHash('sha256');
+for (const [name, data] of served) version.update(name + '\0').update(data);
+const worker = read(o.worker);
+if (!worker.includes('@FILES@') || !worker.includes('@VERSION@')) throw new Error(o.worker + ' lacks a marker');
+served.set('sw.js', worker.replace('@FILES@', JSON.stringify(['./', ...served.keys()]))
+  .replace('@VERSION@', version.digest('hex').slice(0, 16)));
+
+fs.mkdirSync(o.out, { recursive: true });
+for (const [name, data] of served) fs.writeFileSync(path.join(o.out, name), data);
+fs.writeFileSync(path.join(o.out, 'zmyrk-single.html'),
+                 page('', inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + script)));

@@ -1,16 +1,28 @@
-// The screen's place on the page: the largest whole scale that fits above the bar (barHeight():
-// its height now), centred on black, in whole device pixels so that no column is drawn wider
-// than another.
-function createLayout(canvas, barHeight) {
+// The screen's place on the page: as large as fits in its stage (the page less the bar and the
+// touch controls), centred on black, never cropped, its size and corner in whole device pixels.
+// A whole scale where one fits, every column and row then equally wide; on a dense display
+// (two device pixels to the CSS pixel and more, a phone's) the whole scale gives way to the size
+// that fits when it would keep less than kWholeScaleShare of it, since a pixel drawn one device
+// pixel wider than its neighbour is hard to see there. Larger than the picture it is sampled
+// nearest; smaller, smoothed (nearest would drop whole rows of the glyphs).
+function createLayout(canvas, stage) {
+  const kWholeScaleShare = 0.8;
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const room = { w: window.innerWidth * ratio, h: Math.max(0, window.innerHeight - barHeight()) * ratio };
-    const scale = Math.max(1, Math.floor(Math.min(room.w / kScreenWidth, room.h / kScreenHeight)));
-    canvas.style.width = (kScreenWidth * scale) / ratio + 'px';
-    canvas.style.height = (kScreenHeight * scale) / ratio + 'px';
-    canvas.style.left = Math.max(0, Math.floor((room.w - kScreenWidth * scale) / 2)) / ratio + 'px';
-    canvas.style.top = Math.max(0, Math.floor((room.h - kScreenHeight * scale) / 2)) / ratio + 'px';
+    const room = { w: stage.clientWidth * ratio, h: stage.clientHeight * ratio };
+    const fit = Math.min(room.w / kScreenWidth, room.h / kScreenHeight);
+    const whole = Math.floor(fit);
+    const scale = whole >= 1 && (ratio < 2 || whole >= kWholeScaleShare * fit) ? whole : fit;
+    const w = Math.max(1, Math.floor(kScreenWidth * scale));
+    const h = Math.max(1, Math.floor(kScreenHeight * scale));
+    canvas.style.width = w / ratio + 'px';
+    canvas.style.height = h / ratio + 'px';
+    canvas.style.left = Math.max(0, Math.floor((room.w - w) / 2)) / ratio + 'px';
+    canvas.style.top = Math.max(0, Math.floor((room.h - h) / 2)) / ratio + 'px';
+    canvas.classList.toggle('smooth', scale < 1);
   }
+  if (typeof ResizeObserver !== 'undefined') new ResizeObserver(layout).observe(stage);
   window.addEventListener('resize', layout);
   layout();
   return { layout };

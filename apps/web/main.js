@@ -5,22 +5,25 @@
 //
 // This file joins the others (assemble.js puts them all in one scope, this one last): the
 // layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard (keys.js), the
-// games that travel and the player (games.js, player.js) and the functions on window (api.js);
-// it loads the module and answers its calls (`page`, which platform/web/library.js forwards to).
+// games that travel and the player (games.js, player.js), the touch controls (touch.js), the
+// wake lock and full screen (device.js) and the functions on window (api.js); it loads the
+// module and answers its calls (`page`, which platform/web/library.js forwards to).
 
+const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
 const context2d = canvas.getContext('2d', { alpha: false });
 const muteButton = document.getElementById('mute');
 const againButton = document.getElementById('again');
 const statusText = document.getElementById('status');
-const bar = document.getElementById('bar');
+const fullButton = document.getElementById('full');
 
 // Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
 const stats = { firstDrawMs: -1, draws: [], lateness: [] };
 
-createLayout(canvas, () => bar.offsetHeight);
+createLayout(canvas, stage);
 const waker = createWaker(stats.lateness);
-const sound = createSound(muteButton);
+const sound = createSound(muteButton, (text) => { statusText.textContent = text; });
+const device = createDevice(fullButton);
 
 let M = null;         // the WebAssembly module, once loaded
 let running = false;  // a live game is on
@@ -55,6 +58,7 @@ const page = {
     waker.forget();
     const said = player.ended(reason);
     if (said === null) return;  // another game starts in its place
+    device.keepAwake(false);
     againButton.hidden = false;
     statusText.textContent = said;
     againButton.focus();
@@ -72,7 +76,19 @@ const game = {
     againButton.hidden = true;
     statusText.textContent = '';
     canvas.focus();
+    device.keepAwake(true);
     how(M);
+  },
+  // A key of the page's own controls, by its key script name: the player's while a demo plays
+  // (as on the keyboard), else the game's. Enter plays again once a game is over.
+  press(name) {
+    if (!M || player.press(name)) return;
+    if (!running) {
+      if (name === 'enter' && !againButton.hidden) game.start();
+      return;
+    }
+    M.stringToUTF8(name, keyText, 32);
+    if (M._zmyrk_web_script_key(keyText)) waker.wake(kWakeOnKey);
   },
   // A keydown (KeyboardEvent.key, .code, the modifiers): true when the game reads it.
   keydown(key, code, mods) {
@@ -94,6 +110,9 @@ againButton.addEventListener('click', () => {
 });
 const player = createPlayer(game, waker, sound, statusText);
 listenForKeys(game, sound, againButton);
+createTouch(stage, document.querySelectorAll('button[data-key]'), game.press);
+// A finger's lift is the gesture after which browsers allow sound (its landing is not).
+window.addEventListener('pointerup', () => sound.start(), { capture: true, passive: true });
 document.addEventListener('visibilitychange', () => {
   waker.wake(kWakeOnVisibility);
   sound.visibility(document.hidden);
@@ -108,3 +127,10 @@ const ready = zmyrkModule(options).then((module) => {
   return M;
 });
 exposeApi(ready, game, sound, stats);
+
+// The served page keeps its files for offline play (sw.js); a page opened from disk has them.
+if (navigator.serviceWorker && location.protocol.startsWith('http')) {
+  navigator.serviceWorker.register('sw.js').catch((error) => {
+    console.warn('zmyrk: the page will not play offline:', error);
+  });
+}

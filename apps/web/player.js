@@ -271,22 +271,29 @@ function createPlayer(game, waker, sound, statusText) {
   });
 
   // The player's keys while a demo plays (the game ignores all but Escape and Ctrl+C then, as
-  // in zmyrk --demo): Space pauses and plays, the left and right arrows seek 5 s back and on.
-  // Ahead of keys.js's listener, which hands keys to the game.
-  window.addEventListener('keydown', (e) => {
-    const plain = !(e.ctrlKey || e.altKey || e.metaKey || e.shiftKey);
-    if (!plain || !current || !current.demo || !game.running() || e.target instanceof HTMLButtonElement ||
-        e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
-    const step = { ArrowLeft: -5000, ArrowRight: 5000 }[e.key];
-    if (e.key === ' ') {
+  // in zmyrk --demo), by their key script names: space pauses and plays, the left and right
+  // arrows seek 5 s back and on. True when the player took the key.
+  function playerKey(name) {
+    if (!current || !current.demo || !game.running()) return false;
+    const step = { left: -5000, right: 5000 }[name];
+    if (name === 'space') {
       paused = !paused;
       pace();
     } else if (step) {
       const at = Math.min(demo.length, Math.max(0, Math.floor(M()._zmyrk_web_position() + step)));
       switchTo(demoFrom(at));
     } else {
-      return;
+      return false;
     }
+    return true;
+  }
+  // Ahead of keys.js's listener, which hands keys to the game.
+  window.addEventListener('keydown', (e) => {
+    const plain = !(e.ctrlKey || e.altKey || e.metaKey || e.shiftKey);
+    if (!plain || e.target instanceof HTMLButtonElement || e.target instanceof HTMLInputElement ||
+        e.target instanceof HTMLSelectElement) return;
+    const name = { ' ': 'space', ArrowLeft: 'left', ArrowRight: 'right' }[e.key];
+    if (!name || !playerKey(name)) return;
     e.preventDefault();
     e.stopImmediatePropagation();
   });
@@ -318,6 +325,9 @@ function createPlayer(game, waker, sound, statusText) {
   return {
     open,
     live,
+    // A key of the touch controls (touch.js), by its key script name: true when the player
+    // took it (a tap on the screen pauses and plays a demo, a swipe sideways seeks).
+    press: playerKey,
     // The game has ended: what the page says, or null when another starts in its place.
     ended(reason) {
       const played = current;

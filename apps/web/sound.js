@@ -3,7 +3,8 @@
 // only after a gesture), is let go after kIdleSuspendMs of silence or while the tab is hidden,
 // and is taken back by the next key or tone; the Sound button (muteButton) suspends it, and the
 // choice is kept in the browser's storage.
-function createSound(muteButton) {
+//   onNotice(text): says something to the player once (that there is no sound).
+function createSound(muteButton, onNotice) {
   // After this long without a tone the audio device is let go (no audio thread waking at a key
   // wait); the next key press or tone takes it back.
   const kIdleSuspendMs = 4000;
@@ -12,6 +13,7 @@ function createSound(muteButton) {
     context: null,
     node: null,
     muted: false,
+    unavailable: false,  // the browser gave no audio context: the game plays silently
     hz: 0,            // what the game's speaker sounds now
     lastChangeMs: 0,  // when it last changed
     idleTimer: 0,
@@ -58,44 +60,71 @@ function createSound(muteButton) {
     if (m.stats) sound.stats = m.stats;
   }
 
-  // The audio side: the tone engine in an AudioWorklet, or where the page has none (it is not
-  // a secure context) the same engine in a ScriptProcessorNode on this thread. Resolves to the
-  // node; its send(message) reaches the engine.
+  // The audio side: the tone engine in an AudioWorklet, or the same engine in a
+  // ScriptProcessorNode on this thread where the page has no worklet (it is not a secure
+  // context) or the worklet cannot load. Resolves to the node; its send(message) reaches the
+  // engine.
   function audioNode(context) {
     const wasm = decodeBase64(zmyrkToneWasm).buffer;
-    if (typeof AudioWorkletNode !== 'undefined' && context.audioWorklet) {
-      const source = zmyrkToneEngine.toString() + '\n(' + zmyrkToneProcessor.toString() + ')();';
-      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-      return context.audioWorklet.addModule(url).then(() => {
-        URL.revokeObjectURL(url);
-        const node = new AudioWorkletNode(context, 'zmyrk-tone', {
-          numberOfInputs: 0,
-          outputChannelCount: [1],
-          processorOptions: { wasm },
-        });
-        node.port.onmessage = (e) => heard(e.data);
-        node.send = (m) => node.port.postMessage(m);
-        return node;
-      });
-    }
-    const node = context.createScriptProcessor(512, 0, 1);
-    const engine = zmyrkToneEngine(wasm, heard);
-    node.onaudioprocess = (e) => {
-      engine.render(e.outputBuffer.getChannelData(0), Math.round(e.playbackTime * context.sampleRate),
-                    context.sampleRate);
+    const onThisThread = () => {
+      const node = context.createScriptProcessor(512, 0, 1);
+      const engine = zmyrkToneEngine(wasm, heard);
+      node.onaudioprocess = (e) => {
+        engine.render(e.outputBuffer.getChannelData(0), Math.round(e.playbackTime * context.sampleRate),
+                      context.sampleRate);
+      };
+      node.send = (m) => engine.message(m);
+      return node;
     };
-    node.send = (m) => engine.message(m);
-    return Promise.resolve(node);
+    if (typeof AudioWorkletNode === 'undefined' || !context.audioWorklet) {
+      return Promise.resolve(onThisThread());
+    }
+    // A data: address, which browsers load from a page opened from disk too (a blob: one is
+    // refused there).
+    const source = zmyrkToneEngine.toString() + '\n(' + zmyrkToneProcessor.toString() + ')();';
+    const url = 'data:text/javascript;base64,' + btoa(source);
+    return context.audioWorklet.addModule(url).then(() => {
+      const node = new AudioWorkletNode(context, 'zmyrk-tone', {
+        numberOfInputs: 0,
+        outputChannelCount: [1],
+        processorOptions: { wasm },
+      });
+      node.port.onmessage = (e) => heard(e.data);
+      node.send = (m) => node.port.postMessage(m);
+      return node;
+    }, (error) => {
+      console.warn('zmyrk: the audio worklet did not load (' + error + '); the tones are made here');
+      return onThisThread();
+    });
   }
 
-  // Starts the audio device at a user gesture, or takes it back from a rest.
+  // Where the browser has no audio device to give, the game plays silently: said once, and
+  // shown on the Sound button.
+  function noSound(error) {
+    sound.unavailable = true;
+    console.warn('zmyrk: no sound:', error);
+    muteButton.textContent = 'Sound: none';
+    muteButton.disabled = true;
+    muteButton.title = 'This browser gives the page no sound: the game plays silently';
+    onNotice('No sound in this browser: the game plays silently.');
+  }
+
+  // Starts the audio device at a user gesture, or takes it back from a rest. There is one
+  // context for the page's life.
   function start() {
-    if (sound.muted || typeof AudioContext === 'undefined') return;
+    if (sound.muted || sound.unavailable) return;
     if (sound.context) {
       if (sound.context.state === 'suspended') resume();
       return;
     }
-    const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+    let context;
+    try {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      context = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
+    } catch (error) {
+      noSound(error);
+      return;
+    }
     sound.context = context;
     audioNode(context).then((node) => {
       node.connect(context.destination);
@@ -106,11 +135,13 @@ function createSound(muteButton) {
       context.onstatechange = () => {
         if (context.state === 'running') sendAnchor();
       };
-      sound.anchorTimer = setInterval(sendAnchor, 1000);
+      if (!sound.anchorTimer) sound.anchorTimer = setInterval(sendAnchor, 1000);
       armIdle();
     }).catch((error) => {
-      console.warn('zmyrk: no sound:', error);
+      sound.backlog.length = 0;
       sound.context = null;
+      context.close().catch(() => {});
+      noSound(error);
     });
   }
 
@@ -119,7 +150,7 @@ function createSound(muteButton) {
     sound.context.resume().then(() => {
       sendAnchor();
       if (!sound.anchorTimer) sound.anchorTimer = setInterval(sendAnchor, 1000);
-    });
+    }, (error) => console.warn('zmyrk: the sound did not resume:', error));
   }
 
   function suspend() {
@@ -128,7 +159,7 @@ function createSound(muteButton) {
     if (!sound.context || sound.context.state !== 'running') return;
     // The stream stops while the page's clock goes on: the worklet waits for a new anchor.
     if (sound.node) sound.node.send({ unanchor: true });
-    sound.context.suspend();
+    sound.context.suspend().catch(() => {});
   }
 
   // Silence for a while: let the device go until the next tone or key.
@@ -193,7 +224,7 @@ function createSound(muteButton) {
     stats() {
       const c = sound.context;
       return {
-        state: c ? c.state : sound.muted ? 'muted' : 'not started',
+        state: sound.unavailable ? 'unavailable' : c ? c.state : sound.muted ? 'muted' : 'not started',
         sampleRate: c ? c.sampleRate : 0,
         baseLatency: c ? c.baseLatency || 0 : 0,
         outputLatency: c ? c.outputLatency || 0 : 0,

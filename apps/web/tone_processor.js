@@ -3,8 +3,8 @@
 // the module's samples out.
 //
 // zmyrkToneEngine is the whole of it; zmyrkToneProcessor wraps it as an AudioWorkletProcessor.
-// Both functions' texts run in the audio thread's own scope (sound.js loads them from a Blob);
-// where a page has no AudioWorklet (not a secure context), sound.js runs the same engine in a
+// Both functions' texts run in the audio thread's own scope (sound.js loads them from a data:
+// address); where a page has no AudioWorklet, sound.js runs the same engine in a
 // ScriptProcessorNode on the page's thread instead.
 
 // wasm: the tone module's bytes; report(message): posts {played, stats} back to the page.

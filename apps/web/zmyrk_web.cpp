@@ -253,6 +253,16 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_key(const char* key, const char* code, unsign
   return 1;
 }
 
+// A key the page's own controls send, by its key script name ("up", "5", "esc"...). Returns 1
+// when the game took it, 0 when no game runs or no key has that name.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name) {
+  if (!g_game || !g_game->running) return 0;
+  const auto key = platform::script::key_from_token(name);
+  if (!key) return 0;
+  g_game->keys.press(*key);
+  return 1;
+}
+
 // The live game's screen now, as zmyrk-replay's JSON shows a screen; "null" before any game.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen() {
   g_out = g_game ? replay::screen_json(g_game->console) : "null";
@@ -264,20 +274,23 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_tick() {
   if (g_game) g_game->display.tick_phase();
 }
 
-// Replays `script` (UTF-8 key script text) with the clock starting at `seconds`. Returns the JSON
-// object zmyrk-replay --time SECONDS prints and sets *ok to 1, or the parser's "line N: why" with
-// *ok 0. The text stays valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_replay(const char* script, std::int32_t seconds, int* ok) {
+// Replays the key script text (UTF-8, `size` bytes, NULs and all) with the clock starting at
+// `seconds`. Returns the JSON object zmyrk-replay --time SECONDS prints and sets answer[0] to 1,
+// or the parser's "line N: why" with answer[0] 0; answer[1] is the text's length in bytes. The
+// text stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_replay(const char* script, int size, std::int32_t seconds,
+                                              int* answer) {
   std::vector<platform::script::ScriptedKey> keys;
   std::string error;
-  if (!platform::script::parse_key_script(std::string_view(script), keys, error)) {
-    *ok = 0;
+  const std::string_view text(script, static_cast<std::size_t>(size < 0 ? 0 : size));
+  if (!platform::script::parse_key_script(text, keys, error)) {
+    answer[0] = 0;
     g_out = error;
-    return g_out.c_str();
+  } else {
+    answer[0] = 1;
+    g_out = replay::to_json(replay::run(std::move(keys), seconds));
   }
-  const auto result = replay::run(std::move(keys), seconds);
-  *ok = 1;
-  g_out = replay::to_json(result);
+  answer[1] = static_cast<int>(g_out.size());
   return g_out.c_str();
 }
 

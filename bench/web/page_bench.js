@@ -2,7 +2,7 @@
 //   node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY
 //   (bench/web/page_bench.sh builds the page and the native tool first)
 // - page weight: each file raw and gzipped, the served page and the single file;
-// - time from navigation to the title screen's first draw;
+// - time from navigation to the title screen's first draw, on a desktop and a phone viewport;
 // - the tick interval at speed 9 (nominal 5 + 34 ms) and how late each timed wake came;
 // - CPU of the browser (all its processes) at a key wait, the audio device open and let go;
 // - replay speed of the WebAssembly build against the native zmyrk-replay;
@@ -35,18 +35,25 @@ const f2 = (x) => x.toFixed(2);
 
 function pageWeight() {
   console.log('page weight (bytes)            raw    gzip -9');
-  let raw = 0, gz = 0;
-  for (const name of ['index.html', 'zmyrk.js', 'zmyrk.wasm', 'zmyrk-single.html']) {
+  // What a visit loads, and what the service worker keeps besides (the manifest and its icons,
+  // fetched when the page is installed).
+  const visit = ['index.html', 'zmyrk.js', 'zmyrk.wasm'];
+  const kept = ['sw.js', 'manifest.webmanifest', 'zmyrk.svg', 'icon-192.png', 'icon-512.png'];
+  const total = { visit: [0, 0], all: [0, 0] };
+  for (const name of [...visit, ...kept, 'zmyrk-single.html']) {
     const data = fs.readFileSync(path.join(pageDir, name));
     const z = zlib.gzipSync(data, { level: 9 }).length;
     console.log('  ' + name.padEnd(24) + String(data.length).padStart(9) + String(z).padStart(11));
-    if (name !== 'zmyrk-single.html') {
-      raw += data.length;
-      gz += z;
+    for (const [set, names] of [['visit', visit], ['all', [...visit, ...kept]]]) {
+      if (!names.includes(name)) continue;
+      total[set][0] += data.length;
+      total[set][1] += z;
     }
   }
-  console.log('  ' + 'served page, all files'.padEnd(24) + String(raw).padStart(9) + String(gz).padStart(11) +
-              '   (target: under 150 KB gzipped)');
+  const line = (label, [raw, gz], note) =>
+    console.log('  ' + label.padEnd(24) + String(raw).padStart(9) + String(gz).padStart(11) + note);
+  line('a visit: page, js, wasm', total.visit, '   (target: under 150 KB gzipped)');
+  line('all the worker keeps', total.all, '');
 }
 
 async function reload(page) {
@@ -69,15 +76,26 @@ async function startLevel(page, speed) {
 
 const stats = (page) => page.evaluate(() => window.zmyrkStats());
 
-async function timeToTitle(session) {
+// From navigation to the title screen's first draw, over reloads of page.
+async function timeToTitle(page, label) {
   const times = [];
   for (let i = 0; i < 7; ++i) {
-    await reload(session.page);
-    const s = await stats(session.page);
+    await reload(page);
+    const s = await stats(page);
     times.push(s.firstDrawMs);
   }
-  console.log('navigation to the title screen drawn (ms): median ' + f1(quantile(times, 0.5)) +
-              ', max ' + f1(Math.max(...times)) + ' over ' + times.length + ' loads');
+  console.log('navigation to the title screen drawn, ' + label + ' (ms): median ' +
+              f1(quantile(times, 0.5)) + ', max ' + f1(Math.max(...times)) + ' over ' + times.length +
+              ' loads');
+}
+
+async function timeToTitleEverywhere(session) {
+  await timeToTitle(session.page, 'desktop 800 x 480');
+  const phone = await session.openTab({
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  });
+  await timeToTitle(phone.page, 'phone 390 x 844 with touch controls');
+  await phone.page.close();
 }
 
 async function tickJitter(session) {
@@ -293,7 +311,7 @@ async function seekTimes(session) {
   pageWeight();
   const session = await web.open(pageDir);
   try {
-    await timeToTitle(session);
+    await timeToTitleEverywhere(session);
     await replaySpeed(session);
     await tickJitter(session);
     await keyWaitCpu(session);

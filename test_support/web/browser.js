@@ -1,6 +1,9 @@
-// What the browser test and the page benchmark share: finding chromium and puppeteer-core
+// What the browser test and the page benchmark share: finding the browser and puppeteer-core
 // (installed here by npm ci from this folder's lockfile), serving the page with the same server
 // as ./play.sh --web, opening it with every console problem collected, the native replay.
+//
+// The browser is Debian's chromium, or with ZMYRK_BROWSER=firefox Debian's firefox-esr, driven
+// over WebDriver BiDi. Where the two name a key differently, `space` is the name.
 'use strict';
 const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -11,8 +14,27 @@ const kServer = path.resolve(__dirname, '../../tools/serve-web.js');
 
 const kSkip = 77;  // ctest's SKIP_RETURN_CODE
 
-function chromiumPath() {
-  for (const p of [process.env.ZMYRK_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) {
+const kBrowsers = {
+  chromium: {
+    paths: [process.env.ZMYRK_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'],
+    package: 'chromium',
+    space: 'Space',
+  },
+  firefox: {
+    paths: [process.env.ZMYRK_FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox'],
+    package: 'firefox-esr',
+    space: ' ',
+  },
+};
+const kBrowser = process.env.ZMYRK_BROWSER || 'chromium';
+const browserKind = kBrowsers[kBrowser];
+if (!browserKind) {
+  console.error('ZMYRK_BROWSER must be chromium or firefox, not ' + kBrowser);
+  process.exit(2);
+}
+
+function browserPath() {
+  for (const p of browserKind.paths) {
     if (p && fs.existsSync(p)) return p;
   }
   return null;
@@ -28,8 +50,8 @@ function loadPuppeteer() {
 
 // Exits with ctest's skip status, saying why, when the browser cannot be driven here.
 function skipUnlessReady() {
-  const why = !chromiumPath()
-    ? "Debian's chromium is not installed (tools/install-deps.sh test installs it)"
+  const why = !browserPath()
+    ? "Debian's " + browserKind.package + ' is not installed (tools/install-deps.sh test installs it)'
     : !loadPuppeteer()
       ? 'puppeteer-core is not installed (tools/install-deps.sh test, or cd test_support/web && npm ci)'
       : null;
@@ -51,19 +73,32 @@ function startServer(pageDir) {
   });
 }
 
-// Serves pageDir, starts a headless chromium and opens index.html in a viewport of the given
+// Serves pageDir, starts the headless browser and opens index.html in a viewport of the given
 // size. Every console error, uncaught exception and failed request goes into `problems`.
 async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
   const puppeteer = loadPuppeteer();
   const server = await startServer(pageDir);
-  const args = ['--autoplay-policy=user-gesture-required', '--disable-background-timer-throttling'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath(),
+  // Where the browser saves what the page downloads.
+  const downloads = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'zmyrk-downloads-'));
+  const options = {
+    executablePath: browserPath(),
     headless: true,
-    args,
     defaultViewport: { width, height },
-  });
+  };
+  if (kBrowser === 'firefox') {
+    options.browser = 'firefox';
+    options.extraPrefsFirefox = {
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+    };
+  } else {
+    options.downloadBehavior = { policy: 'allow', downloadPath: downloads };
+    options.args = ['--autoplay-policy=user-gesture-required', '--disable-background-timer-throttling'];
+    if (process.getuid && process.getuid() === 0) options.args.push('--no-sandbox');
+  }
+  const browser = await puppeteer.launch(options);
   const url = server.url + query;
 
   async function watch(page) {
@@ -89,6 +124,7 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     problems,
     url,
     started,
+    downloads,
     // Another tab on the served page (no file) or on a file, its address ending in `hash`;
     // before() runs in it ahead of the page's own scripts.
     async openTab({ file, viewport, before, hash = '' } = {}) {
@@ -99,10 +135,19 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
       await p.goto((file ? 'file://' + path.resolve(file) : url) + hash, { waitUntil: 'load' });
       return { page: p, problems: found };
     },
+    // Stops serving the page (the browser stays): resolves once the server has gone.
+    stopServer() {
+      server.process.removeAllListeners('exit');
+      if (server.process.exitCode !== null || server.process.signalCode !== null) return Promise.resolve();
+      return new Promise((resolve) => {
+        server.process.once('exit', resolve);
+        server.process.kill();
+      });
+    },
     async close() {
       await browser.close();
-      server.process.removeAllListeners('exit');
-      server.process.kill();
+      await this.stopServer();
+      fs.rmSync(downloads, { recursive: true, force: true });
     },
   };
 }
@@ -138,7 +183,9 @@ function nativeReplayError(tool, script) {
 }
 
 module.exports = {
-  chromiumPath,
+  browser: kBrowser,
+  browserPath,
+  space: browserKind.space,
   nativeReplay,
   nativeReplayError,
   open,

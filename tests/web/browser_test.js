@@ -66,6 +66,12 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
     // The same reason as the tool's, after its "zmyrk-replay: <stdin>: ".
     assert.ok(native.includes(message.replace(/^zmyrkReplay: /, '')), message + ' vs ' + native);
   }
+  // The script's bytes reach the parser whole: a NUL inside refuses, with the tool's message.
+  const withNul = '0 a\0 b\n';
+  const native = web.nativeReplayError(replayTool, withNul);
+  const message = await page.evaluate(
+    (s) => window.zmyrkReplay(s, 0).then(() => 'resolved', (e) => e.message), withNul);
+  assert.equal('zmyrk-replay: <stdin>: ' + message.replace(/^zmyrkReplay: /, '') + '\n', native);
   const bad = await page.evaluate(() => Promise.all([
     window.zmyrkReplay('0 a\n', 1.5).then(() => 'resolved', (e) => e.name),
     window.zmyrkReplay('0 a\n', -1).then(() => 'resolved', (e) => e.name),
@@ -75,17 +81,106 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
   assert.deepEqual(bad, ['RangeError', 'RangeError', 'RangeError', 'TypeError']);
 });
 
-test('the single-file page opens from disk and replays the same', async () => {
-  const { page, problems } = await session.openTab({ file: path.join(pageDir, 'zmyrk-single.html') });
+// Counts the audio contexts the page makes (run ahead of the page's scripts).
+function countContexts() {
+  window.contextsMade = 0;
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      super(options);
+      ++window.contextsMade;
+    }
+  };
+}
+
+// Resolves to true once the audio side has rendered the menu beep (480 Hz) and what came after
+// it. A firefox with no sound server to play to (a bare machine) never runs an audio context:
+// there it resolves to false, noting that the rendering went unchecked.
+async function beepRendered(page, t) {
+  const running = () => window.zmyrkStats().then(({ audio }) => audio.state === 'running');
+  if (web.browser === 'firefox' &&
+      !(await page.waitForFunction(running, { timeout: 3000, polling: 50 }).then(() => true, () => false))) {
+    t.diagnostic('this firefox has no audio output here: what the audio side renders goes unchecked');
+    return false;
+  }
+  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
+    const i = audio.played.findIndex(([, hz]) => hz === 480);
+    return i >= 0 && i + 1 < audio.played.length;
+  }), { timeout: 5000, polling: 50 });
+  return true;
+}
+
+test('the single-file page opens from disk, replays the same and sounds from one context', async (t) => {
+  const { page, problems } = await session.openTab({
+    file: path.join(pageDir, 'zmyrk-single.html'),
+    before: countContexts,
+  });
   await page.waitForFunction(() => typeof window.zmyrkReplay === 'function');
   const file = scripts[0];
   const script = fs.readFileSync(file, 'utf8');
   const seconds = web.replayTime(script);
   const text = await page.evaluate((s, t) => window.zmyrkReplayText(s, t), script, seconds);
   assert.equal(text, web.nativeReplay(replayTool, file, seconds));
+  // The first prompt's beep, heard from a page opened from disk; then more keys, one context.
+  await waitForText(page, /\*ЗМЫРК\*/);
+  await page.keyboard.press(web.space);
+  await beepRendered(page, t);
+  await page.keyboard.press('5');
+  await waitForText(page, /Скорасть/);
+  await page.keyboard.press('5');
+  await waitForText(page, /Уравинь - 1/);
+  assert.equal(await page.evaluate(() => window.contextsMade), 1);
   await web.settle(page);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+test('where no audio context can be made the game plays silently and says so once', async () => {
+  const { page, problems } = await session.openTab({
+    before: () => {
+      window.AudioContext = function () {
+        throw new DOMException('no audio device', 'NotSupportedError');
+      };
+    },
+  });
+  await startLevel(page, 9);
+  const status = await page.$eval('#status', (s) => s.textContent);
+  assert.match(status, /no sound/i);
+  assert.deepEqual(await page.$eval('#mute', (b) => [b.textContent, b.disabled]), ['Sound: none', true]);
+  assert.equal((await page.evaluate(() => window.zmyrkStats())).audio.state, 'unavailable');
+  await escapeToEnd(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('after one visit the served page installs and plays with the server stopped', async () => {
+  const visit = await web.open(pageDir);
+  try {
+    const { page, problems } = visit;
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const manifest = await page.evaluate(() => {
+      const link = document.querySelector('link[rel=manifest]');
+      return fetch(link.href).then((r) => r.json());
+    });
+    assert.equal(manifest.start_url, './');
+    for (const icon of manifest.icons) {
+      const type = await page.evaluate((src) => fetch(src).then((r) => r.ok && r.headers.get('Content-Type')), icon.src);
+      assert.equal(type, icon.type, icon.src);
+    }
+    if (web.browser === 'chromium') {
+      const cdp = await page.createCDPSession();
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    }
+    await visit.stopServer();
+    await page.reload({ waitUntil: 'load' });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    await page.keyboard.press(web.space);
+    await waitForText(page, /Сложнасть/);
+    assert.equal(await page.evaluate(() => fetch('index.html').then((r) => r.ok)), true);
+    assert.deepEqual(problems, []);
+  } finally {
+    await visit.close();
+  }
 });
 
 // ---- The live game ----------------------------------------------------------------------------
@@ -111,7 +206,7 @@ function headOf(screen) {
 // Plays from the title screen to a level in motion: any key, difficulty, speed, an arrow.
 async function startLevel(page, speed) {
   await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await waitForText(page, /Сложнасть \(1-9\) \?/);
   await page.keyboard.press('5');
   await waitForText(page, /Скорасть {2}\(1-9\) \?/);
@@ -128,6 +223,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The page loaded afresh: a new game at its title screen.
 async function reload(page) {
+  await page.bringToFront();  // another tab may have been on top (firefox hides the others)
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
 }
@@ -137,29 +233,28 @@ async function escapeToEnd(page) {
   await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
 }
 
-test('a live game: the title, the prompts with their beep, a level, the snake moving, Escape', async () => {
+test('a live game: the title, the prompts with their beep, a level, the snake moving, Escape', async (t) => {
   const { page, problems } = session;
   // The title screen is the replay's at the same key wait (the replay tests ran meanwhile).
   const title = await page.evaluate(() => window.zmyrkReplay('', 0));
   const shown = await screenOf(page);
   assert.deepEqual([shown.chars, shown.attrs, shown.text], [title.chars, title.attrs, title.text]);
 
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await waitForText(page, /Сложнасть \(1-9\) \?/);
   // The menu beep before the prompt's read: 480 Hz for 150 ms, as stamped and as rendered.
-  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
-    const i = audio.played.findIndex(([, hz]) => hz === 480);
-    return i >= 0 && i + 1 < audio.played.length;
-  }), { timeout: 5000, polling: 50 });
+  const rendered = await beepRendered(page, t);
   const { audio } = await page.evaluate(() => window.zmyrkStats());
-  assert.equal(audio.state, 'running');
   assert.equal(audio.sampleRate, 48000);
   const on = audio.stamped.findIndex(([, hz]) => hz === 480);
   assert.ok(on >= 0 && audio.stamped[on + 1][1] === 0, JSON.stringify(audio.stamped));
   assert.ok(Math.abs(audio.stamped[on + 1][0] - audio.stamped[on][0] - 150) < 1e-6);
-  // The worklet rendered it, then silence (how exactly it kept the length is the benchmark's).
-  const played = audio.played.findIndex(([, hz]) => hz === 480);
-  assert.ok(played >= 0 && audio.played[played + 1][1] === 0, JSON.stringify(audio.played));
+  if (rendered) {
+    // The worklet rendered it, then silence (how exactly it kept the length is the benchmark's).
+    assert.equal(audio.state, 'running');
+    const played = audio.played.findIndex(([, hz]) => hz === 480);
+    assert.ok(played >= 0 && audio.played[played + 1][1] === 0, JSON.stringify(audio.played));
+  }
 
   await page.keyboard.press('5');
   await waitForText(page, /Скорасть {2}\(1-9\) \?/);
@@ -217,6 +312,139 @@ async function compareCanvas(page, scale) {
   return box;
 }
 
+// The screen's box on the page and how the page sits in the window.
+function viewOf(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const keys = [...document.querySelectorAll('button[data-key]')].map((b) => {
+      const k = b.getBoundingClientRect();
+      return { key: b.dataset.key, w: k.width, h: k.height, shown: k.width > 0 };
+    });
+    return {
+      screen: { x: r.left, y: r.top, w: r.width, h: r.height },
+      window: { w: window.innerWidth, h: window.innerHeight },
+      scrolled: [window.scrollX, window.scrollY, document.scrollingElement.scrollTop],
+      zoom: window.visualViewport ? window.visualViewport.scale : 1,
+      keys,
+    };
+  });
+}
+
+function assertInView(view, what) {
+  const { screen, window: w } = view;
+  assert.ok(screen.x >= 0 && screen.y >= 0 && screen.x + screen.w <= w.w + 0.5 && screen.y + screen.h <= w.h + 0.5,
+            what + ': the screen is cropped: ' + JSON.stringify(view.screen));
+  assert.ok(Math.abs(screen.w / screen.h - 720 / 400) < 0.02, what + ': the screen is out of shape');
+  assert.deepEqual(view.scrolled, [0, 0, 0], what + ': the page scrolled');
+  assert.equal(view.zoom, 1, what + ': the page zoomed');
+}
+
+test('on a phone, by touch alone: the prompts by taps with their beep, the snake turned up by swipes, Esc', async (t) => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, problems } = await session.openTab({ viewport: phone });
+  const touch = page.touchscreen;
+  await waitForText(page, /\*ЗМЫРК\*/);
+  // The screen's middle as the page is before any touch: a tap there is Space.
+  const middleOf = ({ x, y, w, h }) => [x + w / 2, y + h / 2];
+  let middle = middleOf((await viewOf(page)).screen);
+  const press = async (key) => {
+    const box = await (await page.$(`button[data-key="${key}"]`)).boundingBox();
+    await touch.tap(box.x + box.width / 2, box.y + box.height / 2);
+  };
+  const swipe = async (dx, dy) => {
+    await touch.touchStart(...middle);
+    for (let i = 1; i <= 4; ++i) await touch.touchMove(middle[0] + (dx * i) / 4, middle[1] + (dy * i) / 4);
+    await touch.touchEnd();
+  };
+  await touch.tap(...middle);  // Space
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  await beepRendered(page, t);  // a touch is a gesture that lets the sound start
+  // The controls, on a coarse pointer from the start, else from that first touch.
+  const view = await viewOf(page);
+  assertInView(view, 'portrait');
+  assert.ok(view.screen.w >= 389, 'as wide as the phone: ' + view.screen.w);
+  for (const k of view.keys) assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
+  middle = middleOf(view.screen);
+  await press('1');
+  await waitForText(page, /Скорасть {2}\(1-9\) \?/);
+  await press('3');
+  await waitForText(page, /Уравинь - 1/);
+  await swipe(90, 10);
+  await page.waitForFunction(() => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
+                             { timeout: 5000, polling: 20 });
+  const flat = headOf(await screenOf(page));
+  await swipe(-10, -90);
+  // Up: the head two cells wide, above where it was.
+  await page.waitForFunction((row) => window.zmyrkScreen().chars.slice(1, row).some((r) => /^(..)*f9f9/.test(r)),
+                             { timeout: 5000, polling: 20 }, flat.y);
+  await press('esc');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
+  assertInView(await viewOf(page), 'after the game');
+  // Landscape: the same, the controls beside the screen.
+  await page.setViewport({ ...phone, width: 844, height: 390 });
+  await sleep(100);
+  const wide = await viewOf(page);
+  assertInView(wide, 'landscape');
+  for (const k of wide.keys) assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the screen is kept awake while a game runs; full screen fills the window without the API', async () => {
+  const { page, problems } = await session.openTab({
+    before: () => {
+      // A wake lock that logs what the page asks of it; a browser without full screen.
+      window.lockLog = [];
+      Object.defineProperty(navigator, 'wakeLock', {
+        value: {
+          request: (type) => {
+            window.lockLog.push('request ' + type);
+            const lock = new EventTarget();
+            lock.release = () => {
+              window.lockLog.push('release');
+              lock.dispatchEvent(new Event('release'));
+              return Promise.resolve();
+            };
+            return Promise.resolve(lock);
+          },
+        },
+      });
+      Element.prototype.requestFullscreen = undefined;
+      Element.prototype.webkitRequestFullscreen = undefined;
+    },
+  });
+  await startLevel(page, 9);
+  await escapeToEnd(page);
+  await page.keyboard.press('Enter');  // plays again
+  await waitForText(page, /\*ЗМЫРК\*/);
+  assert.deepEqual(await page.evaluate(() => window.lockLog), ['request screen', 'release', 'request screen']);
+
+  await page.click('#full');
+  const filled = () => page.evaluate(() => ({
+    filled: document.documentElement.classList.contains('filled'),
+    label: document.getElementById('full').textContent,
+    sound: document.getElementById('mute').getBoundingClientRect().width > 0,
+  }));
+  assert.deepEqual(await filled(), { filled: true, label: 'Leave full screen', sound: false });
+  assertInView(await viewOf(page), 'filled');
+  await page.click('#full');
+  assert.deepEqual(await filled(), { filled: false, label: 'Full screen', sound: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a narrow desktop window shows the whole screen, above the bar', async () => {
+  const { page, problems } = await session.openTab({ viewport: { width: 640, height: 400 } });
+  await waitForText(page, /\*ЗМЫРК\*/);
+  const view = await viewOf(page);
+  assertInView(view, '640 x 400');
+  assert.ok(view.keys.every((k) => !k.shown), 'no touch controls without a touch');
+  const bar = await page.$eval('#bar', (b) => b.getBoundingClientRect().top);
+  assert.ok(view.screen.y + view.screen.h <= bar + 0.5, 'the bar covers the status line');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, centred on black', async () => {
   const { page } = session;
   await reload(page);
@@ -224,7 +452,7 @@ test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, cent
   // (the playfield, the frame and the status line).
   for (const step of ['title', 'gate']) {
     if (step === 'gate') {
-      await page.keyboard.press('Space');
+      await page.keyboard.press(web.space);
       await waitForText(page, /Сложнасть/);
       await page.keyboard.press('5');
       await waitForText(page, /Скорасть/);
@@ -289,7 +517,7 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   const { page, problems } = session;
   await reload(page);
   await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await waitForText(page, /Сложнасть/);
   await page.click('#mute');
   assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: off');
@@ -309,19 +537,19 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   assert.deepEqual(problems, []);
 });
 
-test('without an AudioWorklet (no secure context) the same tones play from the page\'s thread', async () => {
-  const { page, problems } = await session.openTab({
-    viewport: { width: 800, height: 480 },
-    before: () => { delete window.AudioWorkletNode; },
-  });
-  await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
-  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
-    const i = audio.played.findIndex(([, hz]) => hz === 480);
-    return i >= 0 && i + 1 < audio.played.length;
-  }), { timeout: 5000, polling: 50 });
-  assert.deepEqual(problems, []);
-  await page.close();
+test('without an AudioWorklet, or where it will not load, the same tones play from the page\'s thread', async (t) => {
+  const cases = [
+    () => { delete window.AudioWorkletNode; },  // not a secure context
+    () => { AudioWorklet.prototype.addModule = () => Promise.reject(new DOMException('refused', 'AbortError')); },
+  ];
+  for (const before of cases) {
+    const { page, problems } = await session.openTab({ viewport: { width: 800, height: 480 }, before });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    await page.keyboard.press(web.space);
+    await beepRendered(page, t);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test('only the keys the game reads lose their browser action', async () => {

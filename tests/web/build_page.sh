@@ -5,9 +5,9 @@
 set -eu
 src=$1
 build=$2
-for tool in emcmake node; do
+for tool in emcmake node rsvg-convert; do
   if ! command -v $tool >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed (tools/install-deps.sh test installs emscripten and node)"
+    echo "skipped: $tool is not installed (tools/install-deps.sh test installs emscripten, node and rsvg-convert)"
     exit 77
   fi
 done

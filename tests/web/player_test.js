@@ -97,25 +97,31 @@ function keyLines(script) {
 
 // Share and Download of the game just ended: the link (as copied) and the file (as saved).
 async function shareAndDownload(page) {
-  const dir = fs.mkdtempSync(path.join(tmp, 'download-'));
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  const before = new Set(fs.readdirSync(session.downloads));
+  // What the page hands the clipboard (a page may not read it back in every browser).
+  await page.evaluate(() => {
+    const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+    navigator.clipboard.writeText = (text) => {
+      window.copied = text;
+      return write(text);
+    };
+  });
   await page.waitForFunction(() => !document.getElementById('share').hidden, { timeout: 5000 });
   await page.click('#share');
   await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent),
                              { timeout: 5000 });
   const link = await page.$eval('#link', (l) => l.value);
-  const copied = await page.evaluate(() => navigator.clipboard.readText());
-  assert.equal(copied, link, 'the link is copied');
+  assert.equal(await page.evaluate(() => window.copied), link, 'the link is copied');
   await page.click('#download');
-  let files = [];
-  for (let i = 0; i < 200 && !files.some((f) => f.endsWith('.keys')); ++i) {
+  let name;
+  for (let i = 0; i < 200 && !name; ++i) {
     await new Promise((r) => setTimeout(r, 25));
-    files = fs.readdirSync(dir);
+    name = fs.readdirSync(session.downloads).find((f) => f.endsWith('.keys') && !before.has(f));
   }
-  const name = files.find((f) => f.endsWith('.keys'));
-  assert.ok(name, 'a .keys file was saved: ' + files.join(' '));
-  return { link, file: path.join(dir, name) };
+  assert.ok(name, 'a .keys file was saved: ' + fs.readdirSync(session.downloads).join(' '));
+  const file = path.join(tmp, name);
+  fs.renameSync(path.join(session.downloads, name), file);
+  return { link, file };
 }
 
 // Presses each [key, then waits ms], then Escape, which ends the game in play; then Share and
@@ -195,6 +201,35 @@ test('seeks back and forth land on their moment, and play on to where playing st
   await page.close();
 });
 
+test('on a phone a tap plays and pauses a demo, and a swipe sideways seeks', async () => {
+  const file = path.join(sourceDir, 'docs/pictures/game-over.keys');
+  const { script, seconds } = keysOf(file);
+  const { page, problems } = await session.openTab({
+    hash: linkHash(script, seconds, '&at=3000'),
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  });
+  await waitForPaused(page, 3000);
+  const middle = async () => {
+    const box = await (await page.$('#screen')).boundingBox();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  };
+  const touch = page.touchscreen;
+  await touch.tap(...(await middle()));
+  await page.waitForFunction(() => !window.zmyrkPlayer().paused, { timeout: 5000, polling: 20 });
+  // Where the pointer is not coarse the controls came with that tap, and the screen moved.
+  const [x, y] = await middle();
+  await touch.tap(x, y);
+  await page.waitForFunction(() => window.zmyrkPlayer().paused, { timeout: 5000, polling: 20 });
+  const at = Math.floor((await player(page)).at);
+  await touch.touchStart(x, y);
+  for (let i = 1; i <= 4; ++i) await touch.touchMove(x + 20 * i, y);
+  await touch.touchEnd();
+  await waitForPaused(page, at + 5000);
+  assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at + 5000), 'the swipe to the right');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a bad link says why in one line, and the page plays on', async () => {
   const good = zlib.deflateRawSync(Buffer.from('0 space\n')).toString('base64url');
   const cases = [
@@ -240,11 +275,13 @@ test('a bad link says why in one line, and the page plays on', async () => {
 // ---- Games played in the page -------------------------------------------------------------------
 
 test('Share\'s link and Download\'s file of a live game replay natively to the page\'s last screen', async () => {
-  await session.browser.defaultBrowserContext().overridePermissions(new URL(session.url).origin,
-    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  if (web.browser === 'chromium') {
+    await session.browser.defaultBrowserContext().overridePermissions(new URL(session.url).origin,
+      ['clipboard-write', 'clipboard-sanitized-write']);
+  }
   const { page, problems } = await session.openTab();
   await web.waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(web.space);
   await web.waitForText(page, /Сложнасть/);
   await page.keyboard.press('4');
   await web.waitForText(page, /Скорасть/);
