@@ -122,6 +122,14 @@ step "debootstrap --variant=minbase bookworm from $mirror" debootstrap.log \
 # the machine's administrator added (a network that inspects TLS needs them for npm's registry),
 # which the root's ca-certificates takes in when the set-up installs it.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The suites apt takes packages from, as the machine has them: a Debian 12 as installed follows
+# bookworm-updates and the security archive too, and a package that the point release fixed
+# (a browser, say) must be the one the tests meet here as well.
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] || continue
+  mkdir -p "$root/etc/apt/sources.list.d"
+  cp -L "$f" "$root$f"
+done
 if [ -d /usr/local/share/ca-certificates ]; then
   mkdir -p "$root/usr/local/share/ca-certificates"
   cp -RL /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
