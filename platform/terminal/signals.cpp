@@ -79,13 +79,15 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 void on_crash(int sig) {
   // Installed with SA_RESETHAND: raising the signal again kills the process with its own status.
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  // The reset is written under our modes, then the saved ones come back once it is out: with
+  // the shell's flow control back first, a Ctrl+S typed ahead would hold the write for good.
   std::size_t done = 0;
   while (done < g_reset_size) {
     const ssize_t n = write(STDOUT_FILENO, g_reset + done, g_reset_size - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
   raise(sig);
 }
 

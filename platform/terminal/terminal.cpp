@@ -355,10 +355,17 @@ void Terminal::restore() {
   if (shown_cursor_ != 1) terminal::tty::show_cursor(true);
   terminal::tty::end();
   terminal::tty::release();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
+  // The shell's modes, but no flow control until the last byte is out. What was typed after the
+  // key that ended the game (the rest of a paste) is the shell's typeahead: a Ctrl+S in it would
+  // stop the output and hold the program in its last write for good, since nobody reads the
+  // Ctrl+Q behind it. Flow control off restarts output such a Ctrl+S stopped after endwin.
+  termios no_flow_control = saved_modes_;
+  no_flow_control.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  tcsetattr(STDIN_FILENO, TCSANOW, &no_flow_control);
   // The alternate screen is gone with endwin; the last frame goes onto the normal screen so it
   // stays above the shell prompt.
   if (presented_) tty::write_raw(frame_as_text(shadow_.shown(), depth_, columns_));
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
   remove_signal_handlers();
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ std::unique_ptr<Painter> g_painter;
 void hand_back_cursor() {
   write_raw(g_painter->finish());
   mvcur(-1, -1, LINES - 1, 0);
+  // mvcur writes through stdio: out now, in its place before endwin's bytes. Left in the buffer
+  // it went out at exit, after everything else and under the shell's modes.
+  std::fflush(stdout);
 }
 
 }  // namespace

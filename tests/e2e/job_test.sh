@@ -28,26 +28,37 @@ running() { ! stopped; }
 # The game clock of the last key the recording holds.
 last_stamp() { tail -n 1 "$WORK/rec.keys" | awk '{ print $1 }'; }
 
-# Ctrl+Z in play at speed 1: stopped, the shell's screen back.
+# Ctrl+Z in play at speed 1: stopped, the shell's screen back. The wall clock is read around
+# the span the game clock is measured over, and while the game is surely stopped: how long the
+# game really ran in between depends on how busy the machine is.
 start_job
-into_play 5 1
+to_start_gate 5 1
+started=$(now_ms)
+tm send-keys -t game Up
+wait_until "the snake to move" head_seen
 tm send-keys -t game C-z
 wait_until "the game to stop" stopped
-[ "$(flags)" = "0 1" ] || fail "while stopped: alternate screen / cursor $(flags), want 0 1"
+stopped_at=$(now_ms)
+expect_flags "0 1" "while stopped"
 stamp_before=$(last_stamp)
 sleep 2
 # Continued: drawn again, the snake where it was (two seconds are fourteen moves), then on.
+stopped_ms=$(($(now_ms) - stopped_at))
 tm send-keys -t game "fg" Enter
 wait_until "the game to go on" running
 wait_until "the level drawn again" screen_text 25 6 "Уравинь - 1"
 wait_until "the snake drawn again" head_seen
-[ "$(flags)" = "1 0" ] || fail "after fg: alternate screen / cursor $(flags), want 1 0"
+expect_flags "1 0" "after fg"
 tm send-keys -t game Down
 wait_until "the turn recorded" sh -c "[ \"\$(tail -n 1 '$WORK/rec.keys' | awk '{ print \$2 }')\" = down ]"
+# At most the time the game ran, and the stop is longer than the 500 ms allowed for rounding.
+ran_ms=$(($(now_ms) - started - stopped_ms))
 passed=$(($(last_stamp) - stamp_before))
-echo "INFO: game clock from the gate's key to the turn: $passed ms, over 2 s stopped"
-[ "$passed" -lt 1500 ] || fail "the game clock ran on while stopped ($passed ms)"
-tm send-keys -t game Escape
+echo "INFO: game clock from the gate's key to the turn: $passed ms; ran $ran_ms ms, stopped $stopped_ms ms"
+[ "$passed" -le $((ran_ms + 500)) ] || fail "the game clock ran on while stopped ($passed ms)"
+# Ctrl+\ ends it wherever the snake is: at speed 1 the turn down meets the bottom edge two
+# moves on, and a crash's key wait would take an Escape as the key that starts the level again.
+tm send-keys -t game "C-\\"
 wait_until "the game to end" game_ended
 [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status") after the suspend, want 0"
 diff "$WORK/stty.before" "$WORK/stty.after" >/dev/null || fail "terminal modes differ after the game"
@@ -77,7 +88,7 @@ start_job
 wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
 kill -TSTP "$(game_pid)"
 wait_until "the game to stop" stopped
-[ "$(flags)" = "0 1" ] || fail "stopped by SIGTSTP: alternate screen / cursor $(flags), want 0 1"
+expect_flags "0 1" "stopped by SIGTSTP"
 tm send-keys -t game "fg" Enter
 wait_until "the intro drawn again" screen_text 1 1 "*ЗМЫРК*"
 tm send-keys -t game C-z
@@ -90,7 +101,7 @@ screen_text 10 30 "Сложнасть (1-9) ?" && fail "Ctrl+Z reached the game 
 tm send-keys -t game "C-\\"
 wait_until "the game to end" game_ended
 [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status") after Ctrl+\\, want 0"
-[ "$(flags)" = "0 1" ] || fail "after Ctrl+\\: alternate screen / cursor $(flags), want 0 1"
+expect_flags "0 1" "after Ctrl+\\"
 diff "$WORK/stty.before" "$WORK/stty.after" >/dev/null || fail "terminal modes differ after Ctrl+\\"
 
 # Ctrl+\ at every stage of the plain run, and Ctrl+Z where nobody could continue the game (its

@@ -132,6 +132,17 @@ expect_style() {
 game_pid() { cat "$WORK/pid"; }
 game_ended() { [ -s "$WORK/status" ] && [ -s "$WORK/stty.after" ]; }
 flags() { tm display -p -t game '#{alternate_on} #{cursor_flag}'; }
+# expect_flags "ALTERNATE CURSOR" WHEN: the pane's flags come to be these. tmux reads what the
+# game wrote in its own time: a game stopped or ended may have written its last bytes still
+# unread, so the flags are waited for, not read once.
+expect_flags() {
+  looks=0
+  until [ "$(flags)" = "$1" ]; do
+    looks=$((looks + 1))
+    [ $looks -ge "$PATIENCE" ] && fail "$2: alternate screen / cursor $(flags), want $1"
+    sleep "$STEP"
+  done
+}
 
 # expect_clean_exit STATUS: the game has ended with STATUS and left the terminal as it found it.
 expect_clean_exit() {
@@ -144,7 +155,7 @@ expect_clean_exit() {
   done
   diff "$WORK/modes.before" "$WORK/modes.after" >"$WORK/stty.diff" ||
     fail "terminal modes differ after the game: $(cat "$WORK/stty.diff")"
-  [ "$(flags)" = "0 1" ] || fail "alternate screen / cursor after exit: $(flags), want 0 1"
+  expect_flags "0 1" "after exit"
 }
 
 # The start of a game: intro, both prompts, the level screen. Leaves the start gate waiting.

@@ -8,7 +8,7 @@ notice_shown() { pane_has "Terminal too small" && pane_has "Esc, q or Ctrl+C qui
 # Started small: keys typed at the notice do not pass the intro's key wait afterwards.
 start_game tmux-256color 60 20
 wait_until "the notice" notice_shown
-[ "$(flags)" = "1 0" ] || fail "at the notice: alternate screen / cursor $(flags), want 1 0"
+expect_flags "1 0" "at the notice"
 tm send-keys -t game x Space Enter
 sleep 0.3
 tm resize-window -t game -x 100 -y 30

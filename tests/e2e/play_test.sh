@@ -7,7 +7,7 @@ TERM_UNDER_TEST=${2:-tmux-256color}
 start_game "$TERM_UNDER_TEST"
 wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
 screen_text 2 1 "Дарагой падонак!" || fail "second intro line"
-[ "$(flags)" = "1 0" ] || fail "in the game: alternate screen / cursor $(flags), want 1 0"
+expect_flags "1 0" "in the game"
 case $TERM_UNDER_TEST in
   *256*)
     expect_style "*ЗМЫРК*" "fg=83 bg=16 bold=0"  # light green on black, never the theme's 0..15
