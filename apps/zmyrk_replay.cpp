@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cli/clean_up.h"
 #include "platform/cli/options.h"
 #include "platform/cli/output_file.h"
+#include "platform/live/ending_signals.h"
 #include "platform/live/kept_games.h"
 #include "platform/script/key_script.h"
 #include "replay/cast.h"
@@ -198,6 +200,8 @@ std::optional<int> parse_scale(std::string_view text) {
 
 int main(int argc, char** argv) {
   namespace cli = platform::cli;
+  // A signal that ends the tool (Ctrl+C in a long export) leaves no half-made file behind.
+  cli::clean_up_on_signals(platform::live::ending_signals());
   std::optional<std::uint32_t> seconds;
   std::optional<int> scale;
   std::optional<std::string> script_path;

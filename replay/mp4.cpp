@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/cli/clean_up.h"
 #include "platform/speaker/tone.h"
 #include "replay/sink_file.h"
 #include "replay/wav_export.h"
@@ -80,6 +81,7 @@ class Mp4Sink : public FrameSink {
       return;
     }
     ::close(fd);
+    scratch_on_signal_ = std::make_unique<platform::cli::CleanUpOnSignal>(scratch_);
     start(ffmpeg, scratch_);
   }
 
@@ -89,6 +91,7 @@ class Mp4Sink : public FrameSink {
     close_fd(errors_);
     if (child_ > 0) {
       ::kill(child_, SIGKILL);
+      child_on_signal_.reset();
       ::waitpid(child_, nullptr, 0);
     }
     if (!scratch_.empty()) ::unlink(scratch_.c_str());
@@ -172,6 +175,7 @@ class Mp4Sink : public FrameSink {
       child_ = 0;
       return fail_errno("cannot start ffmpeg");
     }
+    child_on_signal_ = std::make_unique<platform::cli::CleanUpOnSignal>(child_);
     for (const int fd : {video_, audio_, errors_})
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     // A frame is megabytes: a larger pipe takes it in fewer writes (where the system allows).
@@ -291,6 +295,7 @@ class Mp4Sink : public FrameSink {
     while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
     child_ = 0;
+    child_on_signal_.reset();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     std::string why = WIFEXITED(status) && WEXITSTATUS(status) == 127
                           ? "ffmpeg could not be run"
@@ -323,7 +328,9 @@ class Mp4Sink : public FrameSink {
   std::vector<std::uint8_t> frame_;  // the picture being shown: Y, then Cb, then Cr
   Canvas canvas_;
   std::string scratch_;
+  std::unique_ptr<platform::cli::CleanUpOnSignal> scratch_on_signal_;
   pid_t child_ = 0;
+  std::unique_ptr<platform::cli::CleanUpOnSignal> child_on_signal_;
   int video_ = -1, audio_ = -1, errors_ = -1;
   struct sigaction old_pipe_ {};
   bool pipe_ignored_ = false;

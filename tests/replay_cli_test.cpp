@@ -389,6 +389,40 @@ TEST(ReplayOutputs, EveryFormatIsWrittenIntoWhatIsThereAndNeverLeftHalfMade) {
   }
 }
 
+// Ctrl+C or a SIGTERM in the middle of a long export: the outputs' new files (and ffmpeg's
+// scratch file, in TMPDIR) go with the program, which ends by that signal.
+TEST(ReplayOutputs, ASignalThatEndsTheToolLeavesNoHalfMadeFile) {
+  ScratchDir dir;
+  std::ofstream(dir / "game.keys") << "0 a 1 1 right\n";
+  // At 8 times the size a WebP of this game takes seconds: time enough to be stopped.
+  std::vector<std::string> args{ZMYRK_REPLAY, "--scale", "8", "--webp", dir / "game.webp"};
+  const bool ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  if (ffmpeg) args.insert(args.end(), {"--mp4", dir / "game.mp4"});
+  args.push_back(dir / "game.keys");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 1) < 0 || ::setenv("TMPDIR", dir.path.c_str(), 1) != 0)
+      ::_exit(127);
+    std::signal(SIGTERM, SIG_DFL);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // The script, and the new file of each output (ffmpeg's scratch file too) once they are open.
+  const std::size_t open_files = ffmpeg ? 4 : 2;
+  for (int i = 0; i < 1000 && dir.names().size() < open_files; ++i) ::usleep(10'000);
+  EXPECT_EQ(dir.names().size(), open_files);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(dir.names(), std::set<std::string>{"game.keys"});
+}
+
 // A script that waits at the difficulty prompt until MS, so the run's clock passes MS at no cost.
 std::string waits_until(std::uint64_t ms) {
   return "0 a\n" + std::to_string(ms) + " 1\n";

@@ -88,6 +88,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
     why = out->fail(errno);
     return nullptr;
   }
+  out->made_on_signal_ = std::make_unique<CleanUpOnSignal>(out->made_);
   // mkstemp makes the file private: it gets the modes of the file it replaces, or those any
   // new file would get.
   mode_t mode = st.st_mode & 07777;
@@ -109,6 +110,7 @@ OutputFile::~OutputFile() {
   else if (fd_ >= 0)
     ::close(fd_);
   if (!made_.empty()) ::unlink(made_.c_str());
+  made_on_signal_.reset();
 }
 
 std::string OutputFile::fail(int error) {
@@ -154,6 +156,7 @@ std::string OutputFile::commit() {
   if (error == 0) made_.clear();
   if (!made_.empty()) ::unlink(made_.c_str());
   made_.clear();
+  made_on_signal_.reset();
   return error != 0 ? fail(error) : std::string();
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cli/clean_up.h"
+
 namespace platform::cli {
 
 class OutputFile {
@@ -51,6 +53,8 @@ class OutputFile {
   std::string path_;    // as given, for messages
   std::string target_;  // the file the path stands for, past any symbolic links
   std::string made_;    // the new file (beside target_, or target_ itself), or empty in place
+  // The new file beside target_, which a signal that ends the program must not leave there.
+  std::unique_ptr<CleanUpOnSignal> made_on_signal_;
   Way way_ = Way::kWhole;
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
