@@ -163,7 +163,11 @@ int main(int argc, char** argv) {
   std::optional<Demo> demo;
   if (options.demo) {
     demo = read_demo(*options.demo, why);
-    if (!demo) return usage_error(why);
+    if (!demo) {
+      // The script's fault, not the command line's: no usage line.
+      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
+      return 2;
+    }
   }
   std::unique_ptr<platform::live::FrontEnd> front_end =
       options.front_end->open({.four_by_three = options.aspect}, why);

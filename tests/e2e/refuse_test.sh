@@ -40,6 +40,7 @@ start_with "" "--demo $WORK/no-such-script" ""
 refused 2 "cannot open"
 start_with "" "--demo $WORK" ""
 refused 2 "it is a directory, not a key script"
+grep -q "usage:" "$WORK/stderr" && fail "a script that cannot be played is no usage error"
 start_with "" "--demo /dev/zero" ""
 refused 2 "line 1 is longer than 4096 bytes"
 
