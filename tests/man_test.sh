@@ -1,6 +1,6 @@
 #!/bin/sh
 # A manual page read in the C locale, as man shows it on a machine set up with no language: no
-# formatter warnings, every option the program's --help names, and (the game's page) its glyphs
+# formatter warnings, the options the program's --help names and no others, and (the game's page) its glyphs
 # and Cyrillic texts still saying something in ASCII.
 #   tests/man_test.sh PAGE PROGRAM
 set -eu
@@ -22,6 +22,11 @@ LC_ALL=C grep -q '[^ -~]' "$work/flat.txt" && fail "the ASCII page holds other b
 "$program" --help >"$work/help" || fail "$program --help failed"
 grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u | while read -r option; do
   grep -q -- "$option" "$work/page.txt" || fail "the page lacks $option, which --help names"
+done
+# ... and the other way: every option the page's OPTIONS holds is one --help names.
+awk '/^\.SH/ { on = $2 == "OPTIONS" } on && last == ".TP" { print } { last = $0 }' "$page" |
+  sed 's/\\-/-/g' | grep -o -- '--[a-z0-9][a-z0-9-]*' | sort -u | while read -r option; do
+  grep -q -- "$option\([^a-z0-9-]\|$\)" "$work/help" || fail "--help lacks $option, which the page has"
 done
 [ "$(basename "$page")" = zmyrk.6 ] || { echo PASS; exit 0; }
 grep -q '()' "$work/flat.txt" && fail "a glyph is lost in ASCII, leaving (): $(grep -o '.\{30\}()' "$work/flat.txt" | head -n 1)"
