@@ -1,6 +1,6 @@
 #!/bin/sh
-# Sets up what is missing, builds zmyrk and starts it in this terminal; options go to the game
-# (./play.sh --help lists them).
+# Sets up what is missing, builds zmyrk (and zmyrk-replay beside it, build/play/apps/) and
+# starts it in this terminal; options go to the game (./play.sh --help lists them).
 #   ./play.sh --web    the game as a web page instead, served on 127.0.0.1 until Ctrl+C
 set -eu
 here=$(pwd)
@@ -19,7 +19,7 @@ mkdir -p build
 echo "zmyrk: building (a minute the first time)..."
 if ! { cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
          -DZMYRK_BENCH=OFF &&
-       cmake --build build/play -j "$(nproc 2>/dev/null || echo 2)" --target zmyrk; } >"$log" 2>&1; then
+       cmake --build build/play -j "$(nproc 2>/dev/null || echo 2)" --target zmyrk zmyrk-replay; } >"$log" 2>&1; then
   tail -30 "$log" >&2
   echo "zmyrk: the build failed; the whole log is in $log" >&2
   exit 1

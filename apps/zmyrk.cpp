@@ -30,7 +30,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zmyrk [--window [--aspect]] [--mute] [--no-keep] [--record FILE | --demo FILE|last]";
+    "usage: zmyrk [--window [--aspect]] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
 
 constexpr const char* kHelp =
     "Options:\n"
