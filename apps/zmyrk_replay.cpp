@@ -125,29 +125,39 @@ constexpr Output kOutputs[] = {
     {"wav", "the tones as a WAV file (48000 Hz, 16-bit mono)", false, write_wav},
     {"svg", "the end screen as an SVG picture", false, write_svg},
     {"txt", "the end screen as 25 lines of UTF-8 text", false, write_txt},
-    {"png", "the end screen as a PNG picture, dot for dot as the VGA card shows it", true,
-     write_png},
+    {"png", "the end screen as a PNG picture, as the VGA card showed it", true, write_png},
     {"gif", "every screen as an animated GIF, the end screen held 3 s", true, nullptr, open_gif},
-    {"webp", "every screen as an animated lossless WebP, the end screen held 3 s", true, nullptr,
+    {"webp", "every screen as an animated lossless WebP, the end held 3 s", true, nullptr,
      open_webp},
-    {"mp4", "a video with sound (H.264, 50 frames a second, at least twice as large; needs ffmpeg)",
-     true, nullptr, open_mp4},
+    {"mp4", "a video with sound (H.264, 50 frames a second; needs ffmpeg)", true, nullptr,
+     open_mp4},
     {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, nullptr, open_cast},
 };
 
+// The usage line, wrapped to 80 columns for the terminal it is read in.
 std::string usage() {
-  std::string line = "usage: zmyrk-replay [--time SECONDS]";
-  for (const Output& o : kOutputs) line += std::string(" [--") + o.option + " FILE]";
-  return line + " [--scale N] [SCRIPT]";
+  std::vector<std::string> words = {"[--time SECONDS]"};
+  for (const Output& o : kOutputs) words.push_back(std::string("[--") + o.option + " FILE]");
+  words.insert(words.end(), {"[--scale N]", "[SCRIPT]"});
+  std::string text = "usage: zmyrk-replay";
+  std::size_t line_start = 0;
+  for (const std::string& word : words) {
+    if (text.size() - line_start + 1 + word.size() > 80) {
+      line_start = text.size() + 1;
+      text += "\n                   ";
+    }
+    text += " " + word;
+  }
+  return text;
 }
 
 std::string help() {
   std::string text = usage() +
-                     "\nPlays the key script SCRIPT (standard input when none or -; last: the "
-                     "newest game zmyrk kept) and prints the end state as JSON; a recording "
-                     "whose screen lines do not hold says where on standard error (status 3).\n"
-                     "  --time SECONDS  the calendar second the game starts at (default: the "
-                     "recording's own, else 0)\n";
+                     "\nPlays the key script SCRIPT (standard input when none or -; last: the\n"
+                     "newest game zmyrk kept) and prints the end state as JSON; a recording whose\n"
+                     "screen lines do not hold says where on standard error (status 3).\n"
+                     "  --time SECONDS  the calendar second the game starts at (default: the\n"
+                     "                  recording's own, else 0)\n";
   for (const Output& o : kOutputs) {
     std::string option = std::string("  --") + o.option + " FILE";
     option.resize(18, ' ');
