@@ -148,8 +148,10 @@ int main(int argc, char** argv) {
                                 options.front_end = &row;
                                 return cli::Step{};
                               }});
-  const auto unknown = [](std::string_view arg) -> cli::Step {
-    return usage_error("unknown argument '" + std::string(arg) + "'");
+  const auto unknown = [&options_read](std::string_view arg) -> cli::Step {
+    const std::string names = cli::ambiguous(arg, options_read);
+    return usage_error(names.empty() ? "unknown argument '" + std::string(arg) + "'"
+                                     : "'" + std::string(arg) + "' may be " + names);
   };
   if (const cli::Step step = cli::read_arguments(
           argc, argv, {.options = options_read, .operand = unknown, .unknown = unknown}))

@@ -64,4 +64,25 @@ TEST(CliOptions, ReadsEveryFormInOrder) {
   EXPECT_EQ(read({"-q"}), "quiet");
 }
 
+TEST(CliOptions, NamesTheOptionsAnAbbreviationFits) {
+  const cli::Option options[] = {
+      {"time", 0, true, {}}, {"txt", 0, true, {}}, {"tone", 0, false, {}}, {"scale", 0, true, {}}};
+  const struct {
+    const char* argument;
+    const char* names;
+  } cases[] = {
+      {"--t", "--time, --txt or --tone"},
+      {"--t=5", "--time, --txt or --tone"},
+      {"--to", ""},  // unique: getopt takes it
+      {"--x", ""},
+      {"-t", ""},
+      {"--", ""},
+      {"t", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::ambiguous(c.argument, options), c.names) << c.argument;
+  const cli::Option two[] = {{"time", 0, false, {}}, {"timer", 0, true, {}}};
+  EXPECT_EQ(cli::ambiguous("--tim", two), "--time or --timer");
+  EXPECT_EQ(cli::ambiguous("--time=5", two), "");  // --time itself, which takes no value
+}
+
 }  // namespace

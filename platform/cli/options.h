@@ -76,4 +76,25 @@ inline Step read_arguments(int argc, char** argv, const Arguments& args) {
   return std::nullopt;
 }
 
+// For an argument read_arguments refused: the long options it is an abbreviation of, when it
+// fits more than one ("--t" or "--t=5": "--time or --txt"), so that the program can say it is
+// not unique rather than unknown; empty otherwise.
+inline std::string ambiguous(std::string_view argument, std::span<const Option> options) {
+  if (!argument.starts_with("--")) return {};
+  const std::string_view given = argument.substr(2, argument.find('=') - 2);
+  std::vector<std::string_view> names;
+  for (const Option& o : options) {
+    if (o.name == given) return {};  // the option itself, refused for its value
+    if (std::string_view(o.name).starts_with(given)) names.emplace_back(o.name);
+  }
+  if (given.empty() || names.size() < 2) return {};
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0                  ? ""
+                        : i + 1 == names.size() ? " or "
+                                                : ", ") +
+            "--" + std::string(names[i]);
+  return text;
+}
+
 }  // namespace platform::cli
