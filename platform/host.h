@@ -9,7 +9,9 @@
 
 namespace platform {
 
-// What a display needs to show: the cells, and the console cursor (1-based) when visible.
+// What a display needs to show: the cells, and the console cursor (1-based) when visible. The
+// cells are the game's own buffer, which goes on changing after the call: what keeps the screen
+// on view keeps a copy.
 struct ScreenView {
   const screen::Buffer& cells;
   int cursor_column = 1;

@@ -60,11 +60,15 @@ std::string row_text(const screen::Buffer& cells, int y) {
   return row;
 }
 
+platform::ScreenView view_of(const platform::Console& con) {
+  return {con.cells(), con.cursor_column(), con.cursor_row(), con.cursor_visible()};
+}
+
 // ",\n"cursor": [c, r]" and the three row arrays, as both objects show them.
-void append_screen(std::string& out, const platform::Console& con) {
-  const auto& cells = con.cells();
-  out += ",\n\"cursor\": [" + std::to_string(con.cursor_column()) + ", " +
-         std::to_string(con.cursor_row()) + "]";
+void append_screen(std::string& out, const platform::ScreenView& view) {
+  const auto& cells = view.cells;
+  out += ",\n\"cursor\": [" + std::to_string(view.cursor_column) + ", " +
+         std::to_string(view.cursor_row) + "]";
   const auto hex_row = [&](int y, int offset) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string row;
@@ -87,7 +91,7 @@ std::string to_json(const Result& result) {
   std::string out = "{\"end\": \"" + result.end + "\"";
   out += ",\n\"clock\": " + std::to_string(result.host->clock_ms());
   out += ",\n\"attribute\": " + std::to_string(con.attribute());
-  append_screen(out, con);
+  append_screen(out, view_of(con));
   out += ",\n\"tones\": [";
   bool first = true;
   for (const auto& t : result.host->tones()) {
@@ -105,12 +109,16 @@ std::string screen_text(const platform::Console& console) {
   return out;
 }
 
-std::string screen_json(const platform::Console& console) {
+std::string screen_json(const platform::ScreenView& view) {
   std::string out = "{";
-  append_screen(out, console);
+  append_screen(out, view);
   out.erase(1, 2);  // no field before the cursor here, so no ",\n" before it
   out += "}\n";
   return out;
+}
+
+std::string screen_json(const platform::Console& console) {
+  return screen_json(view_of(console));
 }
 
 }  // namespace replay

@@ -41,6 +41,7 @@ std::string to_json(const Result& result);
 // The screen as 25 lines of UTF-8 text, as the JSON's "text" rows show it.
 std::string screen_text(const platform::Console& console);
 // The screen alone, in the same formats: {"cursor", "chars", "attrs", "text"} (a live game's).
+std::string screen_json(const platform::ScreenView& view);
 std::string screen_json(const platform::Console& console);
 
 }  // namespace replay

@@ -83,7 +83,10 @@ struct FakeKeys final : platform::live::KeySource {
 // A display that holds (a terminal too small) from a set moment, for a set while.
 struct FakeDisplay final : platform::live::Display {
   explicit FakeDisplay(FakeClock& c) : clock(c) {}
-  void present(const platform::ScreenView&) override { ++presents; }
+  void present(const platform::ScreenView& view) override {
+    ++presents;
+    seen += static_cast<char>(view.cells.char_at(0, 0));
+  }
   bool held() override { return hold_ns != 0 && clock.now >= hold_from; }
   void wait_while_held() override {
     clock.now += hold_ns;
@@ -93,6 +96,7 @@ struct FakeDisplay final : platform::live::Display {
   std::uint64_t hold_from = 0;
   std::uint64_t hold_ns = 0;
   int presents = 0;
+  std::string seen;  // the top left character of each view presented
 };
 
 constexpr std::uint16_t kCut = 0xFFFF;  // a cut, among the fake speaker's changes
@@ -284,6 +288,28 @@ TEST(LiveHost, AHoldSilencesTheToneAndResumesItWithNoGameTimePassing) {
       {r.t0, 440}, {r.t0 + 10 * kMs, 0}, {r.t0 + 510 * kMs, 440}};
   EXPECT_EQ(r.speaker.changes, want);
   EXPECT_EQ(r.host.seconds(), 100);
+}
+
+// The game draws into one buffer, as the console does, so its next screen is there while the
+// delay before it still owes its sleep. Until that screen's moment the one before stays on view:
+// on the display, after a hold too, and as shown() tells the page, which reads it while the game
+// sleeps (paused there, or fast-forwarded to a moment inside the delay).
+TEST(LiveHost, WhileADelayOwesItsSleepTheScreenBeforeStaysOnView) {
+  Rig r;
+  screen::Buffer cells{};
+  cells.set(0, 0, 'a', 0x07);
+  r.host.present({.cells = cells});
+  r.host.delay_ms(100);
+  cells.set(0, 0, 'b', 0x07);  // due at 100
+  std::string on_view;
+  r.keys.during_wait = [&] { on_view += static_cast<char>(r.host.shown()->cells.char_at(0, 0)); };
+  r.display.hold_from = r.t0 + 50 * kMs;
+  r.display.hold_ns = 500 * kMs;
+  r.host.present({.cells = cells});
+  EXPECT_EQ(on_view, "a");
+  EXPECT_EQ(r.display.seen, "aab") << "the screen before comes back after the hold";
+  EXPECT_EQ(r.clock.now, r.t0 + 600 * kMs);
+  EXPECT_EQ(r.host.shown()->cells.char_at(0, 0), 'b');
 }
 
 // The start jingle, stamped ahead in one go (nothing is drawn between its notes); a hold begins

@@ -1,8 +1,8 @@
 // The functions on window, for tests and for anyone checking the port:
 //   zmyrkReplay(script, seconds)      Promise of zmyrk-replay --time SECONDS's JSON object
 //   zmyrkReplayText(script, seconds)  the same as the text zmyrk-replay prints, byte for byte
-//   zmyrkScreen()                     {chars, attrs, text, cursor} of the live game now (null
-//                                     before)
+//   zmyrkScreen()                     {chars, attrs, text, cursor} of the game's screen on
+//                                     view now (null before)
 //   zmyrkStats()                      Promise of the page's timings and the speaker's logs
 //                                     (diagnostics, for the benchmark)
 // ready: the promise of the loaded module; game, sound, stats: main.js's.

@@ -94,9 +94,18 @@ struct LiveGame {
               .start_seconds = plan.start_seconds}),
         console(host) {
     clock.on_arrival = [this] {
-      display.show();
+      display.show(on_view());
       speaker.resume();
     };
+  }
+
+  // The screen on view: while the game runs the core's (the game's buffer may already hold the
+  // next screen, due at the end of the delay it sleeps), once it is over the game's last.
+  platform::ScreenView on_view() const {
+    if (running)
+      if (const auto view = host.shown()) return *view;
+    return {console.cells(), console.cursor_column(), console.cursor_row(),
+            console.cursor_visible()};
   }
 
   // The game's clock now, a sleep under way counted in, short of the deadline it sleeps to
@@ -131,18 +140,18 @@ void run(Plan plan) {
   g_game = std::make_unique<LiveGame>(std::move(plan));
   LiveGame& game = *g_game;
   const platform::EndReason reason = game::run_to_end(game.console);
+  game.running = false;
   const int ending = reason == platform::EndReason::kExit     ? web::kEndExit
                      : reason == platform::EndReason::kBreak  ? web::kEndBreak
                      : reason == platform::EndReason::kHangup ? web::kEndStopped
                                                               : web::kEndBlocked;
-  game.display.show();  // a fast-forward that reached the end
+  game.display.show(game.on_view());  // a fast-forward that reached the end
   game.host.silence();
   // A demo that played to its end, not one the keyboard or the page stopped: a screen line it
   // never reached went elsewhere too.
   if (auto& check = game.recorder.check();
       check && reason != platform::EndReason::kHangup && !game.demo->stopped())
     check->check().ended(game.host.clock_ms());
-  game.running = false;
   zmyrk_web_ended(ending);
 }
 
@@ -263,9 +272,9 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name) {
   return 1;
 }
 
-// The live game's screen now, as zmyrk-replay's JSON shows a screen; "null" before any game.
+// The live game's screen on view, as zmyrk-replay's JSON shows a screen; "null" before any game.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen() {
-  g_out = g_game ? replay::screen_json(g_game->console) : "null";
+  g_out = g_game ? replay::screen_json(g_game->on_view()) : "null";
   return g_out.c_str();
 }
 

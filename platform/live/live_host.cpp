@@ -74,28 +74,32 @@ void LiveHost::hold_while_held() {
   anchor_ns_ += ended - began;
   if (settled_hz_ != 0) stamp(ended, settled_hz_);
   for (const Ahead& change : ahead_) stamp(real_ns_of(change.clock_ms), change.hz);
-  if (shown_) display_.present(*shown_);
+  if (const auto view = shown()) display_.present(*view);
 }
 
 bool LiveHost::drawn_already(const ScreenView& view) const {
-  return drawn_ && view.cells.bytes == drawn_cells_.bytes &&
-         view.cursor_visible == drawn_cursor_visible_ &&
+  return shown_ && view.cells.bytes == shown_->cells.bytes &&
+         view.cursor_visible == shown_->cursor_visible &&
          (!view.cursor_visible ||
-          (view.cursor_column == drawn_cursor_column_ && view.cursor_row == drawn_cursor_row_));
+          (view.cursor_column == shown_->cursor_column && view.cursor_row == shown_->cursor_row));
+}
+
+std::optional<ScreenView> LiveHost::shown() const {
+  if (!shown_) return std::nullopt;
+  return ScreenView{shown_->cells, shown_->cursor_column, shown_->cursor_row,
+                    shown_->cursor_visible};
 }
 
 void LiveHost::present(const ScreenView& view) {
   // A screen that differs waits for its moment, the end of the delays before it; the same one
   // again is on the display already and needs no sleep.
-  if (!drawn_already(view)) {
+  if (drawn_already(view)) {
+    shown_->cursor_column = view.cursor_column;  // a hidden cursor's place may move
+    shown_->cursor_row = view.cursor_row;
+  } else {
     settle();
-    drawn_cells_ = view.cells;
-    drawn_cursor_visible_ = view.cursor_visible;
-    drawn_cursor_column_ = view.cursor_column;
-    drawn_cursor_row_ = view.cursor_row;
-    drawn_ = true;
+    shown_.emplace(Shown{view.cells, view.cursor_column, view.cursor_row, view.cursor_visible});
   }
-  shown_.emplace(view);
   display_.present(view);
   hold_while_held();
 }

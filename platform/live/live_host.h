@@ -56,6 +56,9 @@ class LiveHost final : public Host {
   // Where the game's clock stands at the clock source's moment now_ns, a sleep under way
   // counted in: a delay's deadline is clock_ms() itself, a key wait's start lies behind it.
   double clock_ms_at(std::uint64_t now_ns) const;
+  // The screen on the display: the last view presented (nothing before the first). A copy, for
+  // while a delay owes its sleep the game's buffer already holds the next screen, not due yet.
+  std::optional<ScreenView> shown() const;
 
  private:
   // Monotonic time at which the game's clock reads clock_ms (never before the anchor).
@@ -89,8 +92,15 @@ class LiveHost final : public Host {
   std::uint64_t anchor_clock_ms_ = 0;
   std::optional<std::uint64_t> polled_at_ms_;  // clock value of the last take from the source
   std::vector<Key> taken_;
-  std::optional<ScreenView> shown_;  // the last view presented, to bring back after a hold
-  std::uint16_t sounding_hz_ = 0;    // what the speaker plays, for a hold to stop and resume
+  // The last view presented, to tell a new screen and to bring back after a hold.
+  struct Shown {
+    screen::Buffer cells;
+    int cursor_column;
+    int cursor_row;
+    bool cursor_visible;
+  };
+  std::optional<Shown> shown_;
+  std::uint16_t sounding_hz_ = 0;  // what the speaker plays, for a hold to stop and resume
   std::uint64_t last_stamp_ns_ = 0;
 
   bool owed_ = false;  // a delay has not slept yet: the clock may be ahead of real time
@@ -100,12 +110,6 @@ class LiveHost final : public Host {
   };
   std::vector<Ahead> ahead_;      // changes stamped while owed, perhaps still to sound
   std::uint16_t settled_hz_ = 0;  // what sounds before the first of them
-
-  bool drawn_ = false;  // the view last handed to the display, to tell a new screen
-  screen::Buffer drawn_cells_;
-  bool drawn_cursor_visible_ = false;
-  int drawn_cursor_column_ = 0;
-  int drawn_cursor_row_ = 0;
 };
 
 }  // namespace platform::live

@@ -119,20 +119,20 @@ void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor,
 
 void CanvasDisplay::present(const ScreenView& view) {
   if (clock_.fast()) {
-    kept_.emplace(view);
+    behind_ = true;
     return;
   }
-  kept_.reset();
+  behind_ = false;
   const vga::Cursor cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
   draw(view.cells, cursor, !drawn_);
   drawn_ = true;
 }
 
-void CanvasDisplay::show() {
-  if (!kept_) return;
-  const vga::Cursor cursor{kept_->cursor_visible, kept_->cursor_column, kept_->cursor_row};
-  draw(kept_->cells, cursor, true);
-  kept_.reset();
+void CanvasDisplay::show(const ScreenView& view) {
+  if (!behind_) return;
+  const vga::Cursor cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
+  draw(view.cells, cursor, true);
+  behind_ = false;
   drawn_ = true;
 }
 

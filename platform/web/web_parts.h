@@ -66,7 +66,7 @@ class PageClock final : public live::ClockSource {
 class CanvasDisplay final : public live::Display {
  public:
   explicit CanvasDisplay(PageClock& clock);
-  // While the clock fast-forwards the view is only kept, for show() to draw.
+  // While the clock fast-forwards nothing is drawn: show() draws the screen of the moment.
   void present(const ScreenView& view) override;
   bool held() override;
   void wait_while_held() override;
@@ -75,14 +75,15 @@ class CanvasDisplay final : public live::Display {
   void tick_phase();
   // Whether any cell shown depends on the blink phase.
   bool blinking() const { return blinking_; }
-  // Draws the last view presented, whole.
-  void show();
+  // Draws view, the screen on view (the core's, live::LiveHost::shown()), whole, if the clock
+  // fast-forwarded past presents not drawn yet.
+  void show(const ScreenView& view);
 
  private:
   void draw(const screen::Buffer& cells, const screen::vga::Cursor& cursor, bool all);
 
   PageClock& clock_;
-  std::optional<ScreenView> kept_;     // presented while fast-forwarding, not drawn yet
+  bool behind_ = false;                // presented while fast-forwarding, not drawn yet
   std::vector<std::uint8_t> indices_;  // the renderer's index image
   std::vector<std::uint8_t> rgba_;     // the same as the canvas takes it
   screen::vga::Frame shown_{};

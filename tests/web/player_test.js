@@ -186,14 +186,16 @@ test('seeks back and forth land on their moment, and play on to where playing st
   const { script, seconds } = keysOf(file);
   const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&speed=16&at=0') });
   await waitForPaused(page, 0);
-  for (const at of [40000, 12345, 50000, 3000]) {
+  for (const at of [40000, 12345, 50000, 3200]) {
     await seek(page, at);
     await waitForPaused(page, at);
     assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at), 'seek to ' + at);
   }
-  await page.keyboard.press('ArrowRight');  // 5 s on, still paused
-  await waitForPaused(page, 8000);
-  assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, 8000), 'the right arrow');
+  // 5 s on, still paused: inside the eating sound's run of short delays, whose next screen the
+  // game has made already but shows only at 8279.
+  await page.keyboard.press('ArrowRight');
+  await waitForPaused(page, 8200);
+  assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, 8200), 'the right arrow');
   await page.click('#pause');  // play on, at 16 times
   await waitForEnd(page);
   assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds));
