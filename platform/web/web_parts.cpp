@@ -41,7 +41,9 @@ std::uint64_t PageClock::now_ns() {
 
 void PageClock::set_rate(double rate) {
   if (!fast_until_) {
-    base_ns_ = now_ns();
+    // A sleep whose deadline has passed but whose wake has not come yet still shows the moment
+    // before it: the new pace begins there, so a pause stands where the page stood.
+    base_ns_ = std::min(now_ns(), sleeping_until_ - 1);
     base_page_ms_ = emscripten_get_now();
   }
   rate_ = rate;

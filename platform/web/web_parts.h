@@ -39,6 +39,8 @@ class PageClock final : public live::ClockSource {
   // it for one of `flags` (page_protocol.h; a change of pace always wakes it). While
   // fast-forwarding returns at once. Throws RunEnded{kHangup} once the page has ended the run.
   void sleep(std::uint64_t deadline_ns, int flags);
+  // The new pace begins now, or just short of the deadline of the sleep under way when that has
+  // passed already (its wake not come yet).
   void set_rate(double rate);
   double rate() const override { return rate_; }
   bool fast() const { return fast_until_.has_value(); }
