@@ -45,6 +45,11 @@ inline Outcome replay(const std::string& args, const std::string& stdin_text = "
   return o;
 }
 
+// Whether a program is on PATH.
+inline bool have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // The run's clock from the JSON.
 inline std::uint64_t clock_of(const std::string& json) {
   const auto at = json.find("\"clock\": ");

@@ -30,6 +30,7 @@
 namespace {
 
 using replay_cli::clock_of;
+using replay_cli::have;
 using replay_cli::Outcome;
 using replay_cli::Picture;
 using replay_cli::read_png;
@@ -396,7 +397,7 @@ TEST(ReplayOutputs, ASignalThatEndsTheToolLeavesNoHalfMadeFile) {
   std::ofstream(dir / "game.keys") << "0 a 1 1 right\n";
   // At 8 times the size a WebP of this game takes seconds: time enough to be stopped.
   std::vector<std::string> args{ZMYRK_REPLAY, "--scale", "8", "--webp", dir / "game.webp"};
-  const bool ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  const bool ffmpeg = have("ffmpeg");
   if (ffmpeg) args.insert(args.end(), {"--mp4", dir / "game.mp4"});
   args.push_back(dir / "game.keys");
   std::vector<char*> argv;

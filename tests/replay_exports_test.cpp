@@ -18,6 +18,7 @@
 namespace {
 
 using replay_cli::clock_of;
+using replay_cli::have;
 using replay_cli::Picture;
 using replay_cli::read_png;
 using replay_cli::replay;
@@ -52,10 +53,6 @@ long differing(const std::vector<std::uint8_t>& rgb, const Picture& want, int to
         break;
       }
   return n;
-}
-
-bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // What a command prints on its standard output.
