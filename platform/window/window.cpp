@@ -12,7 +12,6 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/window/display_fd.h"
 #include "platform/window/key_map.h"
 
 namespace platform::window {
@@ -161,7 +160,6 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
   // On X11 the game thread sleeps on the display's connection itself, to the nanosecond, and
   // reads the events only when there are some; elsewhere in SDL's event wait.
   host->wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (host->wake_fd_ >= 0) host->x_fd_ = display_fd(host->window_);
 
   const Uint32 wake_event = SDL_RegisterEvents(1);
   // The watch wakes the game thread wherever it sleeps: in SDL's event wait, or on the display.
@@ -179,6 +177,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     return nullptr;
   }
   host->x11_.start(host->window_, wake_event);
+  if (host->wake_fd_ >= 0) host->x_fd_ = host->x11_.display_fd();
   host->epoch_ns_ = now_ns();
   return host;
 }

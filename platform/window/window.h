@@ -119,10 +119,9 @@ class SdlWindow final : public live::Display, public live::KeySource {
   Stats stats_;
 
   live::SignalWatch signals_;
-  X11Watch x11_;  // after the window in the destructor: SDL's last X requests may fail too
-  std::uint32_t wake_event_ = 0;
-  int wake_fd_ = -1;             // the signal watch's wake for a sleep on the display
-  int x_fd_ = -1;                // the X display's connection, when SDL's video is X11's
+  X11Watch x11_;      // after the window in the destructor: SDL's last X requests may fail too
+  int wake_fd_ = -1;  // the signal watch's wake for a sleep on the display
+  int x_fd_ = -1;     // the X display's connection, when SDL's video is X11's
   std::uint64_t pumped_ns_ = 0;  // when the events were last read
 };
 

@@ -50,6 +50,7 @@ void X11Watch::start(SDL_Window* window, std::uint32_t wake_event) {
   g_window_gone.store(false);
   g_previous_error = XSetErrorHandler(on_error);
   g_previous_io_error = XSetIOErrorHandler(on_io_error);
+  display_fd_ = ConnectionNumber(info.info.x11.display);
   started_ = true;
 }
 

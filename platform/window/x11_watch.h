@@ -31,9 +31,13 @@ class X11Watch {
   // undoing it sends requests that fail, whose errors come after SDL has put Xlib's default
   // handler back.
   bool window_gone() const;
+  // The file descriptor of the connection to the display, for a thread that sleeps on it; -1
+  // when SDL's video is not X11's.
+  int display_fd() const { return display_fd_; }
 
  private:
   bool started_ = false;
+  int display_fd_ = -1;
 };
 
 }  // namespace platform::window
