@@ -95,16 +95,14 @@ std::optional<Demo> read_demo(std::string path, std::string& why) {
   }
   std::string text;
   if (!platform::script::read_script_file(path, text, why)) return std::nullopt;
-  Demo demo;
-  demo.path = path;
-  const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
-  demo.start_seconds = platform::live::recorded_start_seconds(first).value_or(0);
+  platform::live::Recording recording;
   std::string error;
-  if (!platform::script::parse_key_script(std::string_view(text), demo.keys, error, &demo.marks)) {
+  if (!platform::live::parse_recording(text, recording, error)) {
     why = path + ": " + error;
     return std::nullopt;
   }
-  return demo;
+  return Demo{path, std::move(recording.keys), recording.start_seconds.value_or(0),
+              std::move(recording.marks)};
 }
 
 }  // namespace

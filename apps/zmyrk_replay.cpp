@@ -286,19 +286,16 @@ int main(int argc, char** argv) {
   if (!(from_stdin ? script::read_script_text(0, name, text, error)
                    : script::read_script_file(*script_path, text, error)))
     return fail(error);
-  std::vector<script::ScriptedKey> keys;
-  std::vector<script::ScreenMark> marks;
-  if (!script::parse_key_script(std::string_view(text), keys, error, &marks))
-    return fail(name + ": " + error);
-  // Without --time, a recording's own start second (its first line says it), else 0.
-  if (!seconds)
-    seconds =
-        platform::live::recorded_start_seconds(std::string_view(text).substr(0, text.find('\n')));
+  platform::live::Recording recording;
+  if (!platform::live::parse_recording(text, recording, error)) return fail(name + ": " + error);
   text = {};
+  // Without --time, a recording's own start second (its first line says it), else 0.
+  if (!seconds) seconds = recording.start_seconds;
 
   // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
-  auto result = replay::prepare(std::move(keys), static_cast<std::int32_t>(seconds.value_or(0)),
-                                std::move(marks));
+  auto result =
+      replay::prepare(std::move(recording.keys), static_cast<std::int32_t>(seconds.value_or(0)),
+                      std::move(recording.marks));
   Start start{result,
               scale.value_or(1),
               seconds.value_or(0),

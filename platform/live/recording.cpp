@@ -59,6 +59,12 @@ std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line)
   return std::nullopt;
 }
 
+bool parse_recording(std::string_view text, Recording& out, std::string& error) {
+  if (!script::parse_key_script(text, out.keys, error, &out.marks)) return false;
+  out.start_seconds = recorded_start_seconds(text.substr(0, text.find('\n')));
+  return true;
+}
+
 std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
                                                    std::uint32_t start_seconds,
                                                    std::string_view made_by, std::string& why_not) {

@@ -34,6 +34,16 @@ std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
 // N of a first line that holds "--time N" (a recording's), or nothing.
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
 
+// A key script's text as a demo or a replay plays it: its keys, its screen lines, and the start
+// second its first line holds (a recording's), if any.
+struct Recording {
+  std::vector<script::ScriptedKey> keys;
+  std::vector<script::ScreenMark> marks;
+  std::optional<std::uint32_t> start_seconds;
+};
+// False with the parse error (no file name in it) when the text is no key script.
+bool parse_recording(std::string_view text, Recording& out, std::string& error);
+
 // Writes each batch of keys as one line of a key script ("CLOCK KEY KEY ..."), after the screen
 // line that checks it, straight to the file with no buffer of ours, so a crash, a signal or a
 // closed terminal loses nothing already played. The file is made as every output file is
