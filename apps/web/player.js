@@ -131,9 +131,12 @@ function createPlayer(game, waker, sound, statusText) {
     following = 0;
     if (!current || !current.demo) return;
     if (!dragging) {
+      // Written only when changed: most frames fall within the same second of the clock.
       const at = Math.min(demo.length, Math.max(0, M()._zmyrk_web_position()));
-      seekRange.value = String(Math.floor(at));
-      clockText.textContent = clock(at) + ' / ' + clock(demo.length);
+      const value = String(Math.floor(at));
+      if (seekRange.value !== value) seekRange.value = value;
+      const text = clock(at) + ' / ' + clock(demo.length);
+      if (clockText.textContent !== text) clockText.textContent = text;
     }
     if (game.running() && !paused) following = requestAnimationFrame(follow);
   }
