@@ -67,10 +67,10 @@ function createPlayer(game, waker, sound, statusText) {
     withText(current.name, (p) => m._zmyrk_web_start(seconds, p));
   }
 
-  // A start of the loaded demo, fast-forwarded to at_ms (-1: from its start).
+  // A start of the loaded demo, fast-forwarded to at_ms (-1: from its start). The module holds
+  // its keys since play() loaded them: a failed load leaves the last good script in place.
   function demoFrom(atMs) {
     return (m) => {
-      load(demo.script);
       current = { seconds: demo.seconds, name: recordingName(demo.seconds), demo: true };
       showGame();
       withText(current.name, (p) => m._zmyrk_web_demo(demo.seconds, paused ? 0 : rate, atMs, p));
