@@ -42,9 +42,10 @@ std::string slurp(const std::string& path) {
 
 // Writes text to path as a program does; what open or commit said, or "" when all went well.
 std::string write(const std::string& path, const std::string& text,
-                  OutputFile::Way way = OutputFile::Way::kWhole) {
+                  OutputFile::Way way = OutputFile::Way::kWhole,
+                  OutputFile::Refusal* refusal = nullptr) {
   std::string why;
-  const auto file = OutputFile::open(path, why, way);
+  const auto file = OutputFile::open(path, why, way, refusal);
   if (!file) return why;
   file->write(text);
   return file->commit();
@@ -110,15 +111,21 @@ TEST(OutputFile, WhatIsNoRegularFileIsWrittenIntoAndKeptAsItIs) {
 TEST(OutputFile, WhatCannotBeWrittenIsOneLineNamingThePath) {
   Scratch s;
   std::ofstream(s / "plain") << "x";
+  using Refusal = OutputFile::Refusal;
   const struct {
     std::string path, says;
+    Refusal kind;
   } cases[] = {
-      {s / "", "it is a directory"},
-      {s / "missing/out", "No such file or directory"},
-      {s / "plain/out", "Not a directory"},
+      {s / "", "it is a directory", Refusal::kDirectory},
+      {s / "missing/out", "No such file or directory", Refusal::kSystem},
+      {s / "plain/out", "Not a directory", Refusal::kSystem},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(write(c.path, "x"), "cannot write " + c.path + ": " + c.says) << c.path;
+  for (const auto way : {OutputFile::Way::kWhole, OutputFile::Way::kGrowing})
+    for (const auto& c : cases) {
+      Refusal kind = Refusal::kNone;
+      EXPECT_EQ(write(c.path, "x", way, &kind), "cannot write " + c.path + ": " + c.says) << c.path;
+      EXPECT_EQ(kind, c.kind) << c.path;
+    }
   EXPECT_EQ(s.names(), std::set<std::string>{"plain"});
 }
 
@@ -134,8 +141,11 @@ TEST(OutputFile, AGrowingFileHasItsNameAtOnceNeverOverAnotherAndGoesWhenAWriteFa
     EXPECT_EQ(file->commit(), "");
   }
   fs::create_symlink("log", s.dir / "to-log");
-  for (const char* name : {"log", "to-log"})
-    EXPECT_EQ(write(s / name, "again", kGrowing), s / name + " already exists") << name;
+  for (const char* name : {"log", "to-log"}) {
+    auto kind = OutputFile::Refusal::kNone;
+    EXPECT_EQ(write(s / name, "again", kGrowing, &kind), s / name + " already exists") << name;
+    EXPECT_EQ(kind, OutputFile::Refusal::kExists) << name;
+  }
   EXPECT_EQ(slurp(s / "log"), "line 1\n");
   // A write that fails half way (the file may not grow past 4 bytes): nothing is left.
   if (::fork() == 0) {

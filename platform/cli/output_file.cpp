@@ -39,7 +39,11 @@ bool resolve(std::string& path, struct stat& st, bool& exists) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::string& why, Way way) {
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::string& why, Way way,
+                                             Refusal* refusal) {
+  Refusal ignored = Refusal::kNone;
+  Refusal& kind = refusal != nullptr ? *refusal : ignored;
+  kind = Refusal::kSystem;
   std::unique_ptr<OutputFile> out(new OutputFile);
   out->path_ = path;
   out->target_ = path;
@@ -51,6 +55,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
     return nullptr;
   }
   if (exists && S_ISDIR(st.st_mode)) {
+    kind = Refusal::kDirectory;
     why = "cannot write " + path + ": it is a directory";
     return nullptr;
   }
@@ -61,19 +66,23 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
       why = out->fail(errno);
       return nullptr;
     }
+    kind = Refusal::kNone;
     return out;
   }
   if (way == Way::kGrowing) {
-    if (exists) {
+    if (!exists)
+      out->fd_ = ::open(out->target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (exists || (out->fd_ < 0 && errno == EEXIST)) {
+      kind = Refusal::kExists;
       why = path + " already exists";
       return nullptr;
     }
-    out->fd_ = ::open(out->target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out->fd_ < 0) {
-      why = errno == EEXIST ? path + " already exists" : out->fail(errno);
+      why = out->fail(errno);
       return nullptr;
     }
     out->made_ = out->target_;
+    kind = Refusal::kNone;
     return out;
   }
   // Replacing a file takes as much as writing into it would.
@@ -101,6 +110,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
     why = out->fail(errno);
     return nullptr;
   }
+  kind = Refusal::kNone;
   return out;
 }
 

@@ -26,10 +26,18 @@ class OutputFile {
     kGrowing,
   };
 
+  // Why open gave no file, for a caller that answers one kind its own way.
+  enum class Refusal {
+    kNone,       // it opened
+    kDirectory,  // the path names a directory
+    kExists,     // kGrowing, and there is a file of that name already
+    kSystem,     // the system said no: a missing folder, no permission, a full disk...
+  };
   // Opens where the bytes for path go; null with one line (naming the path) when it cannot:
-  // a directory, a missing folder, no permission, "PATH already exists" for kGrowing.
+  // "cannot write PATH: it is a directory", "PATH already exists" for kGrowing, "cannot write
+  // PATH: WHY" for the rest. refusal, when given, is told which of them it was.
   static std::unique_ptr<OutputFile> open(const std::string& path, std::string& why,
-                                          Way way = Way::kWhole);
+                                          Way way = Way::kWhole, Refusal* refusal = nullptr);
   // Unless committed, the new file is removed again.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

@@ -68,9 +68,11 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
 std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
                                                    std::uint32_t start_seconds,
                                                    std::string_view made_by, std::string& why_not) {
-  auto file = cli::OutputFile::open(path, why_not, cli::OutputFile::Way::kGrowing);
+  cli::OutputFile::Refusal refusal{};
+  auto file = cli::OutputFile::open(path, why_not, cli::OutputFile::Way::kGrowing, &refusal);
   if (!file) {
-    if (why_not.ends_with("already exists")) why_not += " (a recording is never written over)";
+    if (refusal == cli::OutputFile::Refusal::kExists)
+      why_not += " (a recording is never written over)";
     return nullptr;
   }
   std::unique_ptr<FileRecorder> recorder(new FileRecorder(std::move(file)));
