@@ -169,8 +169,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The lines under the game's screen: a line's owner reserves it before the front end opens.
+  platform::live::Strip strip;
   std::unique_ptr<platform::live::FrontEnd> front_end =
-      options.front_end->open({.four_by_three = options.aspect}, why);
+      options.front_end->open({.four_by_three = options.aspect, .strip = &strip}, why);
   if (!front_end) {
     std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
     return 1;

@@ -43,21 +43,15 @@ bool cursor_on_cell(const Cursor& cursor, int index) {
   return index >= 0 && cursor_cell(cursor) == index;
 }
 
-void draw_cell(const Buffer& cells, int index, const Cursor& cursor, Phase phase,
-               std::uint8_t* out) {
-  const std::uint8_t code = cells.bytes[index * 2];
-  const std::uint8_t attr = cells.bytes[index * 2 + 1];
+// One cell's 9 x 16 dots at p, rows kWidth apart.
+void draw_glyph(std::uint8_t code, std::uint8_t attr, bool hidden, bool underline,
+                std::uint8_t* p) {
   const std::uint8_t fg = attr & 0x0F;
   const std::uint8_t bg = (attr >> 4) & 0x07;
-  const bool hidden = (attr & 0x80) && !phase.blink_on;
   const bool line_drawing = code >= 0xC0 && code <= 0xDF;
-  const bool underline = phase.cursor_on && cursor_on_cell(cursor, index);
   const std::uint8_t* rows = detail::kFont.data() + std::size_t{code} * detail::kFontHeight;
   const std::uint64_t fg8 = fg * kEveryByte;
   const std::uint64_t bg8 = bg * kEveryByte;
-
-  std::uint8_t* p =
-      out + (index / kColumns) * kCellHeight * kWidth + (index % kColumns) * kCellWidth;
   for (int y = 0; y < kCellHeight; ++y, p += kWidth) {
     if (underline && y >= kCursorFirstLine) {
       std::memset(p, fg, kCellWidth);
@@ -69,6 +63,14 @@ void draw_cell(const Buffer& cells, int index, const Cursor& cursor, Phase phase
     std::memcpy(p, &dots, 8);
     p[8] = (line_drawing && (bits & 1)) ? fg : bg;
   }
+}
+
+void draw_cell(const Buffer& cells, int index, const Cursor& cursor, Phase phase,
+               std::uint8_t* out) {
+  const std::uint8_t attr = cells.bytes[index * 2 + 1];
+  draw_glyph(cells.bytes[index * 2], attr, (attr & 0x80) && !phase.blink_on,
+             phase.cursor_on && cursor_on_cell(cursor, index),
+             out + (index / kColumns) * kCellHeight * kWidth + (index % kColumns) * kCellWidth);
 }
 
 // Each colour as the bytes R, G, B, 255 in memory order: one copy of the first three or all four
@@ -105,6 +107,14 @@ void render_cell(const Buffer& cells, int index, const Cursor& cursor, Phase pha
                  std::span<std::uint8_t> out) {
   if (index < 0 || index >= kCells || out.size() < kPixels) return;
   draw_cell(cells, index, cursor, phase, out.data());
+}
+
+void render_rows(std::span<const std::uint8_t> cells, std::span<std::uint8_t> out) {
+  const std::size_t rows =
+      std::min(cells.size() / (kColumns * 2), out.size() / (std::size_t{kWidth} * kCellHeight));
+  for (std::size_t i = 0; i < rows * kColumns; ++i)
+    draw_glyph(cells[i * 2], cells[i * 2 + 1], false, false,
+               out.data() + (i / kColumns) * kCellHeight * kWidth + (i % kColumns) * kCellWidth);
 }
 
 bool depends_on_phase(const Buffer& cells, int index, const Cursor& cursor) {

@@ -48,6 +48,10 @@ void render(const Buffer& cells, const Cursor& cursor, Phase phase, std::span<st
 // redraw changed cells only). Any other index, or a short out span, draws nothing.
 void render_cell(const Buffer& cells, int index, const Cursor& cursor, Phase phase,
                  std::span<std::uint8_t> out);
+// Whole rows of cells that are not the screen's (the lines under it), 80 cells (character,
+// attribute) a row: drawn as the screen's cells are, blinking text shown, no cursor, into out,
+// kWidth pixels wide and kCellHeight rows a row of cells. As many rows as both spans hold.
+void render_rows(std::span<const std::uint8_t> cells, std::span<std::uint8_t> out);
 // Whether the cell at index looks different in another Phase: its blink bit is set, or the
 // visible cursor is on it. When the phase changes, these are the cells to draw again.
 bool depends_on_phase(const Buffer& cells, int index, const Cursor& cursor);

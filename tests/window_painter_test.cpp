@@ -3,6 +3,7 @@
 // frame, after whole paints and after the few cells a present changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -50,10 +51,22 @@ struct Screen {
 // Every window pixel as nearest-neighbour scaling makes it from the renderer's frame: black
 // around the picture, inside it the source pixel under the window pixel's middle (on a line
 // between two, the upper or left one).
-void expect_scaled(const Window& w, const Screen& s, vga::Phase phase, bool four_by_three) {
-  std::vector<std::uint8_t> frame(vga::kPixels);
+// The strip's rows under the screen are each drawn as the screen's top row would be.
+void expect_scaled(const Window& w, const Screen& s, vga::Phase phase, bool four_by_three,
+                   const std::vector<platform::live::StripRow>& strip = {}) {
+  const int rows = static_cast<int>(strip.size());
+  const int source = platform::window::source_height(rows);
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(vga::kWidth) * source);
   vga::render(s.cells, s.cursor, phase, frame);
-  const Fit fit = fit_picture(w.width, w.height, four_by_three);
+  for (std::size_t i = 0; i < strip.size(); ++i) {
+    screen::Buffer alone{};
+    std::copy(strip[i].begin(), strip[i].end(), alone.bytes.begin());
+    std::vector<std::uint8_t> top(vga::kPixels);
+    vga::render(alone, vga::Cursor{}, vga::Phase{}, top);
+    std::copy_n(top.begin(), vga::kWidth * vga::kCellHeight,
+                frame.begin() + static_cast<std::ptrdiff_t>(vga::kPixels + i * vga::kWidth * 16));
+  }
+  const Fit fit = fit_picture(w.width, w.height, four_by_three, rows);
   const Rect& p = fit.picture;
   int wrong = 0;
   for (int y = 0; y < w.height; ++y) {
@@ -61,7 +74,7 @@ void expect_scaled(const Window& w, const Screen& s, vga::Phase phase, bool four
       std::uint32_t want = 0xFF000000u;
       if (x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h) {
         const int sx = (2 * (x - p.x) + 1) * vga::kWidth / (2 * p.w);
-        const int sy = ((2 * (y - p.y) + 1) * vga::kHeight - 1) / (2 * p.h);
+        const int sy = ((2 * (y - p.y) + 1) * source - 1) / (2 * p.h);
         want = 0xFF000000u | vga::palette()[frame[static_cast<std::size_t>(sy) * vga::kWidth + sx]];
       }
       if (w.at(x, y) != want && ++wrong <= 5)
@@ -174,6 +187,47 @@ TEST(WindowPainter, PresentsDrawOnlyTheCellsThatChanged) {
     EXPECT_EQ(drawn,
               (std::vector<Rect>{cell_rect(10, 5, 1), cell_rect(39, 21, 2), cell_rect(79, 24, 1)}));
     expect_scaled(win, s, vga::Phase{}, tall);
+  }
+}
+
+TEST(WindowFit, TheStripsRowsAreTheScreensRowsMore) {
+  EXPECT_EQ(fit_picture(720, 416, false, 1).picture, (Rect{0, 0, 720, 416}));
+  EXPECT_EQ(fit_picture(1920, 1080, false, 1).picture, (Rect{240, 124, 1440, 832}));
+  EXPECT_EQ(fit_picture(1920, 1200, true, 2).picture, (Rect{240, 17, 1440, 1166}));
+  EXPECT_EQ(fit_picture(720, 400, false, 1).picture, (Rect{0, -8, 720, 416}));  // cut, centred
+}
+
+TEST(WindowPainter, TheStripIsDrawnUnderTheScreenAndAgainOnlyWhenItChanges) {
+  using platform::live::strip_row;
+  for (const bool tall : {false, true}) {
+    Window win(1500, tall ? 1200 : 900);
+    Painter painter(tall, 2);
+    Screen s = busy(5);
+    for (auto& b : s.cells.bytes) b &= 0x7F;
+    painter.set_view(s.view());
+    std::vector<platform::live::StripRow> strip = {strip_row("The next screen", 0x08),
+                                                   strip_row("\xDB line \xC4\xC4", 0x1E)};
+    painter.set_strip(strip);
+    std::vector<Rect> drawn;
+    painter.paint(vga::Phase{}, win.target(), drawn);
+    expect_scaled(win, s, vga::Phase{}, tall, strip);
+
+    drawn.clear();
+    painter.set_strip(strip);
+    painter.paint(vga::Phase{}, win.target(), drawn);
+    EXPECT_TRUE(drawn.empty());
+
+    // One row fewer: the second is blank, and only the strip is drawn.
+    strip = {strip_row("Calm it?", 0x0F)};
+    painter.set_strip(strip);
+    drawn.clear();
+    painter.paint(vga::Phase{}, win.target(), drawn);
+    const Rect& p = painter.fit().picture;
+    const int first = p.y + first_row(400, p.h, 432);
+    ASSERT_FALSE(drawn.empty());
+    for (const Rect& r : drawn) EXPECT_GE(r.y, first);
+    strip.push_back(platform::live::blank_strip_row());
+    expect_scaled(win, s, vga::Phase{}, tall, strip);
   }
 }
 

@@ -12,12 +12,16 @@
 #include <string>
 
 #include "platform/live/parts.h"
+#include "platform/live/strip.h"
 
 namespace platform::live {
 
 struct FrontEndOptions {
   // The old monitor's 4:3 (each dot taller than wide), for a front end that draws the picture.
   bool four_by_three = false;
+  // The lines under the screen, shown with it where there is room; its reserved lines are the
+  // rows a front end that sizes itself keeps for it (the window). Null: no strip.
+  const Strip* strip = nullptr;
 };
 
 class FrontEnd {
@@ -35,6 +39,9 @@ class FrontEnd {
   // Gives back what the front end took (a terminal's modes and screen): after it, the program's
   // own lines reach the player.
   virtual void restore() {}
+  // Why a line of the strip was not shown at some moment of the game (no row for it), for the
+  // program to say after it; empty when every line was.
+  virtual std::string strip_not_shown() const { return {}; }
   // The first ending signal (ending_signals.h) caught, 0 for none: the program ends by it.
   virtual int ending_signal() const = 0;
 };

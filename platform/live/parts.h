@@ -46,6 +46,9 @@ class Display {
   // Called by the core while held(): returns once the hold may be over (the core asks again).
   // May throw RunEnded: the player quit at the notice, the display went away.
   virtual void wait_while_held() {}
+  // The strip under the screen (strip.h) a display was given has changed between two presents
+  // (a paused demo's bar): it is drawn now. A present draws it too, when it has changed.
+  virtual void strip_changed() {}
 };
 
 // What the player types on, already decoded into the PC keyboard's codes.

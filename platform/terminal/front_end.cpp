@@ -8,8 +8,9 @@ namespace {
 
 class TerminalFrontEnd final : public live::FrontEnd {
  public:
+  explicit TerminalFrontEnd(const live::Strip* strip) : strip_(strip) {}
   bool start(std::string& why_not) override {
-    terminal_ = Terminal::start(why_not);
+    terminal_ = Terminal::start(why_not, strip_);
     return terminal_ != nullptr;
   }
   live::Display& display() override { return *terminal_; }
@@ -18,17 +19,24 @@ class TerminalFrontEnd final : public live::FrontEnd {
     if (terminal_) terminal_->restore();
   }
   int ending_signal() const override { return terminal::ending_signal(); }
+  std::string strip_not_shown() const override {
+    if (!terminal_ || !terminal_->strip_was_cut()) return {};
+    return "the lines under the game's screen need a terminal of more than " +
+           std::to_string(screen::kRows) + " rows";
+  }
 
  private:
+  const live::Strip* strip_;
   std::unique_ptr<Terminal> terminal_;
 };
 
 }  // namespace
 
-std::unique_ptr<live::FrontEnd> open_front_end(const live::FrontEndOptions&, std::string& why_not) {
+std::unique_ptr<live::FrontEnd> open_front_end(const live::FrontEndOptions& options,
+                                               std::string& why_not) {
   why_not = terminal_unusable();
   if (!why_not.empty()) return nullptr;
-  return std::make_unique<TerminalFrontEnd>();
+  return std::make_unique<TerminalFrontEnd>(options.strip);
 }
 
 }  // namespace platform::terminal

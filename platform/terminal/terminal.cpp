@@ -55,7 +55,7 @@ std::string terminal_unusable() {
   return {};
 }
 
-std::unique_ptr<Terminal> Terminal::start(std::string& why_not) {
+std::unique_ptr<Terminal> Terminal::start(std::string& why_not, const live::Strip* strip) {
   if (!use_utf8_characters()) {
     why_not = "no UTF-8 locale is available (not even C.UTF-8)";
     return nullptr;
@@ -78,6 +78,7 @@ std::unique_ptr<Terminal> Terminal::start(std::string& why_not) {
     return nullptr;
   }
   host->depth_ = *depth;
+  host->strip_ = strip;
   terminal::tty::set_modes();
 
   if (!install_signal_handlers(host->saved_modes_, crash_reset_string())) {
@@ -124,6 +125,7 @@ void Terminal::clear_all() {
   // The terminal may have reflowed or scrolled its contents on a resize: repaint all of it.
   terminal::tty::force_repaint();
   shadow_.invalidate();
+  strip_drawn_ = false;
 }
 
 void Terminal::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
@@ -140,6 +142,36 @@ void Terminal::place_cursor() {
   if (want != shown_cursor_) {
     terminal::tty::show_cursor(cursor_visible_);
     shown_cursor_ = want;
+  }
+}
+
+bool Terminal::draw_strip(bool always) {
+  if (strip_ == nullptr || !place_.fits) return false;
+  if (!always && strip_drawn_ && strip_->version() == strip_version_) return false;
+  const int rows = lines_ - place_.top - screen::kRows;
+  if (strip_->cut_at(rows) > 0) strip_cut_ = true;
+  strip_version_ = strip_->version();
+  strip_drawn_ = true;
+  if (rows <= 0) return false;
+  const std::vector<live::StripRow> cells = strip_->layout(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < screen::kColumns; ++c) {
+      const auto& row = cells[static_cast<std::size_t>(r)];
+      std::uint8_t attribute = row[static_cast<std::size_t>(c) * 2 + 1];
+      // Grey is a bright colour, which eight colours draw bold: the strip stays plain grey.
+      if (depth_ == ColourDepth::kEight && (attribute & 0x0F) == 0x08) attribute = 0x07;
+      terminal::tty::put(place_.top + screen::kRows + r, place_.left + c,
+                         screen::cp866_to_unicode(row[static_cast<std::size_t>(c) * 2]),
+                         style_for(attribute, depth_));
+    }
+  return true;
+}
+
+void Terminal::strip_changed() {
+  if (held()) return;  // drawn with everything once the hold is over
+  if (draw_strip(false)) {
+    place_cursor();
+    refresh();
   }
 }
 
@@ -232,6 +264,7 @@ void Terminal::redraw_shown() {
   for (const int i : changed_)
     draw_cell(i, cells.bytes[static_cast<std::size_t>(i) * 2],
               cells.bytes[static_cast<std::size_t>(i) * 2 + 1]);
+  draw_strip(true);
   place_cursor();
   refresh();
 }
@@ -253,8 +286,9 @@ void Terminal::present(const ScreenView& view) {
   cursor_column_ = view.cursor_column;
   cursor_row_ = view.cursor_row;
   presented_ = true;
+  const bool strip_drawn = draw_strip(false);
   // Nothing changed (a tone's hold, a kbhit right after a drawn tick): no refresh, no bytes.
-  if (changed_.empty() && !cursor_moved && !repaint) return;
+  if (changed_.empty() && !cursor_moved && !repaint && !strip_drawn) return;
   place_cursor();
   refresh();
 }

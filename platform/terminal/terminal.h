@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/key_queue.h"
 #include "platform/live/parts.h"
+#include "platform/live/strip.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/layout.h"
@@ -32,7 +33,8 @@ class Terminal final : public live::Display, public live::KeySource {
  public:
   // Starts curses on standard input and output and installs the signal handlers; null (with the
   // reason) when that fails. Check terminal_unusable first: this one may draw.
-  static std::unique_ptr<Terminal> start(std::string& why_not);
+  // The strip, when there is one, shows in the rows under the screen that the terminal has.
+  static std::unique_ptr<Terminal> start(std::string& why_not, const live::Strip* strip = nullptr);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -47,6 +49,9 @@ class Terminal final : public live::Display, public live::KeySource {
   // again), or shows the too-small notice and waits for a resize, a key or a signal. At the
   // notice Escape, q and Ctrl+C end the run (RunEnded kQuit); other keys are dropped.
   void wait_while_held() override;
+  void strip_changed() override;
+  // Lines of the strip had text while the terminal had no row for them.
+  bool strip_was_cut() const { return strip_cut_; }
   // Every key decoded so far, reading first whatever the terminal holds.
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
   // Waits on standard input, the signals and the deadline together, reading and decoding the
@@ -88,6 +93,9 @@ class Terminal final : public live::Display, public live::KeySource {
   void refresh();
   void draw_cell(int index, std::uint8_t ch, std::uint8_t attribute);
   void place_cursor();
+  // The strip's rows under the screen, when it has changed since they were drawn (or always);
+  // true when something was put.
+  bool draw_strip(bool always);
 
   bool running_ = false;
   ColourDepth depth_ = ColourDepth::kFull;
@@ -104,6 +112,10 @@ class Terminal final : public live::Display, public live::KeySource {
   int shown_cursor_ = -1;         // curs_set state last requested
   bool suspend_pending_ = false;  // the suspend key or SIGTSTP: stop at the next hold
   bool notice_up_ = false;        // the too-small notice is on the terminal
+  const live::Strip* strip_ = nullptr;
+  std::uint64_t strip_version_ = 0;  // the version drawn, when strip_drawn_
+  bool strip_drawn_ = false;
+  bool strip_cut_ = false;
   KeyDecoder decoder_;
   std::vector<Key> decoded_;
   // A take this soon after a poll returned looks no further than what that poll read.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/live/strip.h"
 #include "screen/buffer.h"
 #include "screen/vga.h"
 
@@ -23,18 +24,23 @@ struct Rect {
 // fits the window; with four_by_three the old monitor's 4:3 is kept (the dots taller than wide):
 // 720n x 540n, the largest n that fits, each window row showing the source row under its middle
 // (so each source row covers 1.35n rows, some one row more than others). A window smaller than
-// the picture at n = 1 shows it at n = 1 cut at its edges, still centred.
+// the picture at n = 1 shows it at n = 1 cut at its edges, still centred. The strip's rows under
+// the screen (platform/live/strip.h) are part of the picture: 16 source rows each, scaled alike.
 struct Fit {
   int scale = 1;
   Rect picture;  // in window pixels; may reach past a window smaller than it
 };
-Fit fit_picture(int window_width, int window_height, bool four_by_three);
-// The first of the picture's rows (0 = its top) that shows source row `row` (0..400) of a
-// picture `height` rows tall: row 400 gives the height. Source row r covers picture rows
+Fit fit_picture(int window_width, int window_height, bool four_by_three, int strip_rows = 0);
+// The source picture's height: the screen's 400 rows and 16 for each row of the strip.
+constexpr int source_height(int strip_rows) {
+  return screen::vga::kHeight + strip_rows * screen::vga::kCellHeight;
+}
+// The first of the picture's rows (0 = its top) that shows source row `row` (0..source) of a
+// picture `height` rows tall: row `source` gives the height. Source row r covers picture rows
 // first_row(r) .. first_row(r + 1) - 1. Picture row y shows the source row under its middle,
-// ((2y + 1) * 400 - 1) / (2 * height): where the middle falls on the line between two source
+// ((2y + 1) * source - 1) / (2 * height): where the middle falls on the line between two source
 // rows, the upper one (as ImageMagick's -sample has it).
-int first_row(int row, int height);
+int first_row(int row, int height, int source = screen::vga::kHeight);
 
 // Where the painter draws: 32-bit pixels, `pitch` bytes from one row to the next, and the 16
 // colours as those pixels encode them.
@@ -47,10 +53,17 @@ struct Target {
 
 class Painter {
  public:
-  explicit Painter(bool four_by_three = false) : four_by_three_(four_by_three) {}
+  // strip_rows: the rows under the screen kept for the strip.
+  explicit Painter(bool four_by_three = false, int strip_rows = 0)
+      : four_by_three_(four_by_three),
+        strip_rows_(strip_rows),
+        strip_(static_cast<std::size_t>(strip_rows), live::blank_strip_row()),
+        indices_(std::size_t{screen::vga::kWidth} * source_height(strip_rows)) {}
 
   // The screen to show from now on (a copy is kept).
   void set_view(const ScreenView& view);
+  // The strip's rows to show from now on (as many as were kept; fewer: the rest blank).
+  void set_strip(const std::vector<live::StripRow>& rows);
   // Draws into target every cell whose look differs from what was drawn there, for the blink
   // and cursor phase given, and appends the window rectangles it drew. The first paint, and the
   // first after invalidate() or with a target of another size, draws everything, the black
@@ -67,8 +80,12 @@ class Painter {
  private:
   void draw_run(int row, int first_column, int end_column, const Target& target,
                 std::vector<Rect>& drawn);
+  void render_strip();
 
   bool four_by_three_;
+  int strip_rows_;
+  std::vector<live::StripRow> strip_;
+  bool strip_changed_ = false;  // strip_ differs from what was drawn
   screen::Buffer cells_{};
   screen::vga::Cursor cursor_{};
   bool animated_ = false;
@@ -77,7 +94,7 @@ class Painter {
   int target_width_ = 0, target_height_ = 0;
   Fit fit_;
   screen::vga::Frame drawn_{};
-  std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(screen::vga::kPixels);
+  std::vector<std::uint8_t> indices_;  // the screen, then the strip's rows
 };
 
 }  // namespace platform::window

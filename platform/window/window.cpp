@@ -96,10 +96,11 @@ std::string no_display() {
 }
 
 // The window's first size: the largest whole scale that leaves a tenth of the desktop free.
-void first_size(bool four_by_three, int& width, int& height) {
-  SDL_Rect usable{0, 0, vga::kWidth, four_by_three ? 540 : vga::kHeight};
+void first_size(bool four_by_three, int strip_rows, int& width, int& height) {
+  const Fit least = fit_picture(0, 0, four_by_three, strip_rows);
+  SDL_Rect usable{0, 0, least.picture.w, least.picture.h};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const Fit fit = fit_picture(usable.w * 9 / 10, usable.h * 9 / 10, four_by_three);
+  const Fit fit = fit_picture(usable.w * 9 / 10, usable.h * 9 / 10, four_by_three, strip_rows);
   width = fit.picture.w;
   height = fit.picture.h;
 }
@@ -138,14 +139,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
   if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   int width = 0, height = 0;
-  first_size(options.four_by_three, width, height);
+  const int strip_rows = options.strip ? options.strip->reserved() : 0;
+  first_size(options.four_by_three, strip_rows, width, height);
   host->window_ = SDL_CreateWindow("zmyrk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (host->window_ == nullptr) {
     why_not = one_line(std::string("cannot open a window: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(host->window_, vga::kWidth, options.four_by_three ? 540 : vga::kHeight);
+  const Fit least = fit_picture(0, 0, options.four_by_three, strip_rows);
+  SDL_SetWindowMinimumSize(host->window_, least.picture.w, least.picture.h);
   SDL_ShowCursor(SDL_DISABLE);  // over the window only
   SDL_StopTextInput();          // keys are read by their place, as the PC did: no input method
   // Nothing the game reads: no wake-up of the game thread for them either.
@@ -338,6 +341,7 @@ void SdlWindow::present(const ScreenView& view) {
   check();
   ++stats_.presents;
   painter_.set_view(view);
+  take_strip();
   viewed_ = true;
   if (!shown_) {
     shown_ = true;
@@ -346,6 +350,17 @@ void SdlWindow::present(const ScreenView& view) {
   }
   if (!hidden_) repaint();  // hidden, the core presents again once it is shown
   check();
+}
+
+void SdlWindow::take_strip() {
+  if (strip_ == nullptr || strip_->version() == strip_version_) return;
+  strip_version_ = strip_->version();
+  painter_.set_strip(strip_->layout(strip_->reserved()));
+}
+
+void SdlWindow::strip_changed() {
+  take_strip();
+  if (viewed_ && shown_ && !hidden_) repaint();
 }
 
 void SdlWindow::wait_while_held() {

@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/live/ending_signals.h"
 #include "platform/live/parts.h"
+#include "platform/live/strip.h"
 #include "platform/window/painter.h"
 #include "platform/window/surface.h"
 #include "platform/window/typematic.h"
@@ -36,6 +37,8 @@ namespace platform::window {
 struct WindowOptions {
   // The old monitor's 4:3 (each dot taller than wide) instead of square dots.
   bool four_by_three = false;
+  // Shown under the picture, a row for each of its reserved lines; null: none.
+  const live::Strip* strip = nullptr;
 };
 
 class SdlWindow final : public live::Display, public live::KeySource {
@@ -53,6 +56,7 @@ class SdlWindow final : public live::Display, public live::KeySource {
   // Throws RunEnded when the window has been closed or an ending signal has come.
   void present(const ScreenView& view) override;
   bool held() override { return hidden_; }
+  void strip_changed() override;
   // Sleeps until the window is shown again (or closed: RunEnded{kHangup}; or a signal).
   void wait_while_held() override;
   // The keys typed since the last call, reading the window's events first.
@@ -81,7 +85,11 @@ class SdlWindow final : public live::Display, public live::KeySource {
   std::uint32_t window_id() const;  // SDL's id of the window
 
  private:
-  explicit SdlWindow(const WindowOptions& options) : painter_(options.four_by_three) {}
+  explicit SdlWindow(const WindowOptions& options)
+      : painter_(options.four_by_three, options.strip ? options.strip->reserved() : 0),
+        strip_(options.strip) {}
+  // Hands the painter the strip's rows when they have changed since.
+  void take_strip();
   // Throws RunEnded for a closed window or a caught signal.
   void check() const;
   // Every event SDL holds now, without waiting; how many there were.
@@ -104,9 +112,11 @@ class SdlWindow final : public live::Display, public live::KeySource {
   SDL_Window* window_ = nullptr;
   bool video_ = false;  // SDL's video subsystem is ours to quit
   Painter painter_;
-  bool viewed_ = false;  // the painter has a view
-  bool shown_ = false;   // the window has been shown
-  bool hidden_ = false;  // minimised or hidden: the game is held
+  const live::Strip* strip_ = nullptr;
+  std::uint64_t strip_version_ = ~std::uint64_t{0};  // the strip's version the painter has
+  bool viewed_ = false;                              // the painter has a view
+  bool shown_ = false;                               // the window has been shown
+  bool hidden_ = false;                              // minimised or hidden: the game is held
   bool closed_ = false;
   WindowSurface surface_;
   std::vector<Rect> drawn_;
