@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/cli/games_folder.h"
 #include "platform/cli/options.h"
 #include "platform/cli/output_file.h"
 #include "platform/console.h"
@@ -19,6 +20,7 @@
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
+#include "platform/script/recording_text.h"
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/terminal/front_end.h"
 #include "platform/window/front_end.h"
@@ -88,19 +90,13 @@ struct Demo {
 // Reads a demo's script ("last": the newest kept game); a one-line reason when it cannot be
 // played.
 std::optional<Demo> read_demo(std::string path, std::string& why) {
-  if (path == platform::live::kLastGame) {
-    const auto last = platform::live::last_kept_game(why);
+  if (path == platform::cli::kLastGame) {
+    const auto last = platform::cli::last_kept_game(why);
     if (!last) return std::nullopt;
     path = *last;
   }
-  std::string text;
-  if (!platform::script::read_script_file(path, text, why)) return std::nullopt;
-  platform::live::Recording recording;
-  std::string error;
-  if (!platform::live::parse_recording(text, recording, error)) {
-    why = path + ": " + error;
-    return std::nullopt;
-  }
+  platform::script::Recording recording;
+  if (!platform::script::read_recording(path, recording, why)) return std::nullopt;
   return Demo{path, std::move(recording.keys), recording.start_seconds.value_or(0),
               std::move(recording.marks)};
 }
@@ -205,7 +201,7 @@ int main(int argc, char** argv) {
   std::optional<platform::live::KeptGame> kept;
   std::string not_kept;  // said after the game
   if (!demo && !options.no_keep) {
-    const std::string folder = platform::live::games_folder(not_kept);
+    const std::string folder = platform::cli::games_folder(not_kept);
     if (!folder.empty()) kept.emplace(folder, start_seconds, made_by);
   }
   std::optional<platform::live::DemoCheck> demo_check;

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "platform/cli/clean_up.h"
+#include "platform/cli/ending_signals.h"
+#include "platform/cli/games_folder.h"
 #include "platform/cli/options.h"
 #include "platform/cli/output_file.h"
-#include "platform/live/ending_signals.h"
-#include "platform/live/kept_games.h"
 #include "platform/script/key_script.h"
+#include "platform/script/recording_text.h"
 #include "replay/cast.h"
 #include "replay/frames.h"
 #include "replay/gif.h"
@@ -211,7 +212,7 @@ std::optional<int> parse_scale(std::string_view text) {
 int main(int argc, char** argv) {
   namespace cli = platform::cli;
   // A signal that ends the tool (Ctrl+C in a long export) leaves no half-made file behind.
-  cli::clean_up_on_signals(platform::live::ending_signals());
+  cli::clean_up_on_signals(cli::ending_signals());
   std::optional<std::uint32_t> seconds;
   std::optional<int> scale;
   std::optional<std::string> script_path;
@@ -276,19 +277,16 @@ int main(int argc, char** argv) {
   // "last": the newest game zmyrk kept.
   namespace script = platform::script;
   std::string error;
-  if (script_path == platform::live::kLastGame) {
-    script_path = platform::live::last_kept_game(error);
+  if (script_path == cli::kLastGame) {
+    script_path = cli::last_kept_game(error);
     if (!script_path) return fail(error);
   }
   const bool from_stdin = !script_path || *script_path == "-";
   const std::string name = from_stdin ? "<stdin>" : *script_path;
-  std::string text;
-  if (!(from_stdin ? script::read_script_text(0, name, text, error)
-                   : script::read_script_file(*script_path, text, error)))
+  script::Recording recording;
+  if (!(from_stdin ? script::read_recording(0, name, recording, error)
+                   : script::read_recording(*script_path, recording, error)))
     return fail(error);
-  platform::live::Recording recording;
-  if (!platform::live::parse_recording(text, recording, error)) return fail(name + ": " + error);
-  text = {};
   // Without --time, a recording's own start second (its first line says it), else 0.
   if (!seconds) seconds = recording.start_seconds;
 

@@ -57,7 +57,7 @@ TEST_F(KeptGames, TheFolderComesFromTheEnvironment) {
     else
       ::unsetenv("XDG_STATE_HOME");
     std::string why;
-    EXPECT_EQ(platform::live::games_folder(why), c.want) << (c.state ? c.state : "unset");
+    EXPECT_EQ(platform::cli::games_folder(why), c.want) << (c.state ? c.state : "unset");
   }
   ::unsetenv("XDG_STATE_HOME");
 }
@@ -65,7 +65,7 @@ TEST_F(KeptGames, TheFolderComesFromTheEnvironment) {
 // Only regular files named as a game is named are games, in the order they were started: a
 // second game in the same second gets "_2", and "_10" comes after "_9".
 TEST_F(KeptGames, GamesAreNamedByTheirStartAndListedInOrder) {
-  EXPECT_EQ(platform::live::kept_game_name(kChristmas), "2026-12-25_13-09-47.keys");
+  EXPECT_EQ(platform::cli::kept_game_name(kChristmas), "2026-12-25_13-09-47.keys");
   fs::create_directories(folder_ / "2026-01-01_00-00-00.keys");  // a folder
   for (const char* other : {"2026-12-25_13-09-47.keys~", "2026-12-25_13-09-47_1.keys",
                             "2026-12-25_13-09-47_02.keys", "2026-12-25_13-09-47_.keys",
@@ -76,7 +76,7 @@ TEST_F(KeptGames, GamesAreNamedByTheirStartAndListedInOrder) {
                            "2026-12-25_13-09-47.keys", "2025-06-30_23-59-59.keys"})
     touch(game);
   EXPECT_EQ(
-      platform::live::kept_games(folder()),
+      platform::cli::kept_games(folder()),
       (std::vector<std::string>{"2025-06-30_23-59-59.keys", "2026-12-25_13-09-47.keys",
                                 "2026-12-25_13-09-47_9.keys", "2026-12-25_13-09-47_10.keys"}));
 
@@ -113,8 +113,8 @@ TEST_F(KeptGames, TheNewestFiftyAreKept) {
 
   KeptGame game(games.string(), kChristmas, "zmyrk 9.9 in a test");
   ASSERT_EQ(game.finish(), "");
-  const auto kept = platform::live::kept_games(games.string());
-  ASSERT_EQ(kept.size(), platform::live::kKeptGames);
+  const auto kept = platform::cli::kept_games(games.string());
+  ASSERT_EQ(kept.size(), platform::cli::kKeptGames);
   EXPECT_EQ(kept.front(), "2026-10-12_08-00-00.keys");  // 11 of October's 30 are gone
   EXPECT_EQ(kept.back(), "2026-12-25_13-09-47.keys");
   for (const fs::path& other :
@@ -125,9 +125,9 @@ TEST_F(KeptGames, TheNewestFiftyAreKept) {
   // "last" is the newest.
   std::string why;
   ::setenv("XDG_STATE_HOME", folder().c_str(), 1);
-  EXPECT_EQ(platform::live::last_kept_game(why), (games / "2026-12-25_13-09-47.keys").string());
+  EXPECT_EQ(platform::cli::last_kept_game(why), (games / "2026-12-25_13-09-47.keys").string());
   ::setenv("XDG_STATE_HOME", (folder_ / "outside").c_str(), 1);
-  EXPECT_EQ(platform::live::last_kept_game(why), std::nullopt);
+  EXPECT_EQ(platform::cli::last_kept_game(why), std::nullopt);
   EXPECT_EQ(why, "no game has been kept in " + folder() + "/outside/zmyrk/games yet");
   ::unsetenv("XDG_STATE_HOME");
 }

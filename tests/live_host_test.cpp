@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
+#include "platform/script/recording_text.h"
 #include "replay/replay.h"
 
 namespace {
@@ -452,14 +453,14 @@ TEST(Recording, TokensNameEveryKeyTheQueueCanHold) {
 }
 
 TEST(Recording, TheHeaderNamesTheReplayAndTheFileIsNeverWrittenOver) {
-  EXPECT_EQ(platform::live::recording_header(1766550000, "game.keys"),
+  EXPECT_EQ(platform::script::recording_header(1766550000, "game.keys"),
             "# zmyrk-replay --time 1766550000 game.keys");
-  EXPECT_EQ(platform::live::recording_header(7, "my game's keys"),
+  EXPECT_EQ(platform::script::recording_header(7, "my game's keys"),
             "# zmyrk-replay --time 7 'my game'\\''s keys'");
-  EXPECT_EQ(platform::live::recorded_start_seconds("# zmyrk-replay --time 4294967295 x"),
+  EXPECT_EQ(platform::script::recorded_start_seconds("# zmyrk-replay --time 4294967295 x"),
             4294967295u);
-  EXPECT_EQ(platform::live::recorded_start_seconds("# zmyrk-replay --time -1 x"), std::nullopt);
-  EXPECT_EQ(platform::live::recorded_start_seconds("0 x"), std::nullopt);
+  EXPECT_EQ(platform::script::recorded_start_seconds("# zmyrk-replay --time -1 x"), std::nullopt);
+  EXPECT_EQ(platform::script::recorded_start_seconds("0 x"), std::nullopt);
 
   const std::string path = ::testing::TempDir() + "live_host_test.keys";
   std::remove(path.c_str());

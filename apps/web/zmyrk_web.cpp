@@ -25,6 +25,7 @@
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
+#include "platform/script/recording_text.h"
 #include "platform/script/screen_check.h"
 #include "platform/web/key_map.h"
 #include "platform/web/page_protocol.h"
@@ -60,13 +61,13 @@ class PageRecorder final : public live::KeyRecorder {
  public:
   PageRecorder(std::uint32_t start_seconds, std::string_view name,
                std::optional<live::DemoCheck> check)
-      : text_(
-            live::recording_start(start_seconds, name, "zmyrk " ZMYRK_VERSION " in the web page") +
-            "\n"),
+      : text_(platform::script::recording_start(start_seconds, name,
+                                                "zmyrk " ZMYRK_VERSION " in the web page") +
+              "\n"),
         check_(std::move(check)) {}
   void keys(std::uint64_t clock_ms, std::span<const platform::Key> keys,
             const screen::Buffer& shown) override {
-    text_ += live::recording_keys(clock_ms, keys, shown) + "\n";
+    text_ += platform::script::recording_keys(clock_ms, keys, shown) + "\n";
     if (check_) check_->keys(clock_ms, keys, shown);
   }
   const std::string& text() const { return text_; }
@@ -170,16 +171,14 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds, const char* reco
 // "line N: why" with *ok 0.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_load(const char* bytes, int length, int* ok) {
   const std::string_view text(bytes, static_cast<std::size_t>(std::max(0, length)));
-  std::vector<ScriptedKey> keys;
-  std::vector<platform::script::ScreenMark> marks;
-  if (!platform::script::parse_key_script(text, keys, g_out, &marks)) {
+  platform::script::Recording recording;
+  if (!platform::script::parse_recording(text, recording, g_out)) {
     *ok = 0;
     return g_out.c_str();
   }
-  g_script = std::move(keys);
-  g_marks = std::move(marks);
-  const auto seconds = live::recorded_start_seconds(text.substr(0, text.find('\n')));
-  g_out = seconds ? std::to_string(*seconds) : "";
+  g_script = std::move(recording.keys);
+  g_marks = std::move(recording.marks);
+  g_out = recording.start_seconds ? std::to_string(*recording.start_seconds) : "";
   *ok = 1;
   return g_out.c_str();
 }

@@ -42,7 +42,8 @@ class FrontEnd {
   // Why a line of the strip was not shown at some moment of the game (no row for it), for the
   // program to say after it; empty when every line was.
   virtual std::string strip_not_shown() const { return {}; }
-  // The first ending signal (ending_signals.h) caught, 0 for none: the program ends by it.
+  // The first ending signal (platform/cli/ending_signals.h) caught, 0 for none: the program ends by
+  // it.
   virtual int ending_signal() const = 0;
 };
 

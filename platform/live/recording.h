@@ -1,10 +1,5 @@
-// Recordings and demos: a live game's keys written as a key script as they are taken, and a key
-// script played back live.
-//
-//   # zmyrk-replay --time 1798204187 game.keys      <- the command that replays it
-//   # recorded by zmyrk 1.2.0 in the terminal       <- what made it
-//   # screen 5e0c8f1a                               <- the screen as the next keys were taken
-//   2113 space
+// Recordings and demos: a live game's keys written as a recording (platform/script/
+// recording_text.h) as they are taken, and a key script played back live.
 #pragma once
 
 #include <cstdint>
@@ -20,29 +15,6 @@
 #include "platform/script/screen_check.h"
 
 namespace platform::live {
-
-// "# zmyrk-replay --time N FILE": the first line of a recording, the command that replays it.
-std::string recording_header(std::uint32_t start_seconds, std::string_view path);
-// The two lines a recording begins with: that command, and "# recorded by MADE_BY" (say
-// "zmyrk 1.2.0 in the terminal"), with no newline after the second.
-std::string recording_start(std::uint32_t start_seconds, std::string_view path,
-                            std::string_view made_by);
-// One batch of keys as a recording holds it: its screen line, then "CLOCK KEY KEY ...", with no
-// newline after the second. Every front end that records writes these, whatever it writes to.
-std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
-                           const screen::Buffer& shown);
-// N of a first line that holds "--time N" (a recording's), or nothing.
-std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
-
-// A key script's text as a demo or a replay plays it: its keys, its screen lines, and the start
-// second its first line holds (a recording's), if any.
-struct Recording {
-  std::vector<script::ScriptedKey> keys;
-  std::vector<script::ScreenMark> marks;
-  std::optional<std::uint32_t> start_seconds;
-};
-// False with the parse error (no file name in it) when the text is no key script.
-bool parse_recording(std::string_view text, Recording& out, std::string& error);
 
 // Writes each batch of keys as one line of a key script ("CLOCK KEY KEY ..."), after the screen
 // line that checks it, straight to the file with no buffer of ours, so a crash, a signal or a

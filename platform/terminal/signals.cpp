@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/live/ending_signals.h"
+#include "platform/cli/ending_signals.h"
 
 namespace platform::terminal {
 
@@ -116,10 +116,10 @@ bool install_signal_handlers(const termios& saved, std::string_view reset) {
   g_previous_count = 0;
   // SA_RESTART is left out on purpose: a poll or read of the game's thread that the signal
   // interrupts returns at once.
-  for (const int sig : live::ending_signals())
-    if (!live::started_ignored(sig)) set_handler(sig, on_ending, 0);
+  for (const int sig : cli::ending_signals())
+    if (!cli::started_ignored(sig)) set_handler(sig, on_ending, 0);
   set_handler(SIGWINCH, on_resize, 0);
-  g_can_stop = !live::started_ignored(SIGTSTP);
+  g_can_stop = !cli::started_ignored(SIGTSTP);
   if (g_can_stop) set_handler(SIGTSTP, on_stop, 0);
   set_handler(SIGCONT, on_continue, 0);
   for (const int sig : kCrashSignals) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);

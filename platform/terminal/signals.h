@@ -13,7 +13,7 @@ namespace platform::terminal {
 
 // Installs handlers for every signal whose default action ends the process: the crash signals
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) restore the terminal in the
-// handler and die of the signal; the ending signals (platform/live/ending_signals.h) end the run
+// handler and die of the signal; the ending signals (platform/cli/ending_signals.h) end the run
 // through the normal path. Also SIGWINCH (resize), SIGTSTP (suspend) and SIGCONT (continued). A
 // signal the process was started with ignored (nohup's SIGHUP, a background job's SIGINT) stays
 // ignored. `saved` is the terminal's modes from before curses started, `reset` the bytes that

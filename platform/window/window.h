@@ -7,7 +7,7 @@
 // look different since the last present (and everything after a resize), straight into the
 // window's pixels, so a play tick uploads a few cells. Minimised or hidden, it holds the game (no
 // game time passes, the tone stops). Closed, it ends the run as the terminal's hang-up does.
-// The ending signals (platform/live/ending_signals.h) end the run through the normal path, and the
+// The ending signals (platform/cli/ending_signals.h) end the run through the normal path, and the
 // program then ends by that signal (ending_signal).
 //
 // Everything but the signal watch runs on the thread that opened it, the game's: the game
@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/live/ending_signals.h"
 #include "platform/live/parts.h"
+#include "platform/live/signal_watch.h"
 #include "platform/live/strip.h"
 #include "platform/window/painter.h"
 #include "platform/window/surface.h"

@@ -1,29 +1,14 @@
-// How a live game ends by a signal from outside, the same in every front end: each signal whose
-// default action ends the process, but those of a crash, ends the run through its normal path
-// (RunEnded kSignal, the screen given back, the recording kept), and then the program ends by
-// that very signal, so that whoever started it learns how it ended.
-//
-// The terminal catches them with handlers of its own (platform/terminal/signals.h), beside the
-// crash signals that must put the terminal back in the handler. A front end with no terminal to
-// put back (the window) leaves them to a SignalWatch.
+// A thread of its own that takes the ending signals (platform/cli/ending_signals.h) for a front
+// end with no terminal to put back (the window): each ends the run through RunEnded kSignal, and
+// the program then ends by that very signal.
 #pragma once
 
 #include <atomic>
 #include <csignal>
 #include <functional>
 #include <thread>
-#include <vector>
 
 namespace platform::live {
-
-// The ending signals: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-// SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGPWR and the real-time signals. Not
-// SIGKILL, which nobody can catch, nor the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT, SIGSYS, SIGTRAP).
-std::vector<int> ending_signals();
-// True when the process was started with the signal ignored (nohup's SIGHUP, a background job's
-// SIGINT): it stays ignored, and ends nothing.
-bool started_ignored(int sig);
 
 // A thread of its own that takes the ending signals with sigwait, for a front end whose game
 // thread sleeps where a signal handler could not wake it (SDL's event wait).

@@ -1,4 +1,4 @@
-#include "platform/live/ending_signals.h"
+#include "platform/live/signal_watch.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -6,21 +6,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/cli/ending_signals.h"
+
 namespace platform::live {
-
-std::vector<int> ending_signals() {
-  std::vector<int> signals = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE,
-                              SIGALRM,   SIGUSR1, SIGUSR2, SIGXCPU,   SIGXFSZ,
-                              SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
-  // The real-time signals run from SIGRTMIN to SIGRTMAX, known only at run time.
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
-  return signals;
-}
-
-bool started_ignored(int sig) {
-  struct sigaction current {};
-  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
 
 SignalWatch::~SignalWatch() {
   release();
@@ -30,8 +18,8 @@ bool SignalWatch::block() {
   sigemptyset(&signals_);
   // Blocked, an ignored signal would be queued for sigwait after all (the kernel never drops a
   // blocked signal): those are left alone.
-  for (const int sig : ending_signals())
-    if (!started_ignored(sig)) {
+  for (const int sig : cli::ending_signals())
+    if (!cli::started_ignored(sig)) {
       sigaddset(&signals_, sig);
       if (stop_signal_ == 0) stop_signal_ = sig;
     }

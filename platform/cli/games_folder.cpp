@@ -1,0 +1,99 @@
+#include "platform/cli/games_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+
+namespace platform::cli {
+namespace {
+
+constexpr std::string_view kExtension = ".keys";
+constexpr std::size_t kStampSize = 19;  // 2026-12-25_13-09-47
+
+// The order of a kept game's name: its stamp, then its number in that second (the first is 1).
+// Nothing for a name kept_game_name did not make.
+std::optional<std::pair<std::string_view, unsigned>> kept_order(std::string_view name) {
+  if (name.size() < kStampSize + kExtension.size() || !name.ends_with(kExtension))
+    return std::nullopt;
+  const std::string_view stamp = name.substr(0, kStampSize);
+  for (std::size_t i = 0; i < kStampSize; ++i) {
+    const char c = stamp[i];
+    const bool ok = i == 4 || i == 7 || i == 13 || i == 16 ? c == '-'
+                    : i == 10                              ? c == '_'
+                                                           : c >= '0' && c <= '9';
+    if (!ok) return std::nullopt;
+  }
+  std::string_view rest = name.substr(kStampSize, name.size() - kStampSize - kExtension.size());
+  if (rest.empty()) return std::pair{stamp, 1u};
+  if (rest.size() < 2 || rest[0] != '_' || rest[1] == '0') return std::nullopt;
+  rest.remove_prefix(1);
+  unsigned n = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+  if (ec != std::errc{} || end != rest.data() + rest.size() || n < 2) return std::nullopt;
+  return std::pair{stamp, n};
+}
+
+}  // namespace
+
+std::string games_folder(std::string& why_not) {
+  // A relative XDG_STATE_HOME is to be ignored, as if it were unset.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/zmyrk/games";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') {
+    why_not = "there is no home folder (HOME is not set) to keep games in";
+    return {};
+  }
+  return std::string(home) + "/.local/state/zmyrk/games";
+}
+
+std::string kept_game_name(std::uint32_t start_seconds, int n) {
+  const std::time_t t = start_seconds;
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char name[32];
+  std::strftime(name, sizeof name, "%Y-%m-%d_%H-%M-%S", &local);
+  return name + (n == 1 ? std::string() : "_" + std::to_string(n)) + std::string(kExtension);
+}
+
+std::vector<std::string> kept_games(const std::string& folder) {
+  std::vector<std::string> games;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return games;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!kept_order(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+      games.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(games.begin(), games.end(), [](const std::string& a, const std::string& b) {
+    return *kept_order(a) < *kept_order(b);
+  });
+  return games;
+}
+
+std::optional<std::string> last_kept_game(std::string& why_not) {
+  const std::string folder = games_folder(why_not);
+  if (folder.empty()) return std::nullopt;
+  const std::vector<std::string> games = kept_games(folder);
+  if (games.empty()) {
+    why_not = "no game has been kept in " + folder + " yet";
+    return std::nullopt;
+  }
+  return folder + "/" + games.back();
+}
+
+}  // namespace platform::cli

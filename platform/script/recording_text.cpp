@@ -1,0 +1,84 @@
+#include "platform/script/recording_text.h"
+
+#include <charconv>
+
+#include "platform/script/screen_check.h"
+
+namespace platform::script {
+namespace {
+
+// The file name as a shell word, so the header can be pasted as it stands.
+std::string shell_word(std::string_view text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_./+-:=@%,") == std::string_view::npos;
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string recording_header(std::uint32_t start_seconds, std::string_view path) {
+  return "# zmyrk-replay --time " + std::to_string(start_seconds) + " " + shell_word(path);
+}
+
+std::string recording_start(std::uint32_t start_seconds, std::string_view path,
+                            std::string_view made_by) {
+  return recording_header(start_seconds, path) + "\n# recorded by " + std::string(made_by);
+}
+
+std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
+                           const screen::Buffer& shown) {
+  std::string lines = screen_line(shown) + "\n" + std::to_string(clock_ms);
+  for (const Key& key : keys) lines += " " + key_token(key);
+  return lines;
+}
+
+std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line) {
+  if (first_line.empty() || first_line[0] != '#') return std::nullopt;
+  // Word by word, with no stream: the web page reads its demos' first lines with this too.
+  std::string_view rest = first_line.substr(1);
+  const auto next_word = [&rest]() {
+    const std::size_t begin = rest.find_first_not_of(" \t\r\n\v\f");
+    if (begin == std::string_view::npos) return std::string_view();
+    const std::size_t end = rest.find_first_of(" \t\r\n\v\f", begin);
+    const std::string_view word = rest.substr(begin, end - begin);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    return word;
+  };
+  for (std::string_view word = next_word(); !word.empty(); word = next_word()) {
+    if (word != "--time") continue;
+    const std::string_view value = next_word();
+    std::uint32_t seconds = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (!value.empty() && ec == std::errc{} && end == value.data() + value.size()) return seconds;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool parse_recording(std::string_view text, Recording& out, std::string& error) {
+  if (!parse_key_script(text, out.keys, error, &out.marks)) return false;
+  out.start_seconds = recorded_start_seconds(text.substr(0, text.find('\n')));
+  return true;
+}
+
+bool read_recording(int fd, const std::string& name, Recording& out, std::string& error) {
+  std::string text;
+  if (!read_script_text(fd, name, text, error)) return false;
+  if (parse_recording(text, out, error)) return true;
+  error = name + ": " + error;
+  return false;
+}
+
+bool read_recording(const std::string& path, Recording& out, std::string& error) {
+  std::string text;
+  if (!read_script_file(path, text, error)) return false;
+  if (parse_recording(text, out, error)) return true;
+  error = path + ": " + error;
+  return false;
+}
+
+}  // namespace platform::script

@@ -1,0 +1,51 @@
+// A recording's text, written and read one way by every program and the page: a key script
+// whose first lines say how to replay it and what made it, with a screen line before each key
+// line.
+//
+//   # zmyrk-replay --time 1798204187 game.keys      <- the command that replays it
+//   # recorded by zmyrk 1.2.0 in the terminal       <- what made it
+//   # screen 5e0c8f1a                               <- the screen as the next keys were taken
+//   2113 space
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_queue.h"
+#include "platform/script/key_script.h"
+#include "screen/buffer.h"
+
+namespace platform::script {
+
+// "# zmyrk-replay --time N FILE": the first line of a recording, the command that replays it.
+std::string recording_header(std::uint32_t start_seconds, std::string_view path);
+// The two lines a recording begins with: that command, and "# recorded by MADE_BY" (say
+// "zmyrk 1.2.0 in the terminal"), with no newline after the second.
+std::string recording_start(std::uint32_t start_seconds, std::string_view path,
+                            std::string_view made_by);
+// One batch of keys as a recording holds it: its screen line, then "CLOCK KEY KEY ...", with no
+// newline after the second. Every front end that records writes these, whatever it writes to.
+std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
+                           const screen::Buffer& shown);
+// N of a first line that holds "--time N" (a recording's), or nothing.
+std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
+
+// A key script's text as a demo or a replay plays it: its keys, its screen lines, and the start
+// second its first line holds (a recording's), if any.
+struct Recording {
+  std::vector<ScriptedKey> keys;
+  std::vector<ScreenMark> marks;
+  std::optional<std::uint32_t> start_seconds;
+};
+// False with the parse error (no file name in it) when the text is no key script.
+bool parse_recording(std::string_view text, Recording& out, std::string& error);
+// Reads (read_script_text, read_script_file) and parses a recording; false with one line that
+// names the file when it cannot be played.
+bool read_recording(int fd, const std::string& name, Recording& out, std::string& error);
+bool read_recording(const std::string& path, Recording& out, std::string& error);
+
+}  // namespace platform::script
