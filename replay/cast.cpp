@@ -2,18 +2,18 @@
 
 #include <cstdio>
 
-#include "platform/terminal/colours.h"
-#include "platform/terminal/painter.h"
-#include "platform/terminal/xterm.h"
+#include "platform/text/colours.h"
+#include "platform/text/painter.h"
+#include "platform/text/xterm.h"
 #include "replay/sink_file.h"
 #include "screen/cp866.h"
 
 namespace replay {
 namespace {
 
-namespace term = platform::terminal;
+namespace text = platform::text;
 
-constexpr auto kDepth = term::ColourDepth::kSixteen;
+constexpr auto kDepth = text::ColourDepth::kSixteen;
 
 std::string hex_colour(std::uint32_t rgb) {
   char buf[8];
@@ -31,7 +31,7 @@ std::string seconds_text(std::uint64_t ms) {
 class CastSink : public FrameSink {
  public:
   CastSink(const std::string& path, const CastHeader& header)
-      : out_(path), painter_(term::xterm_256color_strings()) {
+      : out_(path), painter_(text::xterm_256color_strings()) {
     painter_.resize(screen::kRows, screen::kColumns);
     painter_.show_cursor(false);
     std::string line = "{\"version\": 2, \"width\": " + std::to_string(screen::kColumns) +
@@ -50,9 +50,9 @@ class CastSink : public FrameSink {
     for (int row = 0; row < screen::kRows; ++row)
       for (int column = 0; column < screen::kColumns; ++column) {
         const std::uint8_t attribute = f.cells.attr_at(column, row);
-        const term::PaintStyle style{
-            static_cast<short>(term::terminal_colour(attribute & 15, kDepth)),
-            static_cast<short>(term::terminal_colour((attribute >> 4) & 7, kDepth)), false};
+        const text::PaintStyle style{
+            static_cast<short>(text::terminal_colour(attribute & 15, kDepth)),
+            static_cast<short>(text::terminal_colour((attribute >> 4) & 7, kDepth)), false};
         painter_.put(row, column, screen::cp866_to_unicode(f.cells.char_at(column, row)), style);
       }
     event(f.at_ms, painter_.flush());
@@ -77,7 +77,7 @@ class CastSink : public FrameSink {
   }
 
   SinkFile out_;
-  term::Painter painter_;
+  text::Painter painter_;
   screen::Buffer shown_{};
   bool started_ = false;
 };
@@ -89,7 +89,7 @@ std::string cast_theme_json() {
   // each index of the theme.
   std::uint32_t by_index[16] = {};
   for (int game = 0; game < 16; ++game)
-    by_index[term::terminal_colour(game, kDepth) & 15] = screen::vga::palette()[game];
+    by_index[text::terminal_colour(game, kDepth) & 15] = screen::vga::palette()[game];
   std::string palette;
   for (int i = 0; i < 16; ++i) palette += (i == 0 ? "" : ":") + hex_colour(by_index[i]);
   return "{\"fg\": \"" + hex_colour(screen::vga::palette()[7]) + "\", \"bg\": \"" +

@@ -1,6 +1,6 @@
-// A terminal cast (asciicast version 2) of every screen of a replay: the bytes the terminal
-// front end's painter writes for an 80 x 25 xterm-256color terminal, at each present's virtual
-// time, in the 16 indexed colours only, so that a player with the cast's theme shows the VGA
+// A terminal cast (asciicast version 2) of every screen of a replay: the bytes the painter the
+// terminal draws with (platform/text) writes for an 80 x 25 xterm-256color terminal, at each
+// present's virtual time, in the 16 indexed colours only, so that a player with the cast's theme shows the VGA
 // colours exactly. Blinking text stays in its visible phase, the cursor stays hidden, and the
 // bottom right cell is written without scrolling (the terminal waits to wrap there).
 #pragma once

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // path, text
 
-// One file of each layer and of two back ends, each using what it may.
+// One file of each layer, of two back ends and of a front end, each using what it may.
 const Files kClean = {
     {"screen/buffer.h",
      "#pragma once\n#include <array>\nnamespace screen {\nstruct Buffer {};\n}\n"},
@@ -33,9 +33,9 @@ const Files kClean = {
     {"platform/live/core.h",
      "#pragma once\n#include <unistd.h>\n#include \"platform/host.h\"\n"
      "namespace platform::live {\nstruct Core {};\n}\n"},
-    {"platform/term/host.h",
+    {"platform/terminal/host.h",
      "#pragma once\n#include <curses.h>\n#include \"platform/live/core.h\"\n"
-     "namespace platform::term {\nstruct TermHost : Host { live::Core core; };\n"
+     "namespace platform::terminal {\nstruct TermHost : Host { live::Core core; };\n"
      "namespace detail {}\n}\n"},
     {"platform/script/host.h",
      "#pragma once\n#include \"platform/console.h\"\nnamespace platform::script {\n"
@@ -45,8 +45,8 @@ const Files kClean = {
      "void run(platform::Console& con);\n}\n"},
     {"game/cues.cpp",
      "#include \"game/game.h\"\n// screen::Buffer and #include \"tests/x.h\" in a comment\n"
-     "namespace game::cue {\nconst char* k = \"platform::term::TermHost\";\n"
-     "/* #include \"platform/term/host.h\" */\nint n = 1'000'000;\nchar c = '\\'';\n}\n"},
+     "namespace game::cue {\nconst char* k = \"platform::terminal::TermHost\";\n"
+     "/* #include \"platform/terminal/host.h\" */\nint n = 1'000'000;\nchar c = '\\'';\n}\n"},
     {"replay/replay.h",
      "#pragma once\n#include \"game/game.h\"\n#include \"platform/script/host.h\"\n"
      "namespace replay {\nstruct Result { platform::script::ScriptHost host; };\n}\n"},
@@ -54,12 +54,12 @@ const Files kClean = {
      "#pragma once\n#include \"replay/replay.h\"\nnamespace test_support::bot {\n"
      "namespace model = test_support::bot;\n}\n"},
     {"tools/main.cpp",
-     "#include \"platform/term/host.h\"\n#include \"test_support/bot.h\"\n"
+     "#include \"platform/terminal/host.h\"\n#include \"test_support/bot.h\"\n"
      "namespace anything {}\nint main() {}\n"},
     {"tests/fuzz/input.h", "#pragma once\n#include \"test_support/bot.h\"\n"},
     {"tests/a_test.cpp",
      "#include <gtest/gtest.h>\n#include \"tests/fuzz/input.h\"\n"
-     "#include \"platform/term/host.h\"\nnamespace platform::term {}\n"
+     "#include \"platform/terminal/host.h\"\nnamespace platform::terminal {}\n"
      "const char* r = R\"x(#include \"tools/main.cpp\" game::)x\";\n"},
     {"bench/a_bench.cpp", "#include \"test_support/bot.h\"\n#include \"replay/replay.h\"\n"},
     {"build/CMakeFiles/id.cpp", "#include \"tests/a_test.cpp\"\n"},
@@ -114,11 +114,11 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
          "#include \"game/game.h\"\nnamespace game {\nbool e = screen::is_empty(0);\n}\n"}},
        "game/play.cpp:3: uses screen::is_empty of screen/"},
       {"the game including a back end",
-       {{"game/play.cpp", "#include \"platform/term/host.h\"\n"}},
-       "game/play.cpp:1: includes \"platform/term/host.h\" of the back end platform/term/"},
+       {{"game/play.cpp", "#include \"platform/live/core.h\"\n"}},
+       "game/play.cpp:1: includes \"platform/live/core.h\" of the back end platform/live/"},
       {"the game naming a back end's namespace",
-       {{"game/play.cpp", "namespace t = platform::term;\n"}},
-       "game/play.cpp:1: uses platform::term of the back end platform/term/"},
+       {{"game/play.cpp", "namespace t = platform::live;\n"}},
+       "game/play.cpp:1: uses platform::live of the back end platform/live/"},
       {"the game including the test bot",
        {{"game/play.cpp", "#include \"test_support/bot.h\"\n"}},
        "game/play.cpp:1: includes \"test_support/bot.h\" of test_support/"},
@@ -132,12 +132,28 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        "but itself"},
       {"a service including a back end",
        {{"platform/console.cpp",
-         "#include \"platform/console.h\"\n#include \"platform/term/host.h\"\n"}},
-       "platform/console.cpp:2: includes \"platform/term/host.h\" of the back end platform/term/: "
+         "#include \"platform/console.h\"\n#include \"platform/live/core.h\"\n"}},
+       "platform/console.cpp:2: includes \"platform/live/core.h\" of the back end platform/live/: "
        "the services see only screen/"},
       {"a back end including the game",
-       {{"platform/term/loop.cpp", "#include \"game/game.h\"\n"}},
-       "platform/term/loop.cpp:1: includes \"game/game.h\" of game/: a back end sees"},
+       {{"platform/live/loop.cpp", "#include \"game/game.h\"\n"}},
+       "platform/live/loop.cpp:1: includes \"game/game.h\" of game/: a back end sees"},
+      {"a back end including a front end",
+       {{"platform/live/draw.cpp", "#include \"platform/terminal/host.h\"\n"}},
+       "platform/live/draw.cpp:1: includes \"platform/terminal/host.h\" of the front end "
+       "platform/terminal/: a back end sees only the back ends, the services and screen/"},
+      {"one front end including another",
+       {{"platform/window/window.h", "#include \"platform/terminal/host.h\"\n"}},
+       "platform/window/window.h:1: includes \"platform/terminal/host.h\" of the front end "
+       "platform/terminal/: a front end sees only the back ends, the services and screen/"},
+      {"the replay reaching into a front end",
+       {{"replay/cast.cpp",
+         "#include \"replay/replay.h\"\n#include \"platform/terminal/host.h\"\n"}},
+       "replay/cast.cpp:2: includes \"platform/terminal/host.h\" of the front end "
+       "platform/terminal/: replay/ sees only game/, the back ends, the services and screen/"},
+      {"the replay naming a front end's namespace",
+       {{"replay/cast.cpp", "namespace replay {\nusing platform::terminal::TermHost;\n}\n"}},
+       "replay/cast.cpp:2: uses platform::terminal::TermHost of the front end platform/terminal/"},
       {"the replay library including the test side",
        {{"replay/svg.cpp", "#include \"test_support/bot.h\"\n"}},
        "replay/svg.cpp:1: includes \"test_support/bot.h\" of test_support/: replay/ sees"},
@@ -147,7 +163,7 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
       {"a program including the tests",
        {{"tools/bot_keys.cpp", "\n#include \"tests/fuzz/input.h\"\n"}},
        "tools/bot_keys.cpp:2: includes \"tests/fuzz/input.h\" of tests/: tools/ sees only "
-       "test_support/, replay/, game/, the back ends, the services and screen/"},
+       "test_support/, replay/, game/, the front ends, the back ends, the services and screen/"},
       {"a test including a program",
        {{"tests/b_test.cpp", "#include \"tools/main.cpp\"\n"}},
        "tests/b_test.cpp:1: includes \"tools/main.cpp\" of tools/: tests/ sees"},
@@ -169,8 +185,8 @@ TEST(CheckLayers, EachWrongWayDependencyIsFoundAtItsLine) {
        "test_support/svg.h:2: opens namespace replay in test_support/: a file opens the namespace "
        "of its folder (test_support) or one inside it"},
       {"a back end in its parent's namespace",
-       {{"platform/term/keys.h", "namespace platform {\n}\n"}},
-       "platform/term/keys.h:1: opens namespace platform in platform/term/"},
+       {{"platform/live/keys.h", "namespace platform {\n}\n"}},
+       "platform/live/keys.h:1: opens namespace platform in platform/live/"},
       {"a C++ file outside the layers",
        {{"lib/extra.cpp", "int x;\n"}},
        "lib/extra.cpp:1: a C++ file in no layer"},

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal/colours.h"
+#include "platform/text/colours.h"
 #include "tests/replay_cli.h"
 
 namespace {
@@ -351,7 +351,7 @@ TEST(ReplayCast, AsciinemaPlaysItIntoTmuxEndingOnTheEndScreenInItsColours) {
       const int attribute = hex_byte(o.out, "attrs", row, column);
       const PaneCell& cell = pane[row][column];
       const auto colour = [](int game) {
-        return platform::terminal::terminal_colour(game, platform::terminal::ColourDepth::kSixteen);
+        return platform::text::terminal_colour(game, platform::text::ColourDepth::kSixteen);
       };
       const bool blank = cell.glyph == " ";
       if ((cell.background != colour((attribute >> 4) & 7) ||

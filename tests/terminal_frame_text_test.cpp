@@ -8,6 +8,8 @@
 namespace platform::terminal {
 namespace {
 
+using text::ColourDepth;
+
 std::vector<std::string> rows_of(const std::string& text) {
   std::vector<std::string> rows;
   std::size_t start = 0;

@@ -37,6 +37,7 @@ enum class Layer {
   kScreen,
   kServices,
   kBackEnd,
+  kFrontEnd,
   kGame,
   kReplay,
   kApps,
@@ -50,11 +51,16 @@ constexpr unsigned bit(Layer l) {
   return 1u << static_cast<unsigned>(l);
 }
 
+// The back ends that a live game is shown in and typed on: only the programs and the test side
+// see them, never the replay (a cast is drawn by platform/text, no terminal of the player's).
+constexpr std::string_view kFrontEnds[] = {"terminal", "window", "web"};
+
 // What lies below the programs and the test side.
 constexpr unsigned kBelowReplay =
     bit(Layer::kGame) | bit(Layer::kBackEnd) | bit(Layer::kServices) | bit(Layer::kScreen);
 constexpr unsigned kReplayAndBelow = bit(Layer::kReplay) | kBelowReplay;
-constexpr unsigned kSupportAndBelow = bit(Layer::kSupport) | kReplayAndBelow;
+constexpr unsigned kProgramsSee = bit(Layer::kFrontEnd) | kReplayAndBelow;
+constexpr unsigned kSupportAndBelow = bit(Layer::kSupport) | kProgramsSee;
 
 struct LayerRow {
   Layer layer;
@@ -68,7 +74,7 @@ struct LayerRow {
 };
 
 // The layers, bottom up (the order the table shows them in); a row sees only rows above it,
-// except that the back ends see one another.
+// except that the back ends see one another (a front end sees none of the others).
 constexpr LayerRow kLayers[] = {
     {.layer = Layer::kScreen, .folder = "screen", .system = false},
     {.layer = Layer::kServices,
@@ -81,12 +87,18 @@ constexpr LayerRow kLayers[] = {
     {.layer = Layer::kBackEnd,
      .folder = "platform",
      .sees = bit(Layer::kBackEnd) | bit(Layer::kServices) | bit(Layer::kScreen),
-     .where = "`platform/PART/` (a back end)",
+     .where = "`platform/PART/` (any other back end)",
      .name = "the back ends",
      .subject = "a back end sees"},
+    {.layer = Layer::kFrontEnd,
+     .folder = "platform",
+     .sees = bit(Layer::kBackEnd) | bit(Layer::kServices) | bit(Layer::kScreen),
+     .where = "`platform/terminal/`, `platform/window/`, `platform/web/` (a front end)",
+     .name = "the front ends",
+     .subject = "a front end sees"},
     {.layer = Layer::kGame, .folder = "game", .sees = bit(Layer::kServices), .system = false},
     {.layer = Layer::kReplay, .folder = "replay", .sees = kBelowReplay},
-    {.layer = Layer::kApps, .folder = "apps", .sees = kReplayAndBelow, .own_namespace = false},
+    {.layer = Layer::kApps, .folder = "apps", .sees = kProgramsSee, .own_namespace = false},
     {.layer = Layer::kSupport, .folder = "test_support", .sees = kReplayAndBelow},
     {.layer = Layer::kTools, .folder = "tools", .sees = kSupportAndBelow, .own_namespace = false},
     {.layer = Layer::kTests, .folder = "tests", .sees = kSupportAndBelow, .own_namespace = false},
@@ -149,12 +161,13 @@ std::string table() {
 
 struct Unit {
   Layer layer;
-  std::string part;  // the back end's folder name, for kBackEnd
+  std::string part;  // the back end's folder name, for kBackEnd and kFrontEnd
   friend bool operator==(const Unit&, const Unit&) = default;
 };
 
 std::string describe(const Unit& u) {
   if (u.layer == Layer::kBackEnd) return "the back end platform/" + u.part + "/";
+  if (u.layer == Layer::kFrontEnd) return "the front end platform/" + u.part + "/";
   return plain(name_of(row_of(u.layer)));
 }
 
@@ -174,8 +187,12 @@ std::optional<Unit> unit_of(const fs::path& rel) {
   std::vector<std::string> parts;
   for (const auto& p : rel) parts.push_back(p.string());
   if (parts.size() < 2) return std::nullopt;
-  if (parts[0] == "platform")
-    return parts.size() == 2 ? Unit{Layer::kServices, ""} : Unit{Layer::kBackEnd, parts[1]};
+  if (parts[0] == "platform") {
+    if (parts.size() == 2) return Unit{Layer::kServices, ""};
+    const bool front =
+        std::find(std::begin(kFrontEnds), std::end(kFrontEnds), parts[1]) != std::end(kFrontEnds);
+    return Unit{front ? Layer::kFrontEnd : Layer::kBackEnd, parts[1]};
+  }
   for (const LayerRow& row : kLayers)
     if (parts[0] == row.folder) return Unit{row.layer, ""};
   return std::nullopt;

@@ -6,25 +6,25 @@
 
 namespace platform::terminal {
 
-std::string sgr_for(std::uint8_t attribute, ColourDepth depth) {
+std::string sgr_for(std::uint8_t attribute, text::ColourDepth depth) {
   const int fg = attribute & 15;
   const int bg = (attribute >> 4) & 7;
-  const int tfg = terminal_colour(fg, depth);
-  const int tbg = terminal_colour(bg, depth);
+  const int tfg = text::terminal_colour(fg, depth);
+  const int tbg = text::terminal_colour(bg, depth);
   switch (depth) {
-    case ColourDepth::kFull:
+    case text::ColourDepth::kFull:
       return "\x1b[0;38;5;" + std::to_string(tfg) + ";48;5;" + std::to_string(tbg) + "m";
-    case ColourDepth::kSixteen:
+    case text::ColourDepth::kSixteen:
       return "\x1b[0;" + std::to_string(tfg < 8 ? 30 + tfg : 90 + tfg - 8) + ";" +
              std::to_string(40 + tbg) + "m";
-    case ColourDepth::kEight:
+    case text::ColourDepth::kEight:
       break;
   }
   return std::string("\x1b[0;") + ((fg & 8) != 0 ? "1;" : "") + std::to_string(30 + tfg) + ";" +
          std::to_string(40 + tbg) + "m";
 }
 
-std::string frame_as_text(const screen::Buffer& cells, ColourDepth depth, int max_columns) {
+std::string frame_as_text(const screen::Buffer& cells, text::ColourDepth depth, int max_columns) {
   std::string out;
   const int columns = std::clamp(max_columns, 0, screen::kColumns);
   for (int y = 0; y < screen::kRows; ++y) {

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal/colours.h"
+#include "platform/text/colours.h"
 #include "screen/buffer.h"
 
 namespace platform::terminal {
 
 // The frame as UTF-8 rows with SGR colour changes, each row cut to max_columns, reset to the
 // default colours and ended with a newline.
-std::string frame_as_text(const screen::Buffer& cells, ColourDepth depth, int max_columns);
+std::string frame_as_text(const screen::Buffer& cells, text::ColourDepth depth, int max_columns);
 
 // The SGR sequence that selects an attribute byte's colours at this depth.
-std::string sgr_for(std::uint8_t attribute, ColourDepth depth);
+std::string sgr_for(std::uint8_t attribute, text::ColourDepth depth);
 
 }  // namespace platform::terminal

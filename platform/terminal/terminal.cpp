@@ -50,7 +50,7 @@ std::string terminal_unusable() {
   const std::string quoted = std::string("\"") + term + "\"";
   if (!facts.known) return "unknown terminal type " + quoted + " (TERM)";
   if (!facts.addressable) return "the terminal " + quoted + " cannot move its cursor";
-  if (!choose_depth(facts.colours))
+  if (!text::choose_depth(facts.colours))
     return "the terminal " + quoted + " has no colours (the game needs at least 8)";
   return {};
 }
@@ -71,7 +71,7 @@ std::unique_ptr<Terminal> Terminal::start(std::string& why_not, const live::Stri
     why_not = "curses cannot start on this terminal";
     return nullptr;
   }
-  const auto depth = choose_depth(terminal::tty::colours());
+  const auto depth = text::choose_depth(terminal::tty::colours());
   if (!depth) {
     host->restore();
     why_not = "the terminal has no colours (the game needs at least 8)";
@@ -120,7 +120,7 @@ void Terminal::update_size() {
 void Terminal::clear_all() {
   // Everything around the screen is black, set as a colour: the terminal's default background
   // is whatever the user's theme made it.
-  const PaintStyle black = style_for(0x00, depth_);
+  const text::PaintStyle black = text::style_for(0x00, depth_);
   for (int row = 0; row < lines_; ++row) terminal::tty::fill_row(row, columns_, black);
   // The terminal may have reflowed or scrolled its contents on a resize: repaint all of it.
   terminal::tty::force_repaint();
@@ -130,7 +130,7 @@ void Terminal::clear_all() {
 
 void Terminal::draw_cell(int index, std::uint8_t ch, std::uint8_t attribute) {
   terminal::tty::put(place_.top + index / screen::kColumns, place_.left + index % screen::kColumns,
-                     screen::cp866_to_unicode(ch), style_for(attribute, depth_));
+                     screen::cp866_to_unicode(ch), text::style_for(attribute, depth_));
 }
 
 void Terminal::place_cursor() {
@@ -159,10 +159,10 @@ bool Terminal::draw_strip(bool always) {
       const auto& row = cells[static_cast<std::size_t>(r)];
       std::uint8_t attribute = row[static_cast<std::size_t>(c) * 2 + 1];
       // Grey is a bright colour, which eight colours draw bold: the strip stays plain grey.
-      if (depth_ == ColourDepth::kEight && (attribute & 0x0F) == 0x08) attribute = 0x07;
+      if (depth_ == text::ColourDepth::kEight && (attribute & 0x0F) == 0x08) attribute = 0x07;
       terminal::tty::put(place_.top + screen::kRows + r, place_.left + c,
                          screen::cp866_to_unicode(row[static_cast<std::size_t>(c) * 2]),
-                         style_for(attribute, depth_));
+                         text::style_for(attribute, depth_));
     }
   return true;
 }
@@ -182,7 +182,7 @@ void Terminal::refresh() {
 void Terminal::show_notice() {
   if (notice_up_) return;
   clear_all();
-  const PaintStyle style = style_for(0x07, depth_);
+  const text::PaintStyle style = text::style_for(0x07, depth_);
   for (const auto& line : small_terminal_notice(lines_, columns_))
     for (std::size_t i = 0; i < line.text.size(); ++i)
       tty::put(line.row, line.column + static_cast<int>(i),

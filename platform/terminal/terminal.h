@@ -16,10 +16,10 @@
 #include "platform/key_queue.h"
 #include "platform/live/parts.h"
 #include "platform/live/strip.h"
-#include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/layout.h"
 #include "platform/terminal/shadow.h"
+#include "platform/text/colours.h"
 
 namespace platform::terminal {
 
@@ -65,7 +65,7 @@ class Terminal final : public live::Display, public live::KeySource {
   // and on it the last frame in its colours. Safe to call twice; the destructor calls it.
   void restore();
 
-  ColourDepth depth() const { return depth_; }
+  text::ColourDepth depth() const { return depth_; }
 
  private:
   Terminal() = default;
@@ -98,7 +98,7 @@ class Terminal final : public live::Display, public live::KeySource {
   bool draw_strip(bool always);
 
   bool running_ = false;
-  ColourDepth depth_ = ColourDepth::kFull;
+  text::ColourDepth depth_ = text::ColourDepth::kFull;
   termios saved_modes_{};
   Placement place_{};
   int lines_ = 0;

@@ -55,8 +55,8 @@ std::string filled(const std::string& templ, Args... args) {
 
 }  // namespace
 
-TerminalStrings running_terminal_strings() {
-  TerminalStrings t;
+text::TerminalStrings running_terminal_strings() {
+  text::TerminalStrings t;
   const std::string cup = string_of("cup");
   t.move = [cup](int row, int column) { return filled(cup, row, column); };
   if (const std::string hpa = string_of("hpa"); !hpa.empty())

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/terminal/painter.h"
+#include "platform/text/painter.h"
 
 namespace platform::terminal {
 
@@ -18,7 +18,7 @@ struct TerminfoFacts {
 TerminfoFacts look_up_terminal(const char* term);
 
 // For the running curses terminal: the strings the painter draws with.
-TerminalStrings running_terminal_strings();
+text::TerminalStrings running_terminal_strings();
 
 // For the running curses terminal: the bytes that leave attributes, show the cursor and leave
 // the alternate screen, written by the crash handler where nothing else can run.

@@ -15,7 +15,7 @@ namespace platform::terminal::tty {
 namespace {
 
 SCREEN* g_screen = nullptr;
-std::unique_ptr<Painter> g_painter;
+std::unique_ptr<text::Painter> g_painter;
 
 // Curses thinks the cursor is where it last put it; before it moves it itself (endwin goes to
 // the bottom left), it is told where the painter left it.
@@ -44,7 +44,7 @@ bool start() {
   if (g_screen == nullptr) return false;
   set_term(g_screen);
   start_color();
-  g_painter = std::make_unique<Painter>(running_terminal_strings());
+  g_painter = std::make_unique<text::Painter>(running_terminal_strings());
   g_painter->resize(LINES, COLS);
   return has_colors();
 }
@@ -79,11 +79,11 @@ void resize(int lines, int columns) {
   g_painter->resize(lines, columns);
 }
 
-void put(int row, int column, char32_t glyph, PaintStyle style) {
+void put(int row, int column, char32_t glyph, text::PaintStyle style) {
   g_painter->put(row, column, glyph, style);
 }
 
-void fill_row(int row, int count, PaintStyle style) {
+void fill_row(int row, int count, text::PaintStyle style) {
   for (int column = 0; column < count; ++column) put(row, column, U' ', style);
 }
 

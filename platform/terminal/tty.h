@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/terminal/painter.h"
+#include "platform/text/painter.h"
 
 namespace platform::terminal::tty {
 
@@ -26,9 +26,9 @@ int columns();
 void resize(int lines, int columns);
 
 // One cell: a character in the painter's colours.
-void put(int row, int column, char32_t glyph, PaintStyle style);
+void put(int row, int column, char32_t glyph, text::PaintStyle style);
 // A row of blanks in these colours, from column 0.
-void fill_row(int row, int count, PaintStyle style);
+void fill_row(int row, int count, text::PaintStyle style);
 // The next refresh clears the terminal and draws all of it.
 void force_repaint();
 

@@ -1,11 +1,11 @@
-#include "platform/terminal/painter.h"
+#include "platform/text/painter.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "screen/cp866.h"
 
-namespace platform::terminal {
+namespace platform::text {
 
 namespace {
 
@@ -213,4 +213,4 @@ std::string Painter::finish() {
   return strings_.normal + strings_.default_colours;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::text

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/terminal/painter.h"
+#include "platform/text/painter.h"
 
-namespace platform::terminal {
+namespace platform::text {
 
 enum class ColourDepth {
   kEight,    // 8 colours: bright foregrounds drawn bold
@@ -38,4 +38,4 @@ int terminal_colour(int game_colour, ColourDepth depth);
 // 4..6; bit 7 is never set by the game and is ignored).
 PaintStyle style_for(std::uint8_t attribute, ColourDepth depth);
 
-}  // namespace platform::terminal
+}  // namespace platform::text

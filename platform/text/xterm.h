@@ -4,10 +4,10 @@
 // player's theme.
 #pragma once
 
-#include "platform/terminal/painter.h"
+#include "platform/text/painter.h"
 
-namespace platform::terminal {
+namespace platform::text {
 
 TerminalStrings xterm_256color_strings();
 
-}  // namespace platform::terminal
+}  // namespace platform::text

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/colours.h"
-#include "platform/terminal/painter.h"
+#include "platform/text/colours.h"
+#include "platform/text/painter.h"
 
 namespace {
 
-using platform::terminal::Painter;
-using platform::terminal::PaintStyle;
-using platform::terminal::TerminalStrings;
+using platform::text::Painter;
+using platform::text::PaintStyle;
+using platform::text::TerminalStrings;
 
 // xterm's strings, as terminfo gives them.
 TerminalStrings xterm(bool bce = true) {
@@ -331,7 +331,7 @@ TEST(TerminalPainter, TerminalShowsEveryFrameExactly) {
 // The game's attributes through the colour depth a terminal's colour count gives (the pairs it
 // reports do not count) to the colours the terminal shows: the frame's light green on blue.
 TEST(TerminalPainter, TheGamesColoursAtTheDepthOfTheTerminalsColours) {
-  using platform::terminal::choose_depth;
+  using platform::text::choose_depth;
   struct Case {
     int colours;
     PaintStyle shown;
@@ -346,8 +346,8 @@ TEST(TerminalPainter, TheGamesColoursAtTheDepthOfTheTerminalsColours) {
     ASSERT_TRUE(depth) << c.colours;
     Painter p(xterm());
     p.resize(1, 2);
-    p.put(0, 0, U'═', platform::terminal::style_for(0x1A, *depth));
-    p.put(0, 1, U' ', platform::terminal::style_for(0x1A, *depth));
+    p.put(0, 0, U'═', platform::text::style_for(0x1A, *depth));
+    p.put(0, 1, U' ', platform::text::style_for(0x1A, *depth));
     Emulator term(1, 2, true, true);
     term.feed(p.flush());
     EXPECT_EQ(term.at(0, 0).glyph, U'═') << c.colours;

@@ -1,6 +1,6 @@
-#include "platform/terminal/colours.h"
+#include "platform/text/colours.h"
 
-namespace platform::terminal {
+namespace platform::text {
 
 std::optional<ColourDepth> choose_depth(int colours) {
   if (colours >= 256) return ColourDepth::kFull;
@@ -30,4 +30,4 @@ PaintStyle style_for(std::uint8_t attribute, ColourDepth depth) {
                     depth == ColourDepth::kEight && (fg & 8) != 0};
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::text

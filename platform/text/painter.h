@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::terminal {
+namespace platform::text {
 
 // Terminal colour numbers (as setaf and setab take them) and boldness.
 struct PaintStyle {
@@ -117,4 +117,4 @@ class Painter {
   bool cursor_wanted_ = true;
 };
 
-}  // namespace platform::terminal
+}  // namespace platform::text

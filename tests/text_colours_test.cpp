@@ -5,9 +5,9 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/terminal/colours.h"
+#include "platform/text/colours.h"
 
-namespace platform::terminal {
+namespace platform::text {
 namespace {
 
 constexpr ColourDepth kDepths[] = {ColourDepth::kEight, ColourDepth::kSixteen, ColourDepth::kFull};
@@ -98,4 +98,4 @@ TEST(TerminalColours, EveryAttributeShowsInItsColours) {
 }
 
 }  // namespace
-}  // namespace platform::terminal
+}  // namespace platform::text

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/terminal/xterm.h"
+#include "platform/text/xterm.h"
 
 // clang-format off
 #include <curses.h>
@@ -28,7 +28,7 @@ TEST(XtermStrings, AreTheTerminfoEntrysOwn) {
   int status = 0;
   if (setupterm("xterm-256color", STDOUT_FILENO, &status) != OK)
     GTEST_SKIP() << "no xterm-256color in the terminfo database";
-  const auto t = platform::terminal::xterm_256color_strings();
+  const auto t = platform::text::xterm_256color_strings();
   for (const auto& [row, column] : {std::pair{0, 0}, {24, 79}, {9, 41}})
     EXPECT_EQ(t.move(row, column), filled("cup", row, column));
   for (const int n : {0, 1, 79}) {

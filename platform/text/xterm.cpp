@@ -1,8 +1,8 @@
-#include "platform/terminal/xterm.h"
+#include "platform/text/xterm.h"
 
 #include <string>
 
-namespace platform::terminal {
+namespace platform::text {
 
 namespace {
 
@@ -40,4 +40,4 @@ TerminalStrings xterm_256color_strings() {
   return t;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::text
