@@ -254,19 +254,17 @@ int main(int argc, char** argv) {
                          paths[i] = std::string(v);
                          return {};
                        }});
-  const cli::Step step = cli::read_arguments(
-      argc, argv,
-      {.options = options,
-       .operand = [&](std::string_view arg) -> cli::Step {
-         if (script_path) return usage_error("only one script may be named");
-         script_path = std::string(arg);
-         return {};
-       },
-       .unknown = [&](std::string_view arg) -> cli::Step {
-         const std::string names = cli::ambiguous(arg, options);
-         return usage_error(names.empty() ? "unknown option '" + std::string(arg) + "'"
-                                          : "'" + std::string(arg) + "' may be " + names);
-       }});
+  const cli::Step step =
+      cli::read_arguments(argc, argv,
+                          {.options = options,
+                           .operand = [&](std::string_view arg) -> cli::Step {
+                             if (script_path) return usage_error("only one script may be named");
+                             script_path = std::string(arg);
+                             return {};
+                           },
+                           .unknown = [&](std::string_view arg) -> cli::Step {
+                             return usage_error(cli::refusal(arg, options));
+                           }});
   if (step) return *step;
 
   bool scaled = false;

@@ -70,16 +70,21 @@ TEST(CliOptions, NamesTheOptionsAnAbbreviationFits) {
   const struct {
     const char* argument;
     const char* names;
+    const char* refusal;  // what every program says of it
   } cases[] = {
-      {"--t", "--time, --txt or --tone"},
-      {"--t=5", "--time, --txt or --tone"},
-      {"--to", ""},  // unique: getopt takes it
-      {"--x", ""},
-      {"-t", ""},
-      {"--", ""},
-      {"t", ""},
+      {"--t", "--time, --txt or --tone", "'--t' may be --time, --txt or --tone"},
+      {"--t=5", "--time, --txt or --tone", "'--t=5' may be --time, --txt or --tone"},
+      {"--to", "", "unknown option '--to'"},  // unique: getopt takes it
+      {"--x", "", "unknown option '--x'"},
+      {"-t", "", "unknown option '-t'"},
+      {"--", "", "unknown option '--'"},
+      {"t", "", "unknown argument 't'"},
+      {"-", "", "unknown argument '-'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cli::ambiguous(c.argument, options), c.names) << c.argument;
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::ambiguous(c.argument, options), c.names) << c.argument;
+    EXPECT_EQ(cli::refusal(c.argument, options), c.refusal) << c.argument;
+  }
   const cli::Option two[] = {{"time", 0, false, {}}, {"timer", 0, true, {}}};
   EXPECT_EQ(cli::ambiguous("--tim", two), "--time or --timer");
   EXPECT_EQ(cli::ambiguous("--time=5", two), "");  // --time itself, which takes no value

@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
                return {};
              }),
   };
-  const auto unknown = [](std::string_view arg) -> cli::Step {
-    return usage_error("unknown option '" + std::string(arg) + "'");
+  const auto unknown = [&kOptions](std::string_view arg) -> cli::Step {
+    return usage_error(cli::refusal(arg, kOptions));
   };
   if (const cli::Step step = cli::read_arguments(
           argc, argv, {.options = kOptions, .operand = unknown, .unknown = unknown}))

@@ -97,4 +97,14 @@ inline std::string ambiguous(std::string_view argument, std::span<const Option> 
   return text;
 }
 
+// What every program says of an argument read_arguments refused, or of an operand it takes
+// none of: "'--t' may be --time or --txt", "unknown option '--bogus'", "unknown argument 'x'".
+inline std::string refusal(std::string_view argument, std::span<const Option> options) {
+  const std::string quoted = "'" + std::string(argument) + "'";
+  if (const std::string names = ambiguous(argument, options); !names.empty())
+    return quoted + " may be " + names;
+  return (argument.size() > 1 && argument[0] == '-' ? "unknown option " : "unknown argument ") +
+         quoted;
+}
+
 }  // namespace platform::cli
