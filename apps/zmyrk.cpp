@@ -1,5 +1,6 @@
 // zmyrk: the game in this terminal or in a window of its own, with sound where there is a sound
 // card; a recording of the keys as it is played, or a recorded game played back.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "platform/live/kept_games.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
+#include "platform/live/run_outcome.h"
 #include "platform/script/key_script.h"
 #include "platform/script/recording_text.h"
 #include "platform/speaker/sdl_speaker.h"
@@ -31,43 +33,78 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: zmyrk [--window [--aspect]] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
-
-constexpr const char* kHelp =
-    "Options:\n"
-    "  --window        play in a window of its own, the text screen drawn as the VGA card\n"
-    "                  drew it (without it: in this terminal)\n"
-    "  --aspect        in the window, the old monitor's 4:3 (dots taller than wide)\n"
-    "  --mute          play without sound (no audio device is opened)\n"
-    "  --record FILE   write every key as it is taken to FILE, a new file, as a key script\n"
-    "                  that zmyrk-replay (or zmyrk --demo) plays back to the same end\n"
-    "  --no-keep       keep no copy of this game (every game is kept otherwise, the newest\n"
-    "                  50, in $XDG_STATE_HOME/zmyrk/games or ~/.local/state/zmyrk/games)\n"
-    "  --demo FILE     play the key script FILE live; Esc or Ctrl+C ends it, and in the\n"
-    "                  terminal Ctrl+\\ too; \"last\": the newest game kept\n"
-    "  --help          this text\n"
-    "  --version       the version\n"
-    "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; Ctrl+Z\n"
-    "suspends it and Ctrl+\\ quits at any moment in the terminal; in the window F11 or\n"
-    "Alt+Enter toggles full screen.\n";
-
-int usage_error(const std::string& why) {
-  std::fprintf(stderr, "zmyrk: %s; %s\n", why.c_str(), kUsage);
-  return 2;
-}
+namespace cli = platform::cli;
+namespace live = platform::live;
 
 // The front ends the game is played in, each chosen by its option; the first is the default.
 struct FrontEndRow {
   const char* option;  // its long option's name ("window" for --window); null for the default
-  platform::live::OpenFrontEnd open;
+  live::OpenFrontEnd open;
   bool draws_picture;     // the VGA picture: --aspect applies
   const char* played_in;  // what a recording says the game was played in
+  const char* help;       // what --help says of its option, its lines after the first indented
 };
 constexpr FrontEndRow kFrontEnds[] = {
-    {nullptr, platform::terminal::open_front_end, false, "the terminal"},
-    {"window", platform::window::open_front_end, true, "a window"},
+    {nullptr, platform::terminal::open_front_end, false, "the terminal", nullptr},
+    {"window", platform::window::open_front_end, true, "a window",
+     "play in a window of its own, the text screen drawn as the VGA card\n"
+     "drew it (without it: in this terminal)"},
 };
+
+// The usage line: each front end's option (with --aspect after one that draws the picture), then
+// the rest.
+std::string usage() {
+  std::string text = "usage: zmyrk";
+  for (const FrontEndRow& row : kFrontEnds)
+    if (row.option != nullptr)
+      text += std::string(" [--") + row.option + (row.draws_picture ? " [--aspect]]" : "]");
+  return text + " [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
+}
+
+// One option's lines of --help: its name in a column of 18, its text beside it.
+std::string help_option(const std::string& option, std::string_view text) {
+  std::string out = "  " + option;
+  out.resize(18, ' ');
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    if (at > 0) out += std::string(18, ' ');
+    out += std::string(text.substr(at, end - at)) + "\n";
+  }
+  return out;
+}
+
+std::string help() {
+  std::string text = usage() + "\nOptions:\n";
+  for (const FrontEndRow& row : kFrontEnds)
+    if (row.option != nullptr) text += help_option(std::string("--") + row.option, row.help);
+  return text +
+         help_option("--aspect", "in the window, the old monitor's 4:3 (dots taller than wide)") +
+         help_option("--mute", "play without sound (no audio device is opened)") +
+         help_option("--record FILE",
+                     "write every key as it is taken to FILE, a new file, as a key script\n"
+                     "that zmyrk-replay (or zmyrk --demo) plays back to the same end") +
+         help_option("--no-keep",
+                     "keep no copy of this game (every game is kept otherwise, the newest\n"
+                     "50, in $XDG_STATE_HOME/zmyrk/games or ~/.local/state/zmyrk/games)") +
+         help_option("--demo FILE",
+                     "play the key script FILE live; Esc or Ctrl+C ends it, and in the\n"
+                     "terminal Ctrl+\\ too; \"last\": the newest game kept") +
+         help_option("--help", "this text") + help_option("--version", "the version") +
+         "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; Ctrl+Z\n"
+         "suspends it and Ctrl+\\ quits at any moment in the terminal; in the window F11 or\n"
+         "Alt+Enter toggles full screen.\n";
+}
+
+int usage_error(const std::string& why) {
+  std::fprintf(stderr, "zmyrk: %s; %s\n", why.c_str(), usage().c_str());
+  return 2;
+}
+
+// A line on standard error, and the status to end with.
+int fail(const std::string& why, int status) {
+  std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
+  return status;
+}
 
 struct Options {
   const FrontEndRow* front_end = &kFrontEnds[0];
@@ -78,34 +115,9 @@ struct Options {
   std::optional<std::string> demo;
 };
 
-// A demo's script, the start second it was recorded at (0 when it does not say) and its screen
-// lines.
-struct Demo {
-  std::string path;
-  std::vector<platform::script::ScriptedKey> keys;
-  std::uint32_t start_seconds = 0;
-  std::vector<platform::script::ScreenMark> marks;
-};
-
-// Reads a demo's script ("last": the newest kept game); a one-line reason when it cannot be
-// played.
-std::optional<Demo> read_demo(std::string path, std::string& why) {
-  if (path == platform::cli::kLastGame) {
-    const auto last = platform::cli::last_kept_game(why);
-    if (!last) return std::nullopt;
-    path = *last;
-  }
-  platform::script::Recording recording;
-  if (!platform::script::read_recording(path, recording, why)) return std::nullopt;
-  return Demo{path, std::move(recording.keys), recording.start_seconds.value_or(0),
-              std::move(recording.marks)};
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  namespace cli = platform::cli;
-  Options options;
+// Reads the command line into options; the status to end with now when it asks for no game
+// (--help, --version) or cannot be played (it has said why).
+cli::Step read_options(int argc, char** argv, Options& options) {
   const auto flag = [](bool& on) {
     return [&on](std::string_view) -> cli::Step {
       on = true;
@@ -119,16 +131,16 @@ int main(int argc, char** argv) {
       return {};
     };
   };
-  std::vector<cli::Option> options_read = {
+  std::vector<cli::Option> read = {
       {"help", 'h', false,
        [](std::string_view) -> cli::Step {
-         std::printf("%s\n%s", kUsage, kHelp);
-         return platform::cli::finish_standard_output("zmyrk", 1);
+         std::printf("%s", help().c_str());
+         return cli::finish_standard_output("zmyrk", 1);
        }},
       {"version", 0, false,
        [](std::string_view) -> cli::Step {
          std::printf("zmyrk %s\n", ZMYRK_VERSION);
-         return platform::cli::finish_standard_output("zmyrk", 1);
+         return cli::finish_standard_output("zmyrk", 1);
        }},
       {"aspect", 0, false, flag(options.aspect)},
       {"mute", 0, false, flag(options.mute)},
@@ -138,123 +150,155 @@ int main(int argc, char** argv) {
   };
   for (const FrontEndRow& row : kFrontEnds)
     if (row.option != nullptr)
-      options_read.push_back({row.option, 0, false, [&options, &row](std::string_view) {
-                                options.front_end = &row;
-                                return cli::Step{};
-                              }});
-  const auto unknown = [&options_read](std::string_view arg) -> cli::Step {
-    const std::string names = cli::ambiguous(arg, options_read);
-    return usage_error(names.empty() ? "unknown argument '" + std::string(arg) + "'"
-                                     : "'" + std::string(arg) + "' may be " + names);
+      read.push_back({row.option, 0, false, [&options, &row](std::string_view) {
+                        options.front_end = &row;
+                        return cli::Step{};
+                      }});
+  const auto unknown = [&read](std::string_view arg) -> cli::Step {
+    return usage_error(cli::refusal(arg, read));
   };
   if (const cli::Step step = cli::read_arguments(
-          argc, argv, {.options = options_read, .operand = unknown, .unknown = unknown}))
-    return *step;
-
+          argc, argv, {.options = read, .operand = unknown, .unknown = unknown}))
+    return step;
   if (options.aspect && !options.front_end->draws_picture)
     return usage_error("--aspect is for --window");
+  return {};
+}
 
-  // Everything that cannot work is said before anything is drawn.
-  std::string why;
+// A demo's script, the start second it was recorded at (0 when it does not say) and its screen
+// lines.
+struct Demo {
+  std::string path;
+  std::vector<platform::script::ScriptedKey> keys;
+  std::uint32_t start_seconds = 0;
+  std::vector<platform::script::ScreenMark> marks;
+};
+
+// Reads a demo's script ("last": the newest kept game); a one-line reason when it cannot be
+// played.
+std::optional<Demo> read_demo(std::string path, std::string& why) {
+  if (path == cli::kLastGame) {
+    const auto last = cli::last_kept_game(why);
+    if (!last) return std::nullopt;
+    path = *last;
+  }
+  platform::script::Recording recording;
+  if (!platform::script::read_recording(path, recording, why)) return std::nullopt;
+  return Demo{path, std::move(recording.keys), recording.start_seconds.value_or(0),
+              std::move(recording.marks)};
+}
+
+// What a game is played with: the demo it plays, the front end, the speaker and every recorder
+// of its keys (--record, the kept game, the demo's check).
+struct Session {
   std::optional<Demo> demo;
-  if (options.demo) {
-    demo = read_demo(*options.demo, why);
-    if (!demo) {
-      // The script's fault, not the command line's: no usage line.
-      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-      return 2;
-    }
-  }
   // The lines under the game's screen: a line's owner reserves it before the front end opens.
-  platform::live::Strip strip;
-  std::unique_ptr<platform::live::FrontEnd> front_end =
-      options.front_end->open({.four_by_three = options.aspect, .strip = &strip}, why);
-  if (!front_end) {
-    std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-    return 1;
-  }
+  live::Strip strip;
+  std::unique_ptr<live::FrontEnd> front_end;
   // The game's time() is the calendar second it started at plus its own clock: a recording
   // keeps that second, a demo plays at the one it was recorded at.
-  const std::uint32_t start_seconds =
-      demo ? demo->start_seconds : static_cast<std::uint32_t>(std::time(nullptr));
+  std::uint32_t start_seconds = 0;
+  std::unique_ptr<live::FileRecorder> recorder;
+  std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
+  std::optional<live::KeptGame> kept;
+  std::string not_kept;  // why no game is kept, said after the game
+  std::optional<live::DemoCheck> demo_check;
+  live::KeyRecorders recorders;
+};
+
+// Opens all a game needs, everything that cannot work said before anything is drawn; the status
+// to end with when something cannot (it has said why).
+cli::Step open_session(const Options& options, Session& session) {
+  std::string why;
+  if (options.demo) {
+    session.demo = read_demo(*options.demo, why);
+    // The script's fault, not the command line's: no usage line.
+    if (!session.demo) return fail(why, 2);
+  }
+  session.front_end =
+      options.front_end->open({.four_by_three = options.aspect, .strip = &session.strip}, why);
+  if (!session.front_end) return fail(why, 1);
+  session.start_seconds =
+      session.demo ? session.demo->start_seconds : static_cast<std::uint32_t>(std::time(nullptr));
   const std::string made_by =
       std::string("zmyrk ") + ZMYRK_VERSION + " in " + options.front_end->played_in;
-  std::unique_ptr<platform::live::FileRecorder> recorder;
   if (options.record) {
-    recorder = platform::live::FileRecorder::create(*options.record, start_seconds, made_by, why);
-    if (!recorder) {
-      std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-      return 1;
-    }
+    session.recorder =
+        live::FileRecorder::create(*options.record, session.start_seconds, made_by, why);
+    if (!session.recorder) return fail(why, 1);
   }
 
   // The sound card opens while the game starts: the intro does not wait for SDL's probing.
-  std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
-  if (!options.mute) sound_card = platform::speaker::SdlSpeaker::start();
-  if (!front_end->start(why)) {
-    sound_card.reset();  // standard error is quiet while the sound card opens
-    std::fprintf(stderr, "zmyrk: %s\n", why.c_str());
-    return 1;
+  if (!options.mute) session.sound_card = platform::speaker::SdlSpeaker::start();
+  if (!session.front_end->start(why)) {
+    session.sound_card.reset();  // standard error is quiet while the sound card opens
+    return fail(why, 1);
   }
-  platform::live::KeySource& keyboard = front_end->keys();
   // Every game played is kept (a demo is no new game); --record writes its own file besides.
-  std::optional<platform::live::KeptGame> kept;
-  std::string not_kept;  // said after the game
-  if (!demo && !options.no_keep) {
-    const std::string folder = platform::cli::games_folder(not_kept);
-    if (!folder.empty()) kept.emplace(folder, start_seconds, made_by);
+  if (!session.demo && !options.no_keep) {
+    const std::string folder = cli::games_folder(session.not_kept);
+    if (!folder.empty()) session.kept.emplace(folder, session.start_seconds, made_by);
   }
-  std::optional<platform::live::DemoCheck> demo_check;
-  if (demo) demo_check.emplace(std::move(demo->marks));
-  platform::live::KeyRecorders recorders;
-  recorders.add(recorder.get());
-  recorders.add(kept ? kept->recorder() : nullptr);
-  recorders.add(demo_check ? &*demo_check : nullptr);
+  if (session.demo) session.demo_check.emplace(std::move(session.demo->marks));
+  session.recorders.add(session.recorder.get());
+  session.recorders.add(session.kept ? session.kept->recorder() : nullptr);
+  session.recorders.add(session.demo_check ? &*session.demo_check : nullptr);
+  return {};
+}
 
+// Plays the game to its end on the session: how it ended, or why it failed.
+struct Played {
+  std::optional<live::RunOutcome> outcome;
   std::string failure;
+};
+
+Played play(Session& session) {
+  Played played;
   try {
-    std::optional<platform::live::ScriptKeys> demo_keys;
-    if (demo) demo_keys.emplace(std::move(demo->keys), keyboard);
-    platform::live::LiveHost host({
-        .display = front_end->display(),
-        .keys = demo_keys ? static_cast<platform::live::KeySource&>(*demo_keys) : keyboard,
-        .speaker = sound_card.get(),
-        .recorder = &recorders,
-        .start_seconds = start_seconds,
+    live::KeySource& keyboard = session.front_end->keys();
+    std::optional<live::ScriptKeys> demo_keys;
+    if (session.demo) demo_keys.emplace(std::move(session.demo->keys), keyboard);
+    live::LiveHost host({
+        .display = session.front_end->display(),
+        .keys = demo_keys ? static_cast<live::KeySource&>(*demo_keys) : keyboard,
+        .speaker = session.sound_card.get(),
+        .recorder = &session.recorders,
+        .start_seconds = session.start_seconds,
     });
     platform::Console con(host);
     // Ctrl+C in play, the quit key, a quit at the too-small notice, the end of a demo, the
     // terminal gone: the same way out as the game's own exit. A signal ends the program by
     // that signal once the front end is restored.
-    const platform::EndReason end = game::run_to_end(con);
+    played.outcome = live::RunOutcome{game::run_to_end(con), demo_keys && demo_keys->stopped()};
     host.silence();
-    // A demo that played to its end, not one stopped from the keyboard: a screen line it never
-    // reached went elsewhere too.
-    if (demo_check && (end == platform::EndReason::kBlocked || end == platform::EndReason::kBreak ||
-                       (end == platform::EndReason::kExit && !demo_keys->stopped())))
-      demo_check->check().ended(host.clock_ms());
-    if (end == platform::EndReason::kBlocked) front_end->after_demo();
+    if (session.demo_check && played.outcome->played_out())
+      session.demo_check->check().ended(host.clock_ms());
+    if (played.outcome->reason == platform::EndReason::kBlocked) session.front_end->after_demo();
   } catch (const std::exception& e) {
-    failure = e.what();
+    played.failure = e.what();
   }
-  const int ending_signal = front_end->ending_signal();
-  // Why the sound card stayed silent, if it did: said once the front end is restored.
-  const std::string no_sound = sound_card ? sound_card->wait_open() : std::string();
-  sound_card.reset();
-  front_end->restore();
-  front_end.reset();
+  return played;
+}
 
-  if (!failure.empty()) {
-    std::fprintf(stderr, "zmyrk: %s\n", failure.c_str());
-    return 1;
-  }
-  if (recorder) recorder->finish();
-  if (recorder && !recorder->failure().empty())
-    std::fprintf(stderr, "zmyrk: %s; nothing was kept in %s\n", recorder->failure().c_str(),
+// Gives the front end back and says what is left to say: a failure, a recording or a kept game
+// that could not be written, a silent sound card, a demo gone elsewhere. Returns the status the
+// program ends with (or ends it by its ending signal).
+int report(const Options& options, Session& session, const Played& played) {
+  const int ending_signal = session.front_end->ending_signal();
+  // Why the sound card stayed silent, if it did: said once the front end is restored.
+  const std::string no_sound = session.sound_card ? session.sound_card->wait_open() : "";
+  session.sound_card.reset();
+  session.front_end->restore();
+  session.front_end.reset();
+
+  if (!played.failure.empty()) return fail(played.failure, 1);
+  if (session.recorder) session.recorder->finish();
+  if (session.recorder && !session.recorder->failure().empty())
+    std::fprintf(stderr, "zmyrk: %s; nothing was kept in %s\n", session.recorder->failure().c_str(),
                  options.record->c_str());
-  if (kept) not_kept = kept->finish();
-  if (!not_kept.empty())
-    std::fprintf(stderr, "zmyrk: nothing was kept of this game: %s\n", not_kept.c_str());
+  if (session.kept) session.not_kept = session.kept->finish();
+  if (!session.not_kept.empty())
+    std::fprintf(stderr, "zmyrk: nothing was kept of this game: %s\n", session.not_kept.c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (!no_sound.empty())
     std::fprintf(stderr, "zmyrk: played without sound: %s\n", no_sound.c_str());
@@ -264,11 +308,20 @@ int main(int argc, char** argv) {
     std::signal(ending_signal, SIG_DFL);
     std::raise(ending_signal);
   }
-  if (demo_check && demo_check->check().divergence()) {
-    std::fprintf(
-        stderr, "zmyrk: %s\n",
-        platform::script::divergence_text(demo->path, *demo_check->check().divergence()).c_str());
-    return 3;
-  }
-  return 0;
+  if (session.demo_check && session.demo_check->check().divergence())
+    return fail(platform::script::divergence_text(session.demo->path,
+                                                  *session.demo_check->check().divergence()),
+                3);
+  return played.outcome->row().exit_status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const cli::Step step = read_options(argc, argv, options)) return *step;
+  Session session;
+  if (const cli::Step step = open_session(options, session)) return *step;
+  const Played played = play(session);
+  return report(options, session, played);
 }

@@ -23,23 +23,12 @@ struct ScreenView {
 // calls (a signal, the terminal gone, the player quitting through the host: the terminal's quit
 // key, a quit key at a notice that holds the game); the console throws it for the break check
 // and for a key that will never come. The driver catches it and leaves through the normal path.
+// A new reason goes last, with its row in platform/live/run_outcome.h (its word, its code for the
+// page, zmyrk's status, whether a demo that ends so played out).
 enum class EndReason { kExit, kBreak, kBlocked, kSignal, kHangup, kQuit };
 struct RunEnded {
   EndReason reason;
 };
-// How a run ended as the replay tool and the web page tell it: "exit" (the game's own exit, or
-// a way out that means the same), "break" (the break check), "blocked" (anything else: a key
-// that never comes, a script played out, a run cut short).
-constexpr const char* end_name(EndReason reason) {
-  switch (reason) {
-    case EndReason::kExit:
-      return "exit";
-    case EndReason::kBreak:
-      return "break";
-    default:
-      return "blocked";
-  }
-}
 
 class Host {
  public:

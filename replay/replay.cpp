@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/game.h"
+#include "platform/live/run_outcome.h"
 #include "screen/cp866.h"
 
 namespace replay {
@@ -17,7 +18,7 @@ Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t sta
 }
 
 void play(Result& result, const game::TickHook& hook) {
-  result.end = platform::end_name(game::run_to_end(*result.console, hook));
+  result.end = platform::live::end_word(game::run_to_end(*result.console, hook));
   result.host->screen_check().ended(result.host->clock_ms());
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/game.h"
 #include "game/texts.h"
+#include "platform/live/run_outcome.h"
 #include "test_support/bot.h"
 #include "test_support/glyphs.h"
 
@@ -58,7 +59,7 @@ GameRecord play_game(const GameOptions& o) {
     if (dir != s.newnap) feed(arrow(dir), 0);
   };
 
-  rec.end = platform::end_name(game::run_to_end(con, hook));
+  rec.end = platform::live::end_word(game::run_to_end(con, hook));
   if (rec.game_over) ++rec.crashes;  // the last crash leaves no tick behind it
   rec.virtual_ms = host.clock_ms();
   rec.plans = bot.plans();

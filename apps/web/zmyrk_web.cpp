@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
+#include "platform/live/run_outcome.h"
 #include "platform/script/key_script.h"
 #include "platform/script/recording_text.h"
 #include "platform/script/screen_check.h"
@@ -140,20 +141,15 @@ void run(Plan plan) {
   g_game.reset();
   g_game = std::make_unique<LiveGame>(std::move(plan));
   LiveGame& game = *g_game;
-  const platform::EndReason reason = game::run_to_end(game.console);
+  const live::RunOutcome outcome{game::run_to_end(game.console), game.demo && game.demo->stopped()};
   game.running = false;
-  const int ending = reason == platform::EndReason::kExit     ? web::kEndExit
-                     : reason == platform::EndReason::kBreak  ? web::kEndBreak
-                     : reason == platform::EndReason::kHangup ? web::kEndStopped
-                                                              : web::kEndBlocked;
   game.display.show(game.on_view());  // a fast-forward that reached the end
   game.host.silence();
-  // A demo that played to its end, not one the keyboard or the page stopped: a screen line it
-  // never reached went elsewhere too.
-  if (auto& check = game.recorder.check();
-      check && reason != platform::EndReason::kHangup && !game.demo->stopped())
+  // A demo that played out: a screen line it never reached went elsewhere too (a demo taken
+  // over has no check left).
+  if (auto& check = game.recorder.check(); check && outcome.played_out())
     check->check().ended(game.host.clock_ms());
-  zmyrk_web_ended(ending);
+  zmyrk_web_ended(outcome.row().page_code);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "game/stages.h"
 #include "platform/key_queue.h"
+#include "platform/live/run_outcome.h"
 #include "platform/script/key_script.h"
 #include "replay/replay.h"
 #include "test_support/invariants.h"
@@ -203,7 +204,7 @@ inline void play(replay::Result& result, const Start& start, const game::TickHoo
       }
     }
   } catch (const platform::RunEnded& ended) {
-    result.end = platform::end_name(ended.reason);
+    result.end = platform::live::end_word(ended.reason);
   }
 }
 
