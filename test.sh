@@ -1,8 +1,8 @@
 #!/bin/sh
-# Sets up what is missing, checks the formatting and the shell scripts, builds zmyrk and runs
-# every test: the suite with warnings as errors, the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the speaker's tests under ThreadSanitizer, and a short run of each
-# fuzz target.
+# Sets up what is missing, checks the formatting, the JavaScript and the shell scripts, builds
+# zmyrk and runs every test: the suite with warnings as errors, the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the speaker's tests under ThreadSanitizer, and
+# a short run of each fuzz target.
 #   ./test.sh            everything
 #   ./test.sh --quick    the checks, the plain build and the suite only
 # ZMYRK_FUZZ_SECONDS sets the length of each fuzz run (default 60).
@@ -25,6 +25,9 @@ build() {  # build DIR [cmake options...]
 
 step "formatting"
 git ls-files '*.cpp' '*.h' 2>/dev/null | xargs -r clang-format --dry-run --Werror
+
+step "JavaScript"
+tools/check-js.sh
 
 step "shell scripts"
 # Every POSIX sh script of the tree, by name or by its first line; .shellcheckrc says how.

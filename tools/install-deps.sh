@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what zmyrk needs to build, test and play, when it is missing: Debian packages with
-# apt-get, and for the browser test the npm packages pinned in test_support/web/package-lock.json.
+# apt-get, and for the browser test and the JavaScript checks the npm packages pinned in
+# test_support/web/package-lock.json.
 # Usage: tools/install-deps.sh [build|web|test]
 #   build  the game       web  also the web page (emscripten, node, rsvg-convert for its icons)
 #   test   everything the test suite needs, the web page and its browser test included
@@ -58,9 +59,10 @@ if [ -n "$missing" ]; then
   install || { echo "zmyrk: apt-get failed, trying once more" >&2; sleep 15; install; }
 fi
 
-# The browser test's driver, exactly as the lockfile pins it (never a browser download: the
-# test drives Debian's chromium). Installed again only when the lockfile has changed; without
-# the registry the browser test skips and says why.
+# The browser test's driver and the JavaScript checks (prettier, eslint: tools/check-js.sh),
+# exactly as the lockfile pins them (never a browser download: the test drives Debian's
+# chromium). Installed again only when the lockfile has changed; without the registry the
+# browser test skips and says why.
 if [ "$mode" = test ]; then
   web=$root/test_support/web
   if [ ! -f "$web/node_modules/.package-lock.json" ] ||

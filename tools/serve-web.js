@@ -89,12 +89,16 @@ if (!dir || !fs.existsSync(path.join(dir, 'index.html'))) {
   console.error('usage: node tools/serve-web.js DIR [PORT]   (DIR holding index.html)');
   process.exit(2);
 }
-serve(dir, Number(port) || 0).then((server) => {
-  console.log('zmyrk: the game is at http://127.0.0.1:' + server.address().port +
-              '/  (Ctrl+C stops)');
-}, (err) => {
-  console.error('serve-web: ' + err.message);
-  process.exit(1);
-});
+serve(dir, Number(port) || 0).then(
+  (server) => {
+    console.log(
+      'zmyrk: the game is at http://127.0.0.1:' + server.address().port + '/  (Ctrl+C stops)',
+    );
+  },
+  (err) => {
+    console.error('serve-web: ' + err.message);
+    process.exit(1);
+  },
+);
 process.on('SIGINT', () => process.exit(0));
 process.on('SIGTERM', () => process.exit(0));

@@ -19,17 +19,33 @@ const { values: o, positionals: front } = parseArgs({
   options: Object.fromEntries(
     ['out', 'glue', 'wasm', 'tone', 'page', 'icon', 'manifest', 'worker', 'protocol', 'worklet']
       .map((name) => [name, { type: 'string' }])
-      .concat([['png', { type: 'string', multiple: true, default: [] }]])),
+      .concat([['png', { type: 'string', multiple: true, default: [] }]]),
+  ),
 });
-const missing = ['out', 'glue', 'wasm', 'tone', 'page', 'icon', 'manifest', 'worker', 'protocol', 'worklet']
-  .filter((name) => !o[name]);
+const missing = [
+  'out',
+  'glue',
+  'wasm',
+  'tone',
+  'page',
+  'icon',
+  'manifest',
+  'worker',
+  'protocol',
+  'worklet',
+].filter((name) => !o[name]);
 if (missing.length || !front.length) {
-  console.error('assemble.js: missing ' + (missing.map((m) => '--' + m).join(' ') || 'the front end\'s files'));
+  console.error(
+    'assemble.js: missing ' + (missing.map((m) => '--' + m).join(' ') || "the front end's files"),
+  );
   process.exit(2);
 }
 
 const read = (file) => fs.readFileSync(file, 'utf8');
-const svg = read(o.icon).replace(/<!--[\s\S]*?-->/g, '').replace(/\s+/g, ' ').trim();
+const svg = read(o.icon)
+  .replace(/<!--[\s\S]*?-->/g, '')
+  .replace(/\s+/g, ' ')
+  .trim();
 const toneBytes = fs.readFileSync(o.tone);
 const mainBytes = fs.readFileSync(o.wasm);
 
@@ -45,7 +61,7 @@ const script = [
   read(o.glue),
   'var zmyrkToneWasm = "' + toneBytes.toString('base64') + '";',
   read(o.worklet),
-  '(function () {\n\'use strict\';\n' + protocol(o.protocol),
+  "(function () {\n'use strict';\n" + protocol(o.protocol),
   ...front.map(read),
   '})();',
 ].join('\n');
@@ -55,21 +71,29 @@ function page(head, scriptsHtml) {
   for (const marker of ['@ICON@', '@HEAD@', '@SCRIPTS@']) {
     if (!html.includes(marker)) throw new Error(o.page + ' lacks ' + marker);
   }
-  return html.replace('@ICON@', 'data:image/svg+xml,' + encodeURIComponent(svg))
-    .replace('@HEAD@', head).replace('@SCRIPTS@', () => scriptsHtml);
+  return html
+    .replace('@ICON@', 'data:image/svg+xml,' + encodeURIComponent(svg))
+    .replace('@HEAD@', head)
+    .replace('@SCRIPTS@', () => scriptsHtml);
 }
 
 // Inline, the text must not close its script element early.
 function inline(js) {
-  if (/<\/script|<!--/i.test(js)) throw new Error('a script holds "</script" or "<!--"; it cannot be inlined');
+  if (/<\/script|<!--/i.test(js))
+    throw new Error('a script holds "</script" or "<!--"; it cannot be inlined');
   return '<script>\n' + js + '\n</script>';
 }
 
 // The served page's files, by name; the service worker keeps them all.
 const served = new Map([
-  ['index.html', page('<link rel="manifest" href="manifest.webmanifest">\n' +
-                      '<link rel="apple-touch-icon" href="icon-192.png">',
-                      '<script src="zmyrk.js"></script>')],
+  [
+    'index.html',
+    page(
+      '<link rel="manifest" href="manifest.webmanifest">\n' +
+        '<link rel="apple-touch-icon" href="icon-192.png">',
+      '<script src="zmyrk.js"></script>',
+    ),
+  ],
   ['zmyrk.js', script],
   ['zmyrk.wasm', mainBytes],
   ['manifest.webmanifest', JSON.stringify(JSON.parse(read(o.manifest)))],
@@ -83,11 +107,18 @@ for (const { src } of manifest.icons) {
 const version = crypto.createHash('sha256');
 for (const [name, data] of served) version.update(name + '\0').update(data);
 const worker = read(o.worker);
-if (!worker.includes('@FILES@') || !worker.includes('@VERSION@')) throw new Error(o.worker + ' lacks a marker');
-served.set('sw.js', worker.replace('@FILES@', JSON.stringify(['./', ...served.keys()]))
-  .replace('@VERSION@', version.digest('hex').slice(0, 16)));
+if (!worker.includes("['@FILES@']") || !worker.includes('@VERSION@'))
+  throw new Error(o.worker + ' lacks a marker');
+served.set(
+  'sw.js',
+  worker
+    .replace("['@FILES@']", JSON.stringify(['./', ...served.keys()]))
+    .replace('@VERSION@', version.digest('hex').slice(0, 16)),
+);
 
 fs.mkdirSync(o.out, { recursive: true });
 for (const [name, data] of served) fs.writeFileSync(path.join(o.out, name), data);
-fs.writeFileSync(path.join(o.out, 'zmyrk-single.html'),
-                 page('', inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + script)));
+fs.writeFileSync(
+  path.join(o.out, 'zmyrk-single.html'),
+  page('', inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + script)),
+);

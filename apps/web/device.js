@@ -5,26 +5,33 @@
 // that button).
 function createDevice(fullButton) {
   const root = document.documentElement;
-  let awake = false;  // a game runs
-  let lock = null;    // the wake lock held, or its request under way
+  let awake = false; // a game runs
+  let lock = null; // the wake lock held, or its request under way
   function takeLock() {
     if (!awake || lock || document.hidden || !navigator.wakeLock) return;
-    lock = navigator.wakeLock.request('screen').then((held) => {
-      held.addEventListener('release', () => {
-        if (lock === held) lock = null;
-      });
-      if (!awake) held.release();
-      return (lock = held);
-    }, () => {
-      lock = null;  // refused (a policy, a low battery): the screen may dim
-    });
+    lock = navigator.wakeLock.request('screen').then(
+      (held) => {
+        held.addEventListener('release', () => {
+          if (lock === held) lock = null;
+        });
+        if (!awake) held.release();
+        return (lock = held);
+      },
+      () => {
+        lock = null; // refused (a policy, a low battery): the screen may dim
+      },
+    );
   }
   document.addEventListener('visibilitychange', takeLock);
 
   const request = root.requestFullscreen || root.webkitRequestFullscreen;
   const exit = document.exitFullscreen || document.webkitExitFullscreen;
-  const isFull = () => Boolean(document.fullscreenElement || document.webkitFullscreenElement ||
-                               root.classList.contains('filled'));
+  const isFull = () =>
+    Boolean(
+      document.fullscreenElement ||
+        document.webkitFullscreenElement ||
+        root.classList.contains('filled'),
+    );
   function showFull() {
     const full = isFull();
     fullButton.textContent = full ? 'Leave full screen' : 'Full screen';

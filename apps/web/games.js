@@ -6,181 +6,228 @@
 // game's clock, S how many times as fast as real time it plays (0.25 to 16), MS the moment of
 // the game's clock at which it opens, paused. The script in a link holds the recording's key
 // lines only: its comments are the file's, not the game's.
-const kMinSpeed = 0.25;
-const kMaxSpeed = 16;
-const kMaxSeconds = 4294967295;  // the old 32-bit clock
-const kMaxScriptBytes = 8 << 20;  // what a link may inflate to
-const kKeptGames = 20;
-const kGamesKey = 'zmyrk.games';
+//
+// createGames() holds it all; nothing here touches the module or the game.
+function createGames() {
+  const kMinSpeed = 0.25;
+  const kMaxSpeed = 16;
+  const kMaxSeconds = 4294967295; // the old 32-bit clock
+  const kMaxScriptBytes = 8 << 20; // what a link may inflate to
+  const kKeptGames = 20;
+  const kGamesKey = 'zmyrk.games';
 
-// What makes a link unplayable, said in one line on the page.
-class LinkError extends Error {}
+  // What makes a link unplayable, said in one line on the page.
+  class LinkError extends Error {}
 
-function toBase64Url(bytes) {
-  let raw = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    raw += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  }
-  return btoa(raw).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-}
-
-function fromBase64Url(text) {
-  if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
-    throw new LinkError('its keys are not base64url text');
-  }
-  return decodeBase64(text.replace(/-/g, '+').replace(/_/g, '/'));
-}
-
-async function streamBytes(readable, limit) {
-  const reader = readable.getReader();
-  const chunks = [];
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.length;
-    if (size > limit) {
-      reader.cancel();
-      throw new LinkError('its keys are too many to play');
+  function toBase64Url(bytes) {
+    let raw = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      raw += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
-    chunks.push(value);
+    return btoa(raw).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const c of chunks) {
-    out.set(c, at);
-    at += c.length;
-  }
-  return out;
-}
 
-function deflateRaw(text) {
-  const data = new Blob([new TextEncoder().encode(text)]).stream();
-  return streamBytes(data.pipeThrough(new CompressionStream('deflate-raw')), Infinity);
-}
-
-async function inflateRaw(bytes) {
-  const data = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  let out;
-  try {
-    out = await streamBytes(data, kMaxScriptBytes);
-  } catch (e) {
-    if (e instanceof LinkError) throw e;
-    throw new LinkError('its keys are not deflated text');
-  }
-  try {
-    return new TextDecoder('utf-8', { fatal: true }).decode(out);
-  } catch (e) {
-    throw new LinkError('its keys are not UTF-8 text');
-  }
-}
-
-// The key lines of a recording (what a link carries).
-function keyLines(script) {
-  return script.split('\n').filter((line) => line.trim() !== '' && !/^\s*#/.test(line)).join('\n') + '\n';
-}
-
-// K of a game's link.
-async function packKeys(script) {
-  return toBase64Url(await deflateRaw(keyLines(script)));
-}
-
-function whole(text, max, what) {
-  if (!/^\d+$/.test(text) || Number(text) > max) throw new LinkError(what);
-  return Number(text);
-}
-
-// The game in an address's fragment: {script, seconds, speed, at (null: from the start)}, null
-// when the fragment holds no game; a LinkError says why a game's link cannot be played.
-async function readLink(hash) {
-  const params = new URLSearchParams(hash.replace(/^#/, ''));
-  if (!params.has('keys')) return null;
-  const game = { seconds: 0, speed: 1, at: null };
-  if (params.has('time')) {
-    game.seconds = whole(params.get('time'), kMaxSeconds, 'its time is not a whole second from 0 to ' + kMaxSeconds);
-  }
-  if (params.has('speed')) {
-    const s = params.get('speed');
-    game.speed = /^\d+(\.\d+)?$/.test(s) ? Number(s) : NaN;
-    if (!(game.speed >= kMinSpeed && game.speed <= kMaxSpeed)) {
-      throw new LinkError('its speed is not a number from ' + kMinSpeed + ' to ' + kMaxSpeed);
+  function fromBase64Url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
+      throw new LinkError('its keys are not base64url text');
     }
+    return decodeBase64(text.replace(/-/g, '+').replace(/_/g, '/'));
   }
-  if (params.has('at')) {
-    game.at = whole(params.get('at'), Number.MAX_SAFE_INTEGER, 'its moment (at) is not a whole number of milliseconds');
+
+  async function streamBytes(readable, limit) {
+    const reader = readable.getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > limit) {
+        reader.cancel();
+        throw new LinkError('its keys are too many to play');
+      }
+      chunks.push(value);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const c of chunks) {
+      out.set(c, at);
+      at += c.length;
+    }
+    return out;
   }
-  game.script = await inflateRaw(fromBase64Url(params.get('keys')));
-  return game;
-}
 
-// The address of a game: this page with the game in its fragment.
-function linkTo(keys, seconds, extra = '') {
-  const here = window.location.href.replace(/#.*$/, '');
-  return here + '#keys=' + keys + '&time=' + seconds + extra;
-}
+  function deflateRaw(text) {
+    const data = new Blob([new TextEncoder().encode(text)]).stream();
+    return streamBytes(data.pipeThrough(new CompressionStream('deflate-raw')), Infinity);
+  }
 
-// The file name of a game's recording: its local start time, as zmyrk keeps its games.
-function recordingName(seconds) {
-  const d = new Date(seconds * 1000);
-  const two = (n) => String(n).padStart(2, '0');
-  return 'zmyrk-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + '_' +
-         two(d.getHours()) + '-' + two(d.getMinutes()) + '-' + two(d.getSeconds()) + '.keys';
-}
-
-// The newest games, kept in the browser's storage: [{keys, seconds, name, length, when}],
-// newest first. Storage closed to the page (some browsers from disk) keeps nothing.
-const kept = {
-  list() {
+  async function inflateRaw(bytes) {
+    const data = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    let out;
     try {
-      const games = JSON.parse(window.localStorage.getItem(kGamesKey) || '[]');
-      return Array.isArray(games) ? games.filter((g) => g && typeof g.keys === 'string') : [];
+      out = await streamBytes(data, kMaxScriptBytes);
     } catch (e) {
-      return [];
+      if (e instanceof LinkError) throw e;
+      throw new LinkError('its keys are not deflated text');
     }
-  },
-  // A game played to its end (again: it moves to the front).
-  add(game) {
-    const games = [game, ...kept.list().filter((g) => g.keys !== game.keys || g.seconds !== game.seconds)];
-    for (let n = Math.min(games.length, kKeptGames); n > 0; --n) {
-      try {
-        window.localStorage.setItem(kGamesKey, JSON.stringify(games.slice(0, n)));
-        return;
-      } catch (e) {
-        // full: keep fewer
+    try {
+      return new TextDecoder('utf-8', { fatal: true }).decode(out);
+    } catch (e) {
+      throw new LinkError('its keys are not UTF-8 text');
+    }
+  }
+
+  // The key lines of a recording (what a link carries).
+  function keyLines(script) {
+    return (
+      script
+        .split('\n')
+        .filter((line) => line.trim() !== '' && !/^\s*#/.test(line))
+        .join('\n') + '\n'
+    );
+  }
+
+  // K of a game's link.
+  async function packKeys(script) {
+    return toBase64Url(await deflateRaw(keyLines(script)));
+  }
+
+  function whole(text, max, what) {
+    if (!/^\d+$/.test(text) || Number(text) > max) throw new LinkError(what);
+    return Number(text);
+  }
+
+  // The game in an address's fragment: {script, seconds, speed, at (null: from the start)}, null
+  // when the fragment holds no game; a LinkError says why a game's link cannot be played.
+  async function readLink(hash) {
+    const params = new URLSearchParams(hash.replace(/^#/, ''));
+    if (!params.has('keys')) return null;
+    const game = { seconds: 0, speed: 1, at: null };
+    if (params.has('time')) {
+      game.seconds = whole(
+        params.get('time'),
+        kMaxSeconds,
+        'its time is not a whole second from 0 to ' + kMaxSeconds,
+      );
+    }
+    if (params.has('speed')) {
+      const s = params.get('speed');
+      game.speed = /^\d+(\.\d+)?$/.test(s) ? Number(s) : NaN;
+      if (!(game.speed >= kMinSpeed && game.speed <= kMaxSpeed)) {
+        throw new LinkError('its speed is not a number from ' + kMinSpeed + ' to ' + kMaxSpeed);
       }
     }
-  },
-};
-
-// Offers a text as a file to save.
-function saveFile(name, text) {
-  const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-}
-
-// Copies a link, and hands it to the system's share sheet where there is one. Resolves to what
-// the page says about it.
-async function shareLink(url) {
-  let copied = false;
-  try {
-    await navigator.clipboard.writeText(url);
-    copied = true;
-  } catch (e) {
-    // no clipboard for this page: the share sheet, or the link shown to copy by hand
-  }
-  if (navigator.share) {
-    try {
-      await navigator.share({ title: 'zmyrk', url });
-      return 'Shared.';
-    } catch (e) {
-      // dismissed: the copy stands
+    if (params.has('at')) {
+      game.at = whole(
+        params.get('at'),
+        Number.MAX_SAFE_INTEGER,
+        'its moment (at) is not a whole number of milliseconds',
+      );
     }
+    game.script = await inflateRaw(fromBase64Url(params.get('keys')));
+    return game;
   }
-  return copied ? 'The link is copied.' : null;
+
+  // The address of a game: this page with the game in its fragment.
+  function linkTo(keys, seconds, extra = '') {
+    const here = window.location.href.replace(/#.*$/, '');
+    return here + '#keys=' + keys + '&time=' + seconds + extra;
+  }
+
+  // The file name of a game's recording: its local start time, as zmyrk keeps its games.
+  function recordingName(seconds) {
+    const d = new Date(seconds * 1000);
+    const two = (n) => String(n).padStart(2, '0');
+    return (
+      'zmyrk-' +
+      d.getFullYear() +
+      '-' +
+      two(d.getMonth() + 1) +
+      '-' +
+      two(d.getDate()) +
+      '_' +
+      two(d.getHours()) +
+      '-' +
+      two(d.getMinutes()) +
+      '-' +
+      two(d.getSeconds()) +
+      '.keys'
+    );
+  }
+
+  // The newest games, kept in the browser's storage: [{keys, seconds, name, length, when}],
+  // newest first. Storage closed to the page (some browsers from disk) keeps nothing.
+  const kept = {
+    list() {
+      try {
+        const games = JSON.parse(window.localStorage.getItem(kGamesKey) || '[]');
+        return Array.isArray(games) ? games.filter((g) => g && typeof g.keys === 'string') : [];
+      } catch (e) {
+        return [];
+      }
+    },
+    // A game played to its end (again: it moves to the front).
+    add(game) {
+      const games = [
+        game,
+        ...kept.list().filter((g) => g.keys !== game.keys || g.seconds !== game.seconds),
+      ];
+      for (let n = Math.min(games.length, kKeptGames); n > 0; --n) {
+        try {
+          window.localStorage.setItem(kGamesKey, JSON.stringify(games.slice(0, n)));
+          return;
+        } catch (e) {
+          // full: keep fewer
+        }
+      }
+    },
+  };
+
+  // Offers a text as a file to save.
+  function saveFile(name, text) {
+    const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+
+  // Copies a link, and hands it to the system's share sheet where there is one. Resolves to what
+  // the page says about it.
+  async function shareLink(url) {
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(url);
+      copied = true;
+    } catch (e) {
+      // no clipboard for this page: the share sheet, or the link shown to copy by hand
+    }
+    if (navigator.share) {
+      try {
+        await navigator.share({ title: 'zmyrk', url });
+        return 'Shared.';
+      } catch (e) {
+        // dismissed: the copy stands
+      }
+    }
+    return copied ? 'The link is copied.' : null;
+  }
+
+  return {
+    LinkError,
+    readLink,
+    linkTo,
+    packKeys,
+    // The key script of a link's or a kept game's K.
+    unpackKeys: (keys) => inflateRaw(fromBase64Url(keys)),
+    keyLines,
+    recordingName,
+    kept,
+    saveFile,
+    shareLink,
+  };
 }

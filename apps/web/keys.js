@@ -18,7 +18,8 @@ function listenForKeys(game, sound, againButton) {
       return;
     }
     if (e.target instanceof HTMLButtonElement) return;
-    const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
+    const mods =
+      (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
     if (game.keydown(e.key, e.code, mods)) e.preventDefault();
   });
 }

@@ -3,134 +3,143 @@
 // audio thread. What is shown or heard is decided in C++ (the live core, the VGA renderer, the
 // key map, the tone renderer); nothing here knows the game.
 //
-// This file joins the others (assemble.js puts them all in one scope, this one last): the
-// layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard (keys.js), the
-// games that travel and the player (games.js, player.js), the touch controls (touch.js), the
-// wake lock and full screen (device.js) and the functions on window (api.js); it loads the
-// module and answers its calls (`page`, which platform/web/library.js forwards to).
+// This file joins the others: assemble.js puts them all in one scope, this one last, and each
+// of the others declares one function there, a factory createX(what it needs) returning its
+// part, or a helper that holds nothing. main() alone makes the parts and hands each the others
+// it uses: the layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard
+// (keys.js), the games that travel and the player (games.js, player.js), the touch controls
+// (touch.js), the wake lock and full screen (device.js), text to and from the module (text.js)
+// and the functions on window (api.js); it loads the module and answers its calls (`page`,
+// which platform/web/library.js forwards to).
+function main() {
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const muteButton = document.getElementById('mute');
+  const againButton = document.getElementById('again');
+  const statusText = document.getElementById('status');
+  const fullButton = document.getElementById('full');
 
-const stage = document.getElementById('stage');
-const canvas = document.getElementById('screen');
-const context2d = canvas.getContext('2d', { alpha: false });
-const muteButton = document.getElementById('mute');
-const againButton = document.getElementById('again');
-const statusText = document.getElementById('status');
-const fullButton = document.getElementById('full');
+  // Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
+  const stats = { firstDrawMs: -1, draws: [], lateness: [] };
 
-// Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
-const stats = { firstDrawMs: -1, draws: [], lateness: [] };
-
-createLayout(canvas, stage);
-const waker = createWaker(stats.lateness);
-const sound = createSound(muteButton, (text) => { statusText.textContent = text; });
-const device = createDevice(fullButton);
-
-let M = null;         // the WebAssembly module, once loaded
-let running = false;  // a live game is on
-let image = null;     // ImageData over the renderer's RGBA frame in the module's memory
-let keyText = 0;      // 64 bytes of module memory for a key event's two names
-let blinkTimer = 0;   // ticks the adapter's blink phase while anything shown blinks
-
-// What the C++ side calls (platform/web/library.js forwards to these).
-const page = {
-  sleep: waker.sleep,
-  hidden() {
-    return document.hidden;
-  },
-  draw(frame, x, y, w, h) {
-    if (!image || image.data.buffer !== M.HEAPU8.buffer || image.frame !== frame) {
-      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, frame, kScreenWidth * kScreenHeight * 4);
-      image = new ImageData(pixels, kScreenWidth, kScreenHeight);
-      image.frame = frame;
-    }
-    context2d.putImageData(image, 0, 0, x, y, w, h);
-    const now = performance.now();
-    if (stats.firstDrawMs < 0) stats.firstDrawMs = now;
-    keep(stats.draws, now);
-  },
-  blinking(on) {
-    clearInterval(blinkTimer);
-    blinkTimer = on ? setInterval(() => M._zmyrk_web_tick(), 4000 / 70) : 0;
-  },
-  tone: sound.tone,
-  ended(reason) {
-    running = false;
-    waker.forget();
-    const said = player.ended(reason);
-    if (said === null) return;  // another game starts in its place
-    device.keepAwake(false);
-    againButton.hidden = false;
-    statusText.textContent = said;
-    againButton.focus();
-  },
-};
-
-// The live game, as the keyboard and the functions on window see it.
-const game = {
-  loaded: () => M !== null,
-  running: () => running,
-  module: () => M,
-  // Starts a game: how(M) calls the module (player.js: a live game, a demo).
-  start(how = player.live) {
-    running = true;
-    againButton.hidden = true;
-    statusText.textContent = '';
-    canvas.focus();
-    device.keepAwake(true);
-    how(M);
-  },
-  // A key of the page's own controls, by its key script name: the player's while a demo plays
-  // (as on the keyboard), else the game's. Enter plays again once a game is over.
-  press(name) {
-    if (!M || player.press(name)) return;
-    if (!running) {
-      if (name === 'enter' && !againButton.hidden) game.start();
-      return;
-    }
-    M.stringToUTF8(name, keyText, 32);
-    if (M._zmyrk_web_script_key(keyText)) waker.wake(kWakeOnKey);
-  },
-  // A keydown (KeyboardEvent.key, .code, the modifiers): true when the game reads it.
-  keydown(key, code, mods) {
-    M.stringToUTF8(key, keyText, 32);
-    M.stringToUTF8(code, keyText + 32, 32);
-    if (!M._zmyrk_web_key(keyText, keyText + 32, mods)) return false;
-    waker.wake(kWakeOnKey);
-    return true;
-  },
-  screen() {
-    if (!M || !M._zmyrk_web_screen) return null;
-    return JSON.parse(M.UTF8ToString(M._zmyrk_web_screen()));
-  },
-};
-
-againButton.addEventListener('click', () => {
-  againButton.blur();
-  game.start();
-});
-const player = createPlayer(game, waker, sound, statusText);
-listenForKeys(game, sound, againButton);
-createTouch(stage, document.querySelectorAll('button[data-key]'), game.press);
-// A finger's lift is the gesture after which browsers allow sound (its landing is not).
-window.addEventListener('pointerup', () => sound.start(), { capture: true, passive: true });
-document.addEventListener('visibilitychange', () => {
-  waker.wake(kWakeOnVisibility);
-  sound.visibility(document.hidden);
-});
-
-const options = { page };
-if (typeof zmyrkWasm === 'string') options.wasmBinary = decodeBase64(zmyrkWasm);
-const ready = zmyrkModule(options).then((module) => {
-  M = module;
-  keyText = M._malloc(64);
-  if (M._zmyrk_web_start) player.open();
-  return M;
-});
-exposeApi(ready, game, sound, stats);
-
-// The served page keeps its files for offline play (sw.js); a page opened from disk has them.
-if (navigator.serviceWorker && location.protocol.startsWith('http')) {
-  navigator.serviceWorker.register('sw.js').catch((error) => {
-    console.warn('zmyrk: the page will not play offline:', error);
+  createLayout(canvas, stage);
+  const waker = createWaker(stats.lateness);
+  const sound = createSound(muteButton, (text) => {
+    statusText.textContent = text;
   });
+  const device = createDevice(fullButton);
+
+  let M = null; // the WebAssembly module, once loaded
+  let running = false; // a live game is on
+  let image = null; // ImageData over the renderer's RGBA frame in the module's memory
+  let blinkTimer = 0; // ticks the adapter's blink phase while anything shown blinks
+
+  // What the C++ side calls (platform/web/library.js forwards to these).
+  const page = {
+    sleep: waker.sleep,
+    hidden() {
+      return document.hidden;
+    },
+    draw(frame, x, y, w, h) {
+      if (!image || image.data.buffer !== M.HEAPU8.buffer || image.frame !== frame) {
+        const pixels = new Uint8ClampedArray(
+          M.HEAPU8.buffer,
+          frame,
+          kScreenWidth * kScreenHeight * 4,
+        );
+        image = new ImageData(pixels, kScreenWidth, kScreenHeight);
+        image.frame = frame;
+      }
+      context2d.putImageData(image, 0, 0, x, y, w, h);
+      const now = performance.now();
+      if (stats.firstDrawMs < 0) stats.firstDrawMs = now;
+      keep(stats.draws, now);
+    },
+    blinking(on) {
+      clearInterval(blinkTimer);
+      blinkTimer = on ? setInterval(() => M._zmyrk_web_tick(), 4000 / 70) : 0;
+    },
+    tone: sound.tone,
+    ended(reason) {
+      running = false;
+      waker.forget();
+      const said = player.ended(reason);
+      if (said === null) return; // another game starts in its place
+      device.keepAwake(false);
+      againButton.hidden = false;
+      statusText.textContent = said;
+      againButton.focus();
+    },
+  };
+
+  // The live game, as the keyboard and the functions on window see it.
+  const game = {
+    loaded: () => M !== null,
+    running: () => running,
+    module: () => M,
+    // Starts a game: how() calls the module (player.js: a live game, a demo).
+    start(how = player.live) {
+      running = true;
+      againButton.hidden = true;
+      statusText.textContent = '';
+      canvas.focus();
+      device.keepAwake(true);
+      how();
+    },
+    // A key of the page's own controls, by its key script name: the player's while a demo plays
+    // (as on the keyboard), else the game's. Enter plays again once a game is over.
+    press(name) {
+      if (!M || player.press(name)) return;
+      if (!running) {
+        if (name === 'enter' && !againButton.hidden) game.start();
+        return;
+      }
+      if (text.call('zmyrk_web_script_key', name)) waker.wake(kWakeOnKey);
+    },
+    // A keydown (KeyboardEvent.key, .code, the modifiers): true when the game reads it.
+    keydown(key, code, mods) {
+      if (!text.call('zmyrk_web_key', key, code, mods)) return false;
+      waker.wake(kWakeOnKey);
+      return true;
+    },
+    screen() {
+      if (!M || !M._zmyrk_web_screen) return null;
+      return JSON.parse(text.ask('zmyrk_web_screen').text);
+    },
+  };
+
+  againButton.addEventListener('click', () => {
+    againButton.blur();
+    game.start();
+  });
+  const text = createModuleText(() => M);
+  const games = createGames();
+  const player = createPlayer({ game, games, text, waker, sound, statusText });
+  listenForKeys(game, sound, againButton);
+  createTouch(stage, document.querySelectorAll('button[data-key]'), game.press);
+  // A finger's lift is the gesture after which browsers allow sound (its landing is not).
+  window.addEventListener('pointerup', () => sound.start(), { capture: true, passive: true });
+  document.addEventListener('visibilitychange', () => {
+    waker.wake(kWakeOnVisibility);
+    sound.visibility(document.hidden);
+  });
+
+  const options = { page };
+  if (typeof zmyrkWasm === 'string') options.wasmBinary = decodeBase64(zmyrkWasm);
+  const ready = zmyrkModule(options).then((module) => {
+    M = module;
+    if (M._zmyrk_web_start) player.open();
+    return M;
+  });
+  exposeApi({ ready, game, player, text, sound, stats });
+
+  // The served page keeps its files for offline play (sw.js); a page opened from disk has them.
+  if (navigator.serviceWorker && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.warn('zmyrk: the page will not play offline:', error);
+    });
+  }
 }
+
+main();

@@ -8,9 +8,11 @@
 // its recording beginning with the demo's keys up to there). After any game: Share (its link)
 // and Download (its recording, as zmyrk --record writes it: the C++ side records every game with
 // the same recorder).
-//   game: main.js's live game (start(how), running(), module()); waker: the sleeps (wake.js);
-//   sound: the audio device; statusText: where the page says things.
-function createPlayer(game, waker, sound, statusText) {
+//   game: main.js's live game (start(how), running(), module()); games: the games that travel
+//   (games.js); text: calls into the module (text.js); waker: the sleeps (wake.js); sound: the
+//   audio device; statusText: where the page says things.
+function createPlayer({ game, games, text, waker, sound, statusText }) {
+  const { LinkError } = games;
   const $ = (id) => document.getElementById(id);
   const bar = $('player');
   const pauseButton = $('pause');
@@ -24,56 +26,39 @@ function createPlayer(game, waker, sound, statusText) {
   const gamesButton = $('games-button');
   const gamesList = $('games');
 
-  let demo = null;     // the demo loaded: {script, seconds, length, source (its name)}
-  let current = null;  // the game under way or last played: {seconds, name, demo, keys, recording}
+  let demo = null; // the demo loaded: {script, seconds, length, source (its name)}
+  let current = null; // the game under way or last played: {seconds, name, demo, keys, recording}
   let paused = false;
   let rate = 1;
-  let queued = null;   // what starts once the game under way has ended (a seek, a link, a file)
+  let queued = null; // what starts once the game under way has ended (a seek, a link, a file)
   let dragging = false;
 
   const M = () => game.module();
 
-  // fn(pointer, byte length) with the text in the module's memory; then the text is freed.
-  function withText(text, fn) {
-    const m = M();
-    const size = m.lengthBytesUTF8(text) + 1;
-    const ptr = m._malloc(size);
-    try {
-      m.stringToUTF8(text, ptr, size);
-      return fn(ptr, size - 1);
-    } finally {
-      m._free(ptr);
-    }
-  }
-
   // Loads a key script into the module: its first line's start second ('' when it names none),
   // or a LinkError with the parser's "line N: why".
   function load(script) {
-    const m = M();
-    const ok = m._malloc(4);
-    try {
-      const out = m.UTF8ToString(withText(script, (p, n) => m._zmyrk_web_load(p, n, ok)));
-      if (m.HEAP32[ok >> 2] !== 1) throw new LinkError(out);
-      return out;
-    } finally {
-      m._free(ok);
-    }
+    const { ok, text: out } = text.ask('zmyrk_web_load', script);
+    if (!ok) throw new LinkError(out);
+    return out;
   }
 
-  function live(m) {
+  const recording = () => text.ask('zmyrk_web_recording').text;
+
+  function live() {
     const seconds = Math.floor(Date.now() / 1000);
-    current = { seconds, name: recordingName(seconds), demo: false };
+    current = { seconds, name: games.recordingName(seconds), demo: false };
     showGame();
-    withText(current.name, (p) => m._zmyrk_web_start(seconds, p));
+    text.call('zmyrk_web_start', seconds, current.name);
   }
 
   // A start of the loaded demo, fast-forwarded to at_ms (-1: from its start). The module holds
   // its keys since play() loaded them: a failed load leaves the last good script in place.
   function demoFrom(atMs) {
-    return (m) => {
-      current = { seconds: demo.seconds, name: recordingName(demo.seconds), demo: true };
+    return () => {
+      current = { seconds: demo.seconds, name: games.recordingName(demo.seconds), demo: true };
       showGame();
-      withText(current.name, (p) => m._zmyrk_web_demo(demo.seconds, paused ? 0 : rate, atMs, p));
+      text.call('zmyrk_web_demo', demo.seconds, paused ? 0 : rate, atMs, current.name);
     };
   }
 
@@ -85,7 +70,7 @@ function createPlayer(game, waker, sound, statusText) {
     }
     const stopping = queued !== null;
     queued = how;
-    if (stopping) return;  // the latest of several seeks wins
+    if (stopping) return; // the latest of several seeks wins
     M()._zmyrk_web_stop();
     waker.wake(kWakeOnPace);
   }
@@ -115,13 +100,13 @@ function createPlayer(game, waker, sound, statusText) {
       takeButton.disabled = false;
       seekRange.max = String(demo.length);
       if (![...speedSelect.options].some((o) => Number(o.value) === rate)) {
-        speedSelect.add(new Option(rate + '×', String(rate)));  // a link's own speed
+        speedSelect.add(new Option(rate + '×', String(rate))); // a link's own speed
       }
       speedSelect.value = [...speedSelect.options].find((o) => Number(o.value) === rate).value;
       showPause();
       showClock();
     }
-    window.dispatchEvent(new Event('resize'));  // the bar's height may have changed
+    window.dispatchEvent(new Event('resize')); // the bar's height may have changed
   }
 
   // The bar follows the demo's clock, a frame at a time while it plays (nothing wakes the page
@@ -147,33 +132,38 @@ function createPlayer(game, waker, sound, statusText) {
   // ---- The game's end: kept, and offered to share and download ------------------------------
   async function finish(played) {
     // Read at once: another game may start before the link is made.
-    played.recording = M().UTF8ToString(M()._zmyrk_web_recording());
+    played.recording = recording();
     played.length = M()._zmyrk_web_position();
-    if (keyLines(played.recording).trim() === '') return;  // nothing typed: no game to keep
-    played.keys = await packKeys(played.recording);
-    kept.add({ keys: played.keys, seconds: played.seconds, name: played.name, length: played.length,
-               when: Date.now() });
+    if (games.keyLines(played.recording).trim() === '') return; // nothing typed: no game to keep
+    played.keys = await games.packKeys(played.recording);
+    games.kept.add({
+      keys: played.keys,
+      seconds: played.seconds,
+      name: played.name,
+      length: played.length,
+      when: Date.now(),
+    });
     showKept();
     if (played === current) shareButton.hidden = downloadButton.hidden = false;
   }
 
   shareButton.addEventListener('click', async () => {
-    const url = linkTo(current.keys, current.seconds);
+    const url = games.linkTo(current.keys, current.seconds);
     linkField.value = url;
     linkField.hidden = false;
     linkField.select();
-    const said = await shareLink(url);
+    const said = await games.shareLink(url);
     statusText.textContent = said || 'Copy the link beside.';
   });
   downloadButton.addEventListener('click', () => {
-    saveFile(current.name, current.recording);
+    games.saveFile(current.name, current.recording);
     downloadButton.blur();
   });
 
   // ---- The games kept -----------------------------------------------------------------------
   function showKept() {
     gamesList.textContent = '';
-    for (const g of kept.list()) {
+    for (const g of games.kept.list()) {
       const row = document.createElement('li');
       const when = new Date(g.seconds * 1000);
       row.append(when.toLocaleString() + ' · ' + clock(g.length || 0) + ' ');
@@ -182,7 +172,7 @@ function createPlayer(game, waker, sound, statusText) {
       watch.textContent = 'Watch';
       watch.addEventListener('click', () => {
         gamesList.hidden = true;
-        inflateRaw(fromBase64Url(g.keys)).then((script) => {
+        games.unpackKeys(g.keys).then((script) => {
           play({ script, seconds: g.seconds, speed: 1, at: null, source: g.name });
         });
       });
@@ -190,8 +180,9 @@ function createPlayer(game, waker, sound, statusText) {
       share.type = 'button';
       share.textContent = 'Share';
       share.addEventListener('click', () => {
-        shareLink(linkTo(g.keys, g.seconds)).then((said) => {
-          statusText.textContent = said || linkTo(g.keys, g.seconds);
+        const url = games.linkTo(g.keys, g.seconds);
+        games.shareLink(url).then((said) => {
+          statusText.textContent = said || url;
         });
       });
       row.append(watch, ' ', share);
@@ -211,8 +202,12 @@ function createPlayer(game, waker, sound, statusText) {
   function play(link) {
     const named = load(link.script);
     const seconds = link.seconds !== null ? link.seconds : named === '' ? 0 : Number(named);
-    demo = { script: link.script, seconds, length: M()._zmyrk_web_length(seconds),
-             source: link.source || 'the link' };
+    demo = {
+      script: link.script,
+      seconds,
+      length: M()._zmyrk_web_length(seconds),
+      source: link.source || 'the link',
+    };
     rate = link.speed;
     paused = link.at !== null;
     switchTo(demoFrom(link.at === null ? -1 : link.at));
@@ -220,19 +215,23 @@ function createPlayer(game, waker, sound, statusText) {
 
   // The game in the address, or a live one; a link that cannot be played says why.
   function open() {
-    if (!game.module()) return;  // the module's load opens it
-    readLink(window.location.hash).then((link) => {
-      if (!link) {
-        if (!game.running()) switchTo(live);
-        return;
-      }
-      play(link);
-    }).catch((e) => {
-      if (!game.running()) game.start(live);
-      // A browser without the streams a link needs says so too.
-      const why = e instanceof LinkError ? e.message : 'this browser cannot read it (' + e.message + ')';
-      statusText.textContent = 'This link cannot be played: ' + why + '.';
-    });
+    if (!game.module()) return; // the module's load opens it
+    games
+      .readLink(window.location.hash)
+      .then((link) => {
+        if (!link) {
+          if (!game.running()) switchTo(live);
+          return;
+        }
+        play(link);
+      })
+      .catch((e) => {
+        if (!game.running()) game.start(live);
+        // A browser without the streams a link needs says so too.
+        const why =
+          e instanceof LinkError ? e.message : 'this browser cannot read it (' + e.message + ')';
+        statusText.textContent = 'This link cannot be played: ' + why + '.';
+      });
   }
   window.addEventListener('hashchange', open);
 
@@ -293,8 +292,13 @@ function createPlayer(game, waker, sound, statusText) {
   // Ahead of keys.js's listener, which hands keys to the game.
   window.addEventListener('keydown', (e) => {
     const plain = !(e.ctrlKey || e.altKey || e.metaKey || e.shiftKey);
-    if (!plain || e.target instanceof HTMLButtonElement || e.target instanceof HTMLInputElement ||
-        e.target instanceof HTMLSelectElement) return;
+    if (
+      !plain ||
+      e.target instanceof HTMLButtonElement ||
+      e.target instanceof HTMLInputElement ||
+      e.target instanceof HTMLSelectElement
+    )
+      return;
     const name = { ' ': 'space', ArrowLeft: 'left', ArrowRight: 'right' }[e.key];
     if (!name || !playerKey(name)) return;
     e.preventDefault();
@@ -307,27 +311,29 @@ function createPlayer(game, waker, sound, statusText) {
     e.preventDefault();
     const file = e.dataTransfer.files[0];
     if (!file || !game.module()) return;
-    file.text().then((script) => play({ script, seconds: null, speed: 1, at: null, source: file.name })).catch((err) => {
-      if (!(err instanceof LinkError)) throw err;
-      statusText.textContent = file.name + ' cannot be played: ' + err.message + '.';
-    });
-  });
-
-  // For tests and for anyone checking the port: the last game's recording so far, as Download
-  // saves it; what the player shows.
-  window.zmyrkRecording = () => (game.module() ? M().UTF8ToString(M()._zmyrk_web_recording()) : '');
-  window.zmyrkPlayer = () => ({
-    game: current ? (current.demo ? 'demo' : 'live') : null,
-    running: game.running(),
-    paused,
-    speed: rate,
-    at: game.module() ? M()._zmyrk_web_position() : -1,
-    length: demo ? demo.length : 0,
+    file
+      .text()
+      .then((script) => play({ script, seconds: null, speed: 1, at: null, source: file.name }))
+      .catch((err) => {
+        if (!(err instanceof LinkError)) throw err;
+        statusText.textContent = file.name + ' cannot be played: ' + err.message + '.';
+      });
   });
 
   return {
     open,
     live,
+    // The last game's recording so far, as Download saves it ('' before the module is loaded).
+    recording: () => (game.module() ? recording() : ''),
+    // What the player shows: {game ('demo', 'live', null), running, paused, speed, at, length}.
+    shown: () => ({
+      game: current ? (current.demo ? 'demo' : 'live') : null,
+      running: game.running(),
+      paused,
+      speed: rate,
+      at: game.module() ? M()._zmyrk_web_position() : -1,
+      length: demo ? demo.length : 0,
+    }),
     // A key of the touch controls (touch.js), by its key script name: true when the player
     // took it (a tap on the screen pauses and plays a demo, a swipe sideways seeks).
     press: playerKey,
@@ -353,7 +359,7 @@ function createPlayer(game, waker, sound, statusText) {
       if (reason === kEndBreak) return 'Stopped by Ctrl+C.';
       if (!played.demo) return 'The game is over.';
       // A recording's screen lines, checked as zmyrk --demo checks them.
-      const elsewhere = withText(demo.source, (p) => M().UTF8ToString(M()._zmyrk_web_divergence(p)));
+      const elsewhere = text.ask('zmyrk_web_divergence', demo.source).text;
       return elsewhere ? 'The demo is over, but ' + elsewhere + '.' : 'The demo is over.';
     },
   };

@@ -13,14 +13,14 @@ function createSound(muteButton, onNotice) {
     context: null,
     node: null,
     muted: false,
-    unavailable: false,  // the browser gave no audio context: the game plays silently
-    hz: 0,            // what the game's speaker sounds now
-    lastChangeMs: 0,  // when it last changed
+    unavailable: false, // the browser gave no audio context: the game plays silently
+    hz: 0, // what the game's speaker sounds now
+    lastChangeMs: 0, // when it last changed
     idleTimer: 0,
     anchorTimer: 0,
-    backlog: [],      // changes that came before the audio side was ready
-    stamped: [],      // every change, for zmyrkStats()
-    played: [],       // what the audio side reported it rendered
+    backlog: [], // changes that came before the audio side was ready
+    stamped: [], // every change, for zmyrkStats()
+    played: [], // what the audio side reported it rendered
     stats: null,
   };
   try {
@@ -70,8 +70,11 @@ function createSound(muteButton, onNotice) {
       const node = context.createScriptProcessor(512, 0, 1);
       const engine = zmyrkToneEngine(wasm, heard);
       node.onaudioprocess = (e) => {
-        engine.render(e.outputBuffer.getChannelData(0), Math.round(e.playbackTime * context.sampleRate),
-                      context.sampleRate);
+        engine.render(
+          e.outputBuffer.getChannelData(0),
+          Math.round(e.playbackTime * context.sampleRate),
+          context.sampleRate,
+        );
       };
       node.send = (m) => engine.message(m);
       return node;
@@ -83,19 +86,24 @@ function createSound(muteButton, onNotice) {
     // refused there).
     const source = zmyrkToneEngine.toString() + '\n(' + zmyrkToneProcessor.toString() + ')();';
     const url = 'data:text/javascript;base64,' + btoa(source);
-    return context.audioWorklet.addModule(url).then(() => {
-      const node = new AudioWorkletNode(context, 'zmyrk-tone', {
-        numberOfInputs: 0,
-        outputChannelCount: [1],
-        processorOptions: { wasm },
-      });
-      node.port.onmessage = (e) => heard(e.data);
-      node.send = (m) => node.port.postMessage(m);
-      return node;
-    }, (error) => {
-      console.warn('zmyrk: the audio worklet did not load (' + error + '); the tones are made here');
-      return onThisThread();
-    });
+    return context.audioWorklet.addModule(url).then(
+      () => {
+        const node = new AudioWorkletNode(context, 'zmyrk-tone', {
+          numberOfInputs: 0,
+          outputChannelCount: [1],
+          processorOptions: { wasm },
+        });
+        node.port.onmessage = (e) => heard(e.data);
+        node.send = (m) => node.port.postMessage(m);
+        return node;
+      },
+      (error) => {
+        console.warn(
+          'zmyrk: the audio worklet did not load (' + error + '); the tones are made here',
+        );
+        return onThisThread();
+      },
+    );
   }
 
   // Where the browser has no audio device to give, the game plays silently: said once, and
@@ -126,31 +134,36 @@ function createSound(muteButton, onNotice) {
       return;
     }
     sound.context = context;
-    audioNode(context).then((node) => {
-      node.connect(context.destination);
-      sound.node = node;
-      sendAnchor();
-      for (const change of sound.backlog) node.send(change);
-      sound.backlog.length = 0;
-      context.onstatechange = () => {
-        if (context.state === 'running') sendAnchor();
-      };
-      if (!sound.anchorTimer) sound.anchorTimer = setInterval(sendAnchor, 1000);
-      armIdle();
-    }).catch((error) => {
-      sound.backlog.length = 0;
-      sound.context = null;
-      context.close().catch(() => {});
-      noSound(error);
-    });
+    audioNode(context)
+      .then((node) => {
+        node.connect(context.destination);
+        sound.node = node;
+        sendAnchor();
+        for (const change of sound.backlog) node.send(change);
+        sound.backlog.length = 0;
+        context.onstatechange = () => {
+          if (context.state === 'running') sendAnchor();
+        };
+        if (!sound.anchorTimer) sound.anchorTimer = setInterval(sendAnchor, 1000);
+        armIdle();
+      })
+      .catch((error) => {
+        sound.backlog.length = 0;
+        sound.context = null;
+        context.close().catch(() => {});
+        noSound(error);
+      });
   }
 
   function resume() {
     if (!sound.context || sound.context.state !== 'suspended' || sound.muted) return;
-    sound.context.resume().then(() => {
-      sendAnchor();
-      if (!sound.anchorTimer) sound.anchorTimer = setInterval(sendAnchor, 1000);
-    }, (error) => console.warn('zmyrk: the sound did not resume:', error));
+    sound.context.resume().then(
+      () => {
+        sendAnchor();
+        if (!sound.anchorTimer) sound.anchorTimer = setInterval(sendAnchor, 1000);
+      },
+      (error) => console.warn('zmyrk: the sound did not resume:', error),
+    );
   }
 
   function suspend() {
@@ -196,7 +209,7 @@ function createSound(muteButton, onNotice) {
   }
   muteButton.addEventListener('click', () => {
     setMuted(!sound.muted);
-    muteButton.blur();  // keys go on to the game, not to the button
+    muteButton.blur(); // keys go on to the game, not to the button
   });
 
   return {
@@ -224,11 +237,17 @@ function createSound(muteButton, onNotice) {
     stats() {
       const c = sound.context;
       return {
-        state: sound.unavailable ? 'unavailable' : c ? c.state : sound.muted ? 'muted' : 'not started',
+        state: sound.unavailable
+          ? 'unavailable'
+          : c
+            ? c.state
+            : sound.muted
+              ? 'muted'
+              : 'not started',
         sampleRate: c ? c.sampleRate : 0,
         baseLatency: c ? c.baseLatency || 0 : 0,
         outputLatency: c ? c.outputLatency || 0 : 0,
-        stamped: sound.stamped.slice(),  // [page clock ms, hz] as the game stamped them
+        stamped: sound.stamped.slice(), // [page clock ms, hz] as the game stamped them
         // [page clock ms the browser expects it heard, hz, page clock ms it was rendered]
         played: sound.played.slice(),
         scheduler: sound.stats,

@@ -11,8 +11,8 @@
 function zmyrkToneEngine(wasm, report) {
   'use strict';
   const tone = new WebAssembly.Instance(new WebAssembly.Module(wasm), {}).exports;
-  tone._initialize();  // the module's static objects
-  let anchor = null;   // {perfNs, frame}: the page's clock at a frame of this stream
+  tone._initialize(); // the module's static objects
+  let anchor = null; // {perfNs, frame}: the page's clock at a frame of this stream
   let lastHz = 0;
   let played = [];
   let changes = 0;
@@ -44,8 +44,17 @@ function zmyrkToneEngine(wasm, report) {
       if (applied !== changes && (played.length > 0 || hz === 0)) {
         changes = applied;
         const stats = {};
-        ['changes', 'latePushes', 'stale', 'reanchors', 'timed', 'latencySumNs', 'latencyMaxNs']
-          .forEach((name, i) => { stats[name] = tone.stat(i); });
+        [
+          'changes',
+          'latePushes',
+          'stale',
+          'reanchors',
+          'timed',
+          'latencySumNs',
+          'latencyMaxNs',
+        ].forEach((name, i) => {
+          stats[name] = tone.stat(i);
+        });
         report({ played, stats });
         played = [];
       }

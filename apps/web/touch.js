@@ -4,13 +4,17 @@
 // primary pointer is coarse, or from the page's first touch on (the class "touch" on the root).
 //   stage: the screen's area; buttons: the data-key buttons; send(name): the key to the game.
 function createTouch(stage, buttons, send) {
-  const kSwipePx = 24;  // how far (CSS px) a finger moves before its touch is a swipe
+  const kSwipePx = 24; // how far (CSS px) a finger moves before its touch is a swipe
   const root = document.documentElement;
   const show = () => root.classList.add('touch');
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) show();
-  window.addEventListener('pointerdown', (e) => {
-    if (e.pointerType === 'touch') show();
-  }, { capture: true, passive: true });
+  window.addEventListener(
+    'pointerdown',
+    (e) => {
+      if (e.pointerType === 'touch') show();
+    },
+    { capture: true, passive: true },
+  );
 
   for (const button of buttons) {
     const name = button.dataset.key;
@@ -30,7 +34,7 @@ function createTouch(stage, buttons, send) {
     });
   }
 
-  let finger = null;  // the touch on the screen: {id, x, y, last}
+  let finger = null; // the touch on the screen: {id, x, y, last}
   const direction = (dx, dy) =>
     Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'right' : 'left') : dy > 0 ? 'down' : 'up';
   // A swipe once the finger has moved far enough from where it landed or last swiped.

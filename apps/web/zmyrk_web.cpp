@@ -136,6 +136,20 @@ std::vector<ScriptedKey> g_script;                  // the demo loaded last
 std::vector<platform::script::ScreenMark> g_marks;  // and its screen lines
 std::string g_out;  // the last text answer, read by the page before its next call
 
+// Text crosses to and from the page one way, in every call (apps/web/text.js is the page's
+// side): a text comes in as its UTF-8 bytes and their length, NULs and all; a text goes out as
+// g_out, whose pointer the call returns, with answer[0] 1 when the call did what it was asked
+// (else 0, the text saying why) and answer[1] the text's length in bytes.
+std::string_view text_in(const char* bytes, int length) {
+  return {bytes, static_cast<std::size_t>(std::max(0, length))};
+}
+
+const char* text_out(bool ok, int* answer) {
+  answer[0] = ok ? 1 : 0;
+  answer[1] = static_cast<int>(g_out.size());
+  return g_out.c_str();
+}
+
 void run(Plan plan) {
   if (g_game && g_game->running) return;
   g_game.reset();
@@ -157,39 +171,36 @@ void run(Plan plan) {
 extern "C" {
 
 // Starts a new live game (the last one, if any, is over), its clock's second 0 being
-// start_seconds of the calendar, recorded into record_name. Returns at the game's first sleep.
-EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds, const char* record_name) {
-  run({.start_seconds = static_cast<std::uint32_t>(start_seconds), .record_name = record_name});
+// start_seconds of the calendar, recorded into the file name `name`. Returns at the game's
+// first sleep.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_start(double start_seconds, const char* name, int name_size) {
+  run({.start_seconds = static_cast<std::uint32_t>(start_seconds),
+       .record_name = std::string(text_in(name, name_size))});
 }
 
-// Reads a demo's key script (`length` bytes of UTF-8) for zmyrk_web_demo. Returns the start
-// second its first line names ("" when it names none) and sets *ok to 1, or the parser's
-// "line N: why" with *ok 0.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_load(const char* bytes, int length, int* ok) {
-  const std::string_view text(bytes, static_cast<std::size_t>(std::max(0, length)));
+// Reads a demo's key script for zmyrk_web_demo. Answers the start second its first line names
+// ("" when it names none), or the parser's "line N: why".
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_load(const char* script, int size, int* answer) {
   platform::script::Recording recording;
-  if (!platform::script::parse_recording(text, recording, g_out)) {
-    *ok = 0;
-    return g_out.c_str();
-  }
+  if (!platform::script::parse_recording(text_in(script, size), recording, g_out))
+    return text_out(false, answer);
   g_script = std::move(recording.keys);
   g_marks = std::move(recording.marks);
   g_out = recording.start_seconds ? std::to_string(*recording.start_seconds) : "";
-  *ok = 1;
-  return g_out.c_str();
+  return text_out(true, answer);
 }
 
 // Plays the script loaded last as a demo, as zmyrk --demo does, its clock's second 0 being
 // start_seconds: `rate` times as fast as real time (0: paused), fast-forwarded first to the
-// game-clock moment at_ms when it is not negative. Recorded into record_name like any game.
-// Returns at the game's first sleep at the page's pace.
+// game-clock moment at_ms when it is not negative. Recorded into the file name `name`
+// like any game. Returns at the game's first sleep at the page's pace.
 EMSCRIPTEN_KEEPALIVE void zmyrk_web_demo(double start_seconds, double rate, double at_ms,
-                                         const char* record_name) {
+                                         const char* name, int name_size) {
   Plan plan{.start_seconds = static_cast<std::uint32_t>(start_seconds),
             .demo = g_script,
             .marks = g_marks,
             .rate = rate,
-            .record_name = record_name};
+            .record_name = std::string(text_in(name, name_size))};
   if (at_ms >= 0) plan.fast_until_ns = static_cast<std::uint64_t>(std::floor(at_ms)) * 1'000'000u;
   run(std::move(plan));
 }
@@ -232,26 +243,29 @@ EMSCRIPTEN_KEEPALIVE double zmyrk_web_position() {
 
 // Where the last demo, played to its end, first went elsewhere than its screen lines say, as
 // zmyrk --demo says it of `source` (its file name); "" when it went where they say.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_divergence(const char* source) {
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_divergence(const char* source, int source_size,
+                                                      int* answer) {
   g_out.clear();
   if (g_game && !g_game->running && g_game->recorder.check()) {
     if (const auto& where = g_game->recorder.check()->check().divergence())
-      g_out = platform::script::divergence_text(source, *where);
+      g_out = platform::script::divergence_text(text_in(source, source_size), *where);
   }
-  return g_out.c_str();
+  return text_out(true, answer);
 }
 
 // The last game's recording so far, as zmyrk --record writes it; "" before any game.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_recording() {
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_recording(int* answer) {
   g_out = g_game ? g_game->recorder.text() : "";
-  return g_out.c_str();
+  return text_out(true, answer);
 }
 
-// A keydown of the page: KeyboardEvent.key and .code (UTF-8) and the modifiers (key_map.h).
-// Returns 1 when the game reads the key (the page then keeps it from the browser), else 0.
-EMSCRIPTEN_KEEPALIVE int zmyrk_web_key(const char* key, const char* code, unsigned modifiers) {
+// A keydown of the page: KeyboardEvent.key and .code and the modifiers (key_map.h). Returns 1
+// when the game reads the key (the page then keeps it from the browser), else 0.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_key(const char* key, int key_size, const char* code,
+                                       int code_size, unsigned modifiers) {
   if (!g_game || !g_game->running) return 0;
-  const auto mapped = web::key_from_event(key, code, modifiers);
+  const auto mapped =
+      web::key_from_event(text_in(key, key_size), text_in(code, code_size), modifiers);
   if (!mapped) return 0;
   g_game->keys.press(*mapped);
   return 1;
@@ -259,18 +273,18 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_key(const char* key, const char* code, unsign
 
 // A key the page's own controls send, by its key script name ("up", "5", "esc"...). Returns 1
 // when the game took it, 0 when no game runs or no key has that name.
-EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name) {
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name, int name_size) {
   if (!g_game || !g_game->running) return 0;
-  const auto key = platform::script::key_from_token(name);
+  const auto key = platform::script::key_from_token(text_in(name, name_size));
   if (!key) return 0;
   g_game->keys.press(*key);
   return 1;
 }
 
 // The live game's screen on view, as zmyrk-replay's JSON shows a screen; "null" before any game.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen() {
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen(int* answer) {
   g_out = g_game ? replay::screen_json(g_game->on_view()) : "null";
-  return g_out.c_str();
+  return text_out(true, answer);
 }
 
 // The blink and cursor phase may have moved on: redraw what depends on it.
@@ -278,24 +292,15 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_tick() {
   if (g_game) g_game->display.tick_phase();
 }
 
-// Replays the key script text (UTF-8, `size` bytes, NULs and all) with the clock starting at
-// `seconds`. Returns the JSON object zmyrk-replay --time SECONDS prints and sets answer[0] to 1,
-// or the parser's "line N: why" with answer[0] 0; answer[1] is the text's length in bytes. The
-// text stays valid until the next call.
+// Replays the key script with the clock starting at `seconds`. Answers the JSON object
+// zmyrk-replay --time SECONDS prints, or the parser's "line N: why".
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_replay(const char* script, int size, std::int32_t seconds,
                                               int* answer) {
   std::vector<platform::script::ScriptedKey> keys;
-  std::string error;
-  const std::string_view text(script, static_cast<std::size_t>(size < 0 ? 0 : size));
-  if (!platform::script::parse_key_script(text, keys, error)) {
-    answer[0] = 0;
-    g_out = error;
-  } else {
-    answer[0] = 1;
-    g_out = replay::to_json(replay::run(std::move(keys), seconds));
-  }
-  answer[1] = static_cast<int>(g_out.size());
-  return g_out.c_str();
+  if (!platform::script::parse_key_script(text_in(script, size), keys, g_out))
+    return text_out(false, answer);
+  g_out = replay::to_json(replay::run(std::move(keys), seconds));
+  return text_out(true, answer);
 }
 
 }  // extern "C"

@@ -44,7 +44,10 @@ function pageWeight() {
     const data = fs.readFileSync(path.join(pageDir, name));
     const z = zlib.gzipSync(data, { level: 9 }).length;
     console.log('  ' + name.padEnd(24) + String(data.length).padStart(9) + String(z).padStart(11));
-    for (const [set, names] of [['visit', visit], ['all', [...visit, ...kept]]]) {
+    for (const [set, names] of [
+      ['visit', visit],
+      ['all', [...visit, ...kept]],
+    ]) {
       if (!names.includes(name)) continue;
       total[set][0] += data.length;
       total[set][1] += z;
@@ -84,9 +87,17 @@ async function timeToTitle(page, label) {
     const s = await stats(page);
     times.push(s.firstDrawMs);
   }
-  console.log('navigation to the title screen drawn, ' + label + ' (ms): median ' +
-              f1(quantile(times, 0.5)) + ', max ' + f1(Math.max(...times)) + ' over ' + times.length +
-              ' loads');
+  console.log(
+    'navigation to the title screen drawn, ' +
+      label +
+      ' (ms): median ' +
+      f1(quantile(times, 0.5)) +
+      ', max ' +
+      f1(Math.max(...times)) +
+      ' over ' +
+      times.length +
+      ' loads',
+  );
 }
 
 async function timeToTitleEverywhere(session) {
@@ -131,25 +142,63 @@ async function tickJitter(session) {
   }
   const nominal = 5 + (160 - 14 * 9);
   const off = intervals.map((x) => Math.abs(x - nominal));
-  console.log('tick interval at speed 9, nominal ' + nominal + ' ms, over ' + intervals.length + ' ticks:');
-  console.log('  interval median ' + f2(quantile(intervals, 0.5)) + ' ms, off nominal: median ' +
-              f2(quantile(off, 0.5)) + ' ms, p99 ' + f2(quantile(off, 0.99)) + ' ms, max ' +
-              f2(Math.max(...off)) + ' ms');
-  console.log('  timed wakes late: median ' + f2(quantile(lateness, 0.5)) + ' ms, p99 ' +
-              f2(quantile(lateness, 0.99)) + ' ms (the next deadline still counts from the stamp)');
+  console.log(
+    'tick interval at speed 9, nominal ' + nominal + ' ms, over ' + intervals.length + ' ticks:',
+  );
+  console.log(
+    '  interval median ' +
+      f2(quantile(intervals, 0.5)) +
+      ' ms, off nominal: median ' +
+      f2(quantile(off, 0.5)) +
+      ' ms, p99 ' +
+      f2(quantile(off, 0.99)) +
+      ' ms, max ' +
+      f2(Math.max(...off)) +
+      ' ms',
+  );
+  console.log(
+    '  timed wakes late: median ' +
+      f2(quantile(lateness, 0.5)) +
+      ' ms, p99 ' +
+      f2(quantile(lateness, 0.99)) +
+      ' ms (the next deadline still counts from the stamp)',
+  );
   const rendered = latency.map(([r]) => r);
   const heard = latency.map(([, h]) => h);
-  console.log('sound latency over ' + latency.length + ' changes, from the stamp of the game\'s sound() (ms):');
-  console.log('  to the worklet rendering it: median ' + f1(quantile(rendered, 0.5)) + ', p99 ' +
-              f1(quantile(rendered, 0.99)) + ', max ' + f1(Math.max(...rendered)));
-  console.log('  to the speaker, as the browser\'s output timestamps place it: median ' +
-              f1(quantile(heard, 0.5)) + ', p99 ' + f1(quantile(heard, 0.99)) + ', max ' +
-              f1(Math.max(...heard)) + ' (target: under 50)');
-  console.log('  the browser reports base latency ' + f1(reported.baseLatency * 1000) + ' ms, output latency ' +
-              f1(reported.outputLatency * 1000) + ' ms');
+  console.log(
+    'sound latency over ' + latency.length + " changes, from the stamp of the game's sound() (ms):",
+  );
+  console.log(
+    '  to the worklet rendering it: median ' +
+      f1(quantile(rendered, 0.5)) +
+      ', p99 ' +
+      f1(quantile(rendered, 0.99)) +
+      ', max ' +
+      f1(Math.max(...rendered)),
+  );
+  console.log(
+    "  to the speaker, as the browser's output timestamps place it: median " +
+      f1(quantile(heard, 0.5)) +
+      ', p99 ' +
+      f1(quantile(heard, 0.99)) +
+      ', max ' +
+      f1(Math.max(...heard)) +
+      ' (target: under 50)',
+  );
+  console.log(
+    '  the browser reports base latency ' +
+      f1(reported.baseLatency * 1000) +
+      ' ms, output latency ' +
+      f1(reported.outputLatency * 1000) +
+      ' ms',
+  );
   // The output timestamps are not yet settled at the audio's very start.
-  console.log('  the first tone, right after the key that starts the audio: ' + f1(firstBeep[0]) +
-              ' ms to the render' + (firstBeep[1] > 0 ? ', ' + f1(firstBeep[1]) + ' ms to the speaker' : ''));
+  console.log(
+    '  the first tone, right after the key that starts the audio: ' +
+      f1(firstBeep[0]) +
+      ' ms to the render' +
+      (firstBeep[1] > 0 ? ', ' + f1(firstBeep[1]) + ' ms to the speaker' : ''),
+  );
 }
 
 // CPU time (ms) of the browser and all its child processes so far.
@@ -160,7 +209,10 @@ function browserCpuMs(browserPid) {
     try {
       const stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      children.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      children.set(Number(entry), {
+        ppid: Number(fields[1]),
+        ticks: Number(fields[11]) + Number(fields[12]),
+      });
     } catch (e) {
       // gone meanwhile
     }
@@ -181,21 +233,26 @@ async function keyWaitCpu(session) {
   const pid = browser.process().pid;
   await reload(page);
   await waitForText(page, /\*ЗМЫРК\*/);
-  await page.keyboard.press('Space');  // the audio device opens; the prompt beeps and waits
+  await page.keyboard.press('Space'); // the audio device opens; the prompt beeps and waits
   await waitForText(page, /Сложнасть/);
   const client = await page.createCDPSession();
   await client.send('Performance.enable');
-  const task = async () => (await client.send('Performance.getMetrics')).metrics
-    .find((m) => m.name === 'TaskDuration').value * 1000;
+  const task = async () =>
+    (await client.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration')
+      .value * 1000;
   const measure = async (ms) => {
-    const cpu0 = browserCpuMs(pid), task0 = await task(), t0 = Date.now();
+    const cpu0 = browserCpuMs(pid),
+      task0 = await task(),
+      t0 = Date.now();
     await sleep(ms);
-    const cpu = browserCpuMs(pid) - cpu0, main = (await task()) - task0, wall = Date.now() - t0;
+    const cpu = browserCpuMs(pid) - cpu0,
+      main = (await task()) - task0,
+      wall = Date.now() - t0;
     return { all: (100 * cpu) / wall, main: (100 * main) / wall };
   };
   await sleep(200);
   const open = await measure(3000);
-  await sleep(1500);  // past the idle time after which the page lets the audio device go
+  await sleep(1500); // past the idle time after which the page lets the audio device go
   const state = (await stats(page)).audio.state;
   const idle = await measure(5000);
   // The next beep, out of the suspended device.
@@ -206,12 +263,20 @@ async function keyWaitCpu(session) {
   const audio = (await stats(page)).audio;
   const stamp = audio.stamped.filter(([, hz]) => hz === 480)[count];
   const play = audio.played.filter(([, hz, r]) => hz === 480 && r >= stamp[0] - 1)[0];
-  console.log('CPU at a key wait (% of one core; all browser processes / the page\'s main thread):');
+  console.log("CPU at a key wait (% of one core; all browser processes / the page's main thread):");
   console.log('  audio device open:  ' + f2(open.all) + ' / ' + f2(open.main));
-  console.log('  after 4 s of silence (audio ' + state + '): ' + f2(idle.all) + ' / ' + f2(idle.main));
-  console.log('  the next beep, out of the suspended device: ' +
-              (play ? f1(play[2] - stamp[0]) + ' ms from its stamp to the render, ' +
-                      f1(play[0] - stamp[0]) + ' ms to the speaker' : 'not played'));
+  console.log(
+    '  after 4 s of silence (audio ' + state + '): ' + f2(idle.all) + ' / ' + f2(idle.main),
+  );
+  console.log(
+    '  the next beep, out of the suspended device: ' +
+      (play
+        ? f1(play[2] - stamp[0]) +
+          ' ms from its stamp to the render, ' +
+          f1(play[0] - stamp[0]) +
+          ' ms to the speaker'
+        : 'not played'),
+  );
 }
 
 async function replaySpeed(session) {
@@ -232,29 +297,52 @@ async function replaySpeed(session) {
   };
   const whole = nativeBest(file);
   const empty = nativeBest(path.join(root, 'docs/pictures/intro.keys'));
-  const wasmRuns = await page.evaluate(async (s, t) => {
-    const runs = [];
-    for (let i = 0; i < 3; ++i) await window.zmyrkReplayText(s, t);  // the engine's tiers settle
-    for (let i = 0; i < 10; ++i) {
-      const t0 = performance.now();
-      await window.zmyrkReplayText(s, t);
-      runs.push(performance.now() - t0);
-    }
-    return runs;
-  }, script, seconds);
+  const wasmRuns = await page.evaluate(
+    async (s, t) => {
+      const runs = [];
+      for (let i = 0; i < 3; ++i) await window.zmyrkReplayText(s, t); // the engine's tiers settle
+      for (let i = 0; i < 10; ++i) {
+        const t0 = performance.now();
+        await window.zmyrkReplayText(s, t);
+        runs.push(performance.now() - t0);
+      }
+      return runs;
+    },
+    script,
+    seconds,
+  );
   const clock = JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock;
-  const n = whole - empty, w = Math.min(...wasmRuns);
-  console.log('replay of the victory script (' + (clock / 1000).toFixed(0) +
-              ' s of game time), best of 10 (in the page after 3 to warm up):');
-  console.log('  native zmyrk-replay ' + f1(n) + ' ms (' + f1(whole) + ' for the process, less ' +
-              f1(empty) + ' for one that replays nothing), WebAssembly in the page ' + f1(w) +
-              ' ms: ' + f2(w / n) + ' times the native time');
+  const n = whole - empty,
+    w = Math.min(...wasmRuns);
+  console.log(
+    'replay of the victory script (' +
+      (clock / 1000).toFixed(0) +
+      ' s of game time), best of 10 (in the page after 3 to warm up):',
+  );
+  console.log(
+    '  native zmyrk-replay ' +
+      f1(n) +
+      ' ms (' +
+      f1(whole) +
+      ' for the process, less ' +
+      f1(empty) +
+      ' for one that replays nothing), WebAssembly in the page ' +
+      f1(w) +
+      ' ms: ' +
+      f2(w / n) +
+      ' times the native time',
+  );
 }
 
 // A link to a key script, as the page reads it (games.js).
 function linkHash(script, seconds, extra) {
-  return '#keys=' + zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
-         '&time=' + seconds + extra;
+  return (
+    '#keys=' +
+    zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
+    '&time=' +
+    seconds +
+    extra
+  );
 }
 
 async function seekTimes(session) {
@@ -262,23 +350,30 @@ async function seekTimes(session) {
   const script = fs.readFileSync(file, 'utf8');
   const seconds = web.replayTime(script);
   const { page } = await session.openTab({ hash: linkHash(script, seconds, '&at=0') });
-  await page.waitForFunction(() => window.zmyrkPlayer && window.zmyrkPlayer().paused, { timeout: 10000 });
+  await page.waitForFunction(() => window.zmyrkPlayer && window.zmyrkPlayer().paused, {
+    timeout: 10000,
+  });
   const length = (await page.evaluate(() => window.zmyrkPlayer())).length;
   // From letting go of the seek bar to the demo paused at that moment, in the page.
-  const seekMs = (at) => page.evaluate((ms) => new Promise((resolve) => {
-    const range = document.getElementById('seek');
-    const t0 = performance.now();
-    range.value = String(ms);
-    range.dispatchEvent(new Event('change'));
-    const check = () => {
-      const p = window.zmyrkPlayer();
-      if (p.running && p.paused && Math.floor(p.at) === ms) resolve(performance.now() - t0);
-      else setTimeout(check, 0);
-    };
-    check();
-  }), at);
+  const seekMs = (at) =>
+    page.evaluate(
+      (ms) =>
+        new Promise((resolve) => {
+          const range = document.getElementById('seek');
+          const t0 = performance.now();
+          range.value = String(ms);
+          range.dispatchEvent(new Event('change'));
+          const check = () => {
+            const p = window.zmyrkPlayer();
+            if (p.running && p.paused && Math.floor(p.at) === ms) resolve(performance.now() - t0);
+            else setTimeout(check, 0);
+          };
+          check();
+        }),
+      at,
+    );
   const tenMinutes = 600000;
-  const end = length - 1;  // the last moment before the game's end
+  const end = length - 1; // the last moment before the game's end
   const times = { ten: [], end: [] };
   for (let i = 0; i < 5; ++i) {
     await seekMs(0);
@@ -287,23 +382,46 @@ async function seekTimes(session) {
     times.end.push(await seekMs(end));
   }
   const best = (v) => Math.min(...v);
-  console.log('seek in a demo of victory-d5-s4 (' + (length / 60000).toFixed(1) +
-              ' min), from its start, best of 5 (median):');
-  console.log('  to 10:00: ' + f1(best(times.ten)) + ' ms (' + f1(quantile(times.ten, 0.5)) + '), ' +
-              (tenMinutes / best(times.ten)).toFixed(0) + ' times real time');
-  console.log('  to its end: ' + f1(best(times.end)) + ' ms (' + f1(quantile(times.end, 0.5)) + '), ' +
-              (end / best(times.end)).toFixed(0) + ' times real time');
+  console.log(
+    'seek in a demo of victory-d5-s4 (' +
+      (length / 60000).toFixed(1) +
+      ' min), from its start, best of 5 (median):',
+  );
+  console.log(
+    '  to 10:00: ' +
+      f1(best(times.ten)) +
+      ' ms (' +
+      f1(quantile(times.ten, 0.5)) +
+      '), ' +
+      (tenMinutes / best(times.ten)).toFixed(0) +
+      ' times real time',
+  );
+  console.log(
+    '  to its end: ' +
+      f1(best(times.end)) +
+      ' ms (' +
+      f1(quantile(times.end, 0.5)) +
+      '), ' +
+      (end / best(times.end)).toFixed(0) +
+      ' times real time',
+  );
 
   // Speed 16 from a moment in play: the demo's clock against the page's.
   await seekMs(300000);
-  const rate = await page.evaluate(() => new Promise((resolve) => {
-    document.getElementById('speed').value = '16';
-    document.getElementById('speed').dispatchEvent(new Event('change'));
-    document.getElementById('pause').click();
-    const t0 = performance.now(), c0 = window.zmyrkPlayer().at;
-    setTimeout(() => resolve((window.zmyrkPlayer().at - c0) / (performance.now() - t0)), 3000);
-  }));
-  console.log('  a demo at speed 16 ran its clock ' + f1(rate) + ' times real time over 3 s of play');
+  const rate = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        document.getElementById('speed').value = '16';
+        document.getElementById('speed').dispatchEvent(new Event('change'));
+        document.getElementById('pause').click();
+        const t0 = performance.now(),
+          c0 = window.zmyrkPlayer().at;
+        setTimeout(() => resolve((window.zmyrkPlayer().at - c0) / (performance.now() - t0)), 3000);
+      }),
+  );
+  console.log(
+    '  a demo at speed 16 ran its clock ' + f1(rate) + ' times real time over 3 s of play',
+  );
   await page.close();
 }
 

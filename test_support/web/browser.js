@@ -12,7 +12,7 @@ const readline = require('node:readline');
 
 const kServer = path.resolve(__dirname, '../../tools/serve-web.js');
 
-const kSkip = 77;  // ctest's SKIP_RETURN_CODE
+const kSkip = 77; // ctest's SKIP_RETURN_CODE
 
 const kBrowsers = {
   chromium: {
@@ -51,7 +51,9 @@ function loadPuppeteer() {
 // Exits with ctest's skip status, saying why, when the browser cannot be driven here.
 function skipUnlessReady() {
   const why = !browserPath()
-    ? "Debian's " + browserKind.package + ' is not installed (tools/install-deps.sh test installs it)'
+    ? "Debian's " +
+      browserKind.package +
+      ' is not installed (tools/install-deps.sh test installs it)'
     : !loadPuppeteer()
       ? 'puppeteer-core is not installed (tools/install-deps.sh test, or cd test_support/web && npm ci)'
       : null;
@@ -63,7 +65,9 @@ function skipUnlessReady() {
 
 // Starts tools/serve-web.js on pageDir; resolves to {process, url} once it says where it is.
 function startServer(pageDir) {
-  const child = spawn(process.execPath, [kServer, pageDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(process.execPath, [kServer, pageDir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   return new Promise((resolve, reject) => {
     child.once('exit', (code) => reject(new Error('serve-web.js ended with status ' + code)));
     readline.createInterface({ input: child.stdout }).on('line', (line) => {
@@ -95,7 +99,10 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     };
   } else {
     options.downloadBehavior = { policy: 'allow', downloadPath: downloads };
-    options.args = ['--autoplay-policy=user-gesture-required', '--disable-background-timer-throttling'];
+    options.args = [
+      '--autoplay-policy=user-gesture-required',
+      '--disable-background-timer-throttling',
+    ];
     if (process.getuid && process.getuid() === 0) options.args.push('--no-sandbox');
   }
   const browser = await puppeteer.launch(options);
@@ -138,7 +145,8 @@ async function open(pageDir, { width = 800, height = 480, query = '' } = {}) {
     // Stops serving the page (the browser stays): resolves once the server has gone.
     stopServer() {
       server.process.removeAllListeners('exit');
-      if (server.process.exitCode !== null || server.process.signalCode !== null) return Promise.resolve();
+      if (server.process.exitCode !== null || server.process.signalCode !== null)
+        return Promise.resolve();
       return new Promise((resolve) => {
         server.process.once('exit', resolve);
         server.process.kill();
@@ -159,10 +167,14 @@ function settle(page, ms = 300) {
 
 // Resolves once the game's screen (zmyrkScreen()'s text) matches pattern.
 function waitForText(page, pattern, timeout = 5000) {
-  return page.waitForFunction((source) => {
-    const s = window.zmyrkScreen();
-    return s !== null && new RegExp(source).test(s.text.join('\n'));
-  }, { timeout, polling: 20 }, pattern.source);
+  return page.waitForFunction(
+    (source) => {
+      const s = window.zmyrkScreen();
+      return s !== null && new RegExp(source).test(s.text.join('\n'));
+    },
+    { timeout, polling: 20 },
+    pattern.source,
+  );
 }
 
 // A script's "# replay-time: N" (the clock's start second), else 0.

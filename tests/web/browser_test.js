@@ -61,7 +61,13 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
     const native = web.nativeReplayError(replayTool, script);
     assert.match(native, why);
     const message = await page.evaluate(
-      (s) => window.zmyrkReplay(s, 0).then(() => 'resolved', (e) => e.message), script);
+      (s) =>
+        window.zmyrkReplay(s, 0).then(
+          () => 'resolved',
+          (e) => e.message,
+        ),
+      script,
+    );
     assert.match(message, why);
     // The same reason as the tool's, after its "zmyrk-replay: <stdin>: ".
     assert.ok(native.includes(message.replace(/^zmyrkReplay: /, '')), message + ' vs ' + native);
@@ -70,14 +76,34 @@ test('zmyrkReplay refuses what zmyrk-replay refuses, naming the line', async () 
   const withNul = '0 a\0 b\n';
   const native = web.nativeReplayError(replayTool, withNul);
   const message = await page.evaluate(
-    (s) => window.zmyrkReplay(s, 0).then(() => 'resolved', (e) => e.message), withNul);
+    (s) =>
+      window.zmyrkReplay(s, 0).then(
+        () => 'resolved',
+        (e) => e.message,
+      ),
+    withNul,
+  );
   assert.equal('zmyrk-replay: <stdin>: ' + message.replace(/^zmyrkReplay: /, '') + '\n', native);
-  const bad = await page.evaluate(() => Promise.all([
-    window.zmyrkReplay('0 a\n', 1.5).then(() => 'resolved', (e) => e.name),
-    window.zmyrkReplay('0 a\n', -1).then(() => 'resolved', (e) => e.name),
-    window.zmyrkReplay('0 a\n', 4294967296).then(() => 'resolved', (e) => e.name),
-    window.zmyrkReplay(42, 0).then(() => 'resolved', (e) => e.name),
-  ]));
+  const bad = await page.evaluate(() =>
+    Promise.all([
+      window.zmyrkReplay('0 a\n', 1.5).then(
+        () => 'resolved',
+        (e) => e.name,
+      ),
+      window.zmyrkReplay('0 a\n', -1).then(
+        () => 'resolved',
+        (e) => e.name,
+      ),
+      window.zmyrkReplay('0 a\n', 4294967296).then(
+        () => 'resolved',
+        (e) => e.name,
+      ),
+      window.zmyrkReplay(42, 0).then(
+        () => 'resolved',
+        (e) => e.name,
+      ),
+    ]),
+  );
   assert.deepEqual(bad, ['RangeError', 'RangeError', 'RangeError', 'TypeError']);
 });
 
@@ -98,15 +124,26 @@ function countContexts() {
 // there it resolves to false, noting that the rendering went unchecked.
 async function beepRendered(page, t) {
   const running = () => window.zmyrkStats().then(({ audio }) => audio.state === 'running');
-  if (web.browser === 'firefox' &&
-      !(await page.waitForFunction(running, { timeout: 3000, polling: 50 }).then(() => true, () => false))) {
-    t.diagnostic('this firefox has no audio output here: what the audio side renders goes unchecked');
+  if (
+    web.browser === 'firefox' &&
+    !(await page.waitForFunction(running, { timeout: 3000, polling: 50 }).then(
+      () => true,
+      () => false,
+    ))
+  ) {
+    t.diagnostic(
+      'this firefox has no audio output here: what the audio side renders goes unchecked',
+    );
     return false;
   }
-  await page.waitForFunction(() => window.zmyrkStats().then(({ audio }) => {
-    const i = audio.played.findIndex(([, hz]) => hz === 480);
-    return i >= 0 && i + 1 < audio.played.length;
-  }), { timeout: 5000, polling: 50 });
+  await page.waitForFunction(
+    () =>
+      window.zmyrkStats().then(({ audio }) => {
+        const i = audio.played.findIndex(([, hz]) => hz === 480);
+        return i >= 0 && i + 1 < audio.played.length;
+      }),
+    { timeout: 5000, polling: 50 },
+  );
   return true;
 }
 
@@ -146,7 +183,10 @@ test('where no audio context can be made the game plays silently and says so onc
   await startLevel(page, 9);
   const status = await page.$eval('#status', (s) => s.textContent);
   assert.match(status, /no sound/i);
-  assert.deepEqual(await page.$eval('#mute', (b) => [b.textContent, b.disabled]), ['Sound: none', true]);
+  assert.deepEqual(await page.$eval('#mute', (b) => [b.textContent, b.disabled]), [
+    'Sound: none',
+    true,
+  ]);
   assert.equal((await page.evaluate(() => window.zmyrkStats())).audio.state, 'unavailable');
   await escapeToEnd(page);
   assert.deepEqual(problems, []);
@@ -164,7 +204,10 @@ test('after one visit the served page installs and plays with the server stopped
     });
     assert.equal(manifest.start_url, './');
     for (const icon of manifest.icons) {
-      const type = await page.evaluate((src) => fetch(src).then((r) => r.ok && r.headers.get('Content-Type')), icon.src);
+      const type = await page.evaluate(
+        (src) => fetch(src).then((r) => r.ok && r.headers.get('Content-Type')),
+        icon.src,
+      );
       assert.equal(type, icon.type, icon.src);
     }
     if (web.browser === 'chromium') {
@@ -185,7 +228,7 @@ test('after one visit the served page installs and plays with the server stopped
 
 // ---- The live game ----------------------------------------------------------------------------
 
-const kHead = 0x3a;  // ':' the head after a move to the side
+const kHead = 0x3a; // ':' the head after a move to the side
 
 function screenOf(page) {
   return page.evaluate(() => window.zmyrkScreen());
@@ -213,17 +256,21 @@ async function startLevel(page, speed) {
   await page.keyboard.press(String(speed));
   await waitForText(page, /Уравинь - 1/);
   await page.keyboard.press('ArrowRight');
-  await page.waitForFunction((head) => {
-    const s = window.zmyrkScreen();
-    return s.chars.slice(1, 23).some((row) => /^(..)*3a/.test(row));
-  }, { timeout: 5000, polling: 20 }, kHead);
+  await page.waitForFunction(
+    (head) => {
+      const s = window.zmyrkScreen();
+      return s.chars.slice(1, 23).some((row) => /^(..)*3a/.test(row));
+    },
+    { timeout: 5000, polling: 20 },
+    kHead,
+  );
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The page loaded afresh: a new game at its title screen.
 async function reload(page) {
-  await page.bringToFront();  // another tab may have been on top (firefox hides the others)
+  await page.bringToFront(); // another tab may have been on top (firefox hides the others)
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
 }
@@ -261,10 +308,12 @@ test('a live game: the title, the prompts with their beep, a level, the snake mo
   await page.keyboard.press('7');
   await waitForText(page, /Уравинь - 1 .*Жысней - 3 .*Ачки - 0/);
   await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
-                             { timeout: 5000, polling: 20 });
+  await page.waitForFunction(
+    () => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
+    { timeout: 5000, polling: 20 },
+  );
   const first = headOf(await screenOf(page));
-  await sleep(500);  // speed 7: a tick every 62 + 5 ms
+  await sleep(500); // speed 7: a tick every 62 + 5 ms
   const later = headOf(await screenOf(page));
   assert.equal(later.y, first.y);
   assert.ok(later.x >= first.x + 2, JSON.stringify({ first, later }));
@@ -295,16 +344,28 @@ async function compareCanvas(page, scale) {
     for (let x = 0; x < 720 * scale; ++x) {
       const s = ((box.y + y) * shot.width + box.x + x) * 3;
       const e = (Math.floor(y / scale) * 720 + Math.floor(x / scale)) * 3;
-      if (shot.rgb[s] !== expected[e] || shot.rgb[s + 1] !== expected[e + 1] ||
-          shot.rgb[s + 2] !== expected[e + 2]) {
+      if (
+        shot.rgb[s] !== expected[e] ||
+        shot.rgb[s + 1] !== expected[e + 1] ||
+        shot.rgb[s + 2] !== expected[e + 2]
+      ) {
         if (!firstWrong) firstWrong = { x, y };
         ++wrong;
       }
     }
   }
-  assert.equal(wrong, 0, 'pixels differ from the renderer, the first at ' + JSON.stringify(firstWrong));
+  assert.equal(
+    wrong,
+    0,
+    'pixels differ from the renderer, the first at ' + JSON.stringify(firstWrong),
+  );
   // Black around it, down to the bar.
-  for (const [x, y] of [[0, 0], [shot.width - 1, 0], [box.x - 1, box.y + 10], [box.x + box.w, box.y + 10]]) {
+  for (const [x, y] of [
+    [0, 0],
+    [shot.width - 1, 0],
+    [box.x - 1, box.y + 10],
+    [box.x + box.w, box.y + 10],
+  ]) {
     if (x < 0 || x >= shot.width) continue;
     const s = (y * shot.width + x) * 3;
     assert.deepEqual([...shot.rgb.subarray(s, s + 3)], [0, 0, 0], 'black at ' + x + ',' + y);
@@ -332,9 +393,17 @@ function viewOf(page) {
 
 function assertInView(view, what) {
   const { screen, window: w } = view;
-  assert.ok(screen.x >= 0 && screen.y >= 0 && screen.x + screen.w <= w.w + 0.5 && screen.y + screen.h <= w.h + 0.5,
-            what + ': the screen is cropped: ' + JSON.stringify(view.screen));
-  assert.ok(Math.abs(screen.w / screen.h - 720 / 400) < 0.02, what + ': the screen is out of shape');
+  assert.ok(
+    screen.x >= 0 &&
+      screen.y >= 0 &&
+      screen.x + screen.w <= w.w + 0.5 &&
+      screen.y + screen.h <= w.h + 0.5,
+    what + ': the screen is cropped: ' + JSON.stringify(view.screen),
+  );
+  assert.ok(
+    Math.abs(screen.w / screen.h - 720 / 400) < 0.02,
+    what + ': the screen is out of shape',
+  );
   assert.deepEqual(view.scrolled, [0, 0, 0], what + ': the page scrolled');
   assert.equal(view.zoom, 1, what + ': the page zoomed');
 }
@@ -353,30 +422,41 @@ test('on a phone, by touch alone: the prompts by taps with their beep, the snake
   };
   const swipe = async (dx, dy) => {
     await touch.touchStart(...middle);
-    for (let i = 1; i <= 4; ++i) await touch.touchMove(middle[0] + (dx * i) / 4, middle[1] + (dy * i) / 4);
+    for (let i = 1; i <= 4; ++i)
+      await touch.touchMove(middle[0] + (dx * i) / 4, middle[1] + (dy * i) / 4);
     await touch.touchEnd();
   };
-  await touch.tap(...middle);  // Space
+  await touch.tap(...middle); // Space
   await waitForText(page, /Сложнасть \(1-9\) \?/);
-  await beepRendered(page, t);  // a touch is a gesture that lets the sound start
+  await beepRendered(page, t); // a touch is a gesture that lets the sound start
   // The controls, on a coarse pointer from the start, else from that first touch.
   const view = await viewOf(page);
   assertInView(view, 'portrait');
   assert.ok(view.screen.w >= 389, 'as wide as the phone: ' + view.screen.w);
-  for (const k of view.keys) assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
+  for (const k of view.keys)
+    assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
   middle = middleOf(view.screen);
   await press('1');
   await waitForText(page, /Скорасть {2}\(1-9\) \?/);
   await press('3');
   await waitForText(page, /Уравинь - 1/);
   await swipe(90, 10);
-  await page.waitForFunction(() => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
-                             { timeout: 5000, polling: 20 });
+  await page.waitForFunction(
+    () => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
+    { timeout: 5000, polling: 20 },
+  );
   const flat = headOf(await screenOf(page));
   await swipe(-10, -90);
   // Up: the head two cells wide, above where it was.
-  await page.waitForFunction((row) => window.zmyrkScreen().chars.slice(1, row).some((r) => /^(..)*f9f9/.test(r)),
-                             { timeout: 5000, polling: 20 }, flat.y);
+  await page.waitForFunction(
+    (row) =>
+      window
+        .zmyrkScreen()
+        .chars.slice(1, row)
+        .some((r) => /^(..)*f9f9/.test(r)),
+    { timeout: 5000, polling: 20 },
+    flat.y,
+  );
   await press('esc');
   await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
   assertInView(await viewOf(page), 'after the game');
@@ -385,7 +465,8 @@ test('on a phone, by touch alone: the prompts by taps with their beep, the snake
   await sleep(100);
   const wide = await viewOf(page);
   assertInView(wide, 'landscape');
-  for (const k of wide.keys) assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
+  for (const k of wide.keys)
+    assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -415,16 +496,21 @@ test('the screen is kept awake while a game runs; full screen fills the window w
   });
   await startLevel(page, 9);
   await escapeToEnd(page);
-  await page.keyboard.press('Enter');  // plays again
+  await page.keyboard.press('Enter'); // plays again
   await waitForText(page, /\*ЗМЫРК\*/);
-  assert.deepEqual(await page.evaluate(() => window.lockLog), ['request screen', 'release', 'request screen']);
+  assert.deepEqual(await page.evaluate(() => window.lockLog), [
+    'request screen',
+    'release',
+    'request screen',
+  ]);
 
   await page.click('#full');
-  const filled = () => page.evaluate(() => ({
-    filled: document.documentElement.classList.contains('filled'),
-    label: document.getElementById('full').textContent,
-    sound: document.getElementById('mute').getBoundingClientRect().width > 0,
-  }));
+  const filled = () =>
+    page.evaluate(() => ({
+      filled: document.documentElement.classList.contains('filled'),
+      label: document.getElementById('full').textContent,
+      sound: document.getElementById('mute').getBoundingClientRect().width > 0,
+    }));
   assert.deepEqual(await filled(), { filled: true, label: 'Leave full screen', sound: false });
   assertInView(await viewOf(page), 'filled');
   await page.click('#full');
@@ -438,14 +524,17 @@ test('a narrow desktop window shows the whole screen, above the bar', async () =
   await waitForText(page, /\*ЗМЫРК\*/);
   const view = await viewOf(page);
   assertInView(view, '640 x 400');
-  assert.ok(view.keys.every((k) => !k.shown), 'no touch controls without a touch');
+  assert.ok(
+    view.keys.every((k) => !k.shown),
+    'no touch controls without a touch',
+  );
   const bar = await page.$eval('#bar', (b) => b.getBoundingClientRect().top);
   assert.ok(view.screen.y + view.screen.h <= bar + 0.5, 'the bar covers the status line');
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, centred on black', async () => {
+test("the canvas is the renderer's picture of zmyrkScreen(), at 1x and 2x, centred on black", async () => {
   const { page } = session;
   await reload(page);
   // Two screens that stay while the game waits for a key: the title, and a level's start gate
@@ -462,7 +551,7 @@ test('the canvas is the renderer\'s picture of zmyrkScreen(), at 1x and 2x, cent
     }
     await page.setViewport({ width: 800, height: 480 });
     const one = await compareCanvas(page, 1);
-    assert.deepEqual([one.x, one.y], [40, 24]);  // 800 x 480 less the 32 px bar
+    assert.deepEqual([one.x, one.y], [40, 24]); // 800 x 480 less the 32 px bar
     await page.setViewport({ width: 1600, height: 900 });
     const two = await compareCanvas(page, 2);
     assert.deepEqual([two.x, two.y], [80, 34]);
@@ -474,13 +563,17 @@ test('a hidden tab holds the game, with the speaker silent, and it goes on when 
   const { page } = session;
   await reload(page);
   await startLevel(page, 1);
-  const hide = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
+  const hide = (hidden) =>
+    page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', {
+        configurable: true,
+        get: () => (h ? 'hidden' : 'visible'),
+      });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
   await hide(true);
-  await sleep(150);  // the tick under way ends at the hold
+  await sleep(150); // the tick under way ends at the hold
   const held = await screenOf(page);
   const stampsHeld = (await page.evaluate(() => window.zmyrkStats())).audio.stamped.length;
   await sleep(1000);
@@ -489,7 +582,7 @@ test('a hidden tab holds the game, with the speaker silent, and it goes on when 
   assert.equal(stats.stamped.length, stampsHeld, 'no tone while hidden');
   assert.equal(stats.stamped[stats.stamped.length - 1][1], 0, 'silent while hidden');
   await hide(false);
-  await sleep(500);  // speed 1: a tick every 146 + 5 ms
+  await sleep(500); // speed 1: a tick every 146 + 5 ms
   const after = headOf(await screenOf(page));
   assert.ok(after.x > headOf(held).x, 'the snake goes on');
   await escapeToEnd(page);
@@ -500,7 +593,7 @@ test('play again starts a new game on the title screen; the break check ends one
   await reload(page);
   await startLevel(page, 9);
   await escapeToEnd(page);
-  await page.keyboard.press('Enter');  // the play-again button has the focus
+  await page.keyboard.press('Enter'); // the play-again button has the focus
   await waitForText(page, /\*ЗМЫРК\*/);
   assert.equal(await page.$eval('#again', (b) => b.hidden), true);
   await startLevel(page, 9);
@@ -522,13 +615,15 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   await page.click('#mute');
   assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: off');
   const before = (await page.evaluate(() => window.zmyrkStats())).audio;
-  await page.keyboard.press('5');  // the next prompt beeps: stamped, not played
+  await page.keyboard.press('5'); // the next prompt beeps: stamped, not played
   await waitForText(page, /Скорасть/);
   await sleep(300);
   const muted = (await page.evaluate(() => window.zmyrkStats())).audio;
   assert.ok(muted.stamped.length > before.stamped.length);
-  assert.equal(muted.played.filter(([, hz]) => hz === 480).length,
-               before.played.filter(([, hz]) => hz === 480).length);
+  assert.equal(
+    muted.played.filter(([, hz]) => hz === 480).length,
+    before.played.filter(([, hz]) => hz === 480).length,
+  );
   assert.equal(muted.state, 'suspended');
   await reload(page);
   assert.equal(await page.$eval('#mute', (b) => b.textContent), 'Sound: off');
@@ -537,13 +632,21 @@ test('the Sound button silences the speaker, and the page remembers it', async (
   assert.deepEqual(problems, []);
 });
 
-test('without an AudioWorklet, or where it will not load, the same tones play from the page\'s thread', async (t) => {
+test("without an AudioWorklet, or where it will not load, the same tones play from the page's thread", async (t) => {
   const cases = [
-    () => { delete window.AudioWorkletNode; },  // not a secure context
-    () => { AudioWorklet.prototype.addModule = () => Promise.reject(new DOMException('refused', 'AbortError')); },
+    () => {
+      delete window.AudioWorkletNode;
+    }, // not a secure context
+    () => {
+      AudioWorklet.prototype.addModule = () =>
+        Promise.reject(new DOMException('refused', 'AbortError'));
+    },
   ];
   for (const before of cases) {
-    const { page, problems } = await session.openTab({ viewport: { width: 800, height: 480 }, before });
+    const { page, problems } = await session.openTab({
+      viewport: { width: 800, height: 480 },
+      before,
+    });
     await waitForText(page, /\*ЗМЫРК\*/);
     await page.keyboard.press(web.space);
     await beepRendered(page, t);
@@ -563,11 +666,23 @@ test('only the keys the game reads lose their browser action', async () => {
     window.addEventListener('keydown', (e) => window.prevented.push(e.defaultPrevented));
   });
   const cases = [
-    [['ArrowUp'], true], [['KeyA'], true], [['Shift', 'KeyA'], true], [['Digit7'], true],
-    [['Escape'], true], [['Enter'], true], [['Backspace'], true], [['Tab'], true],
-    [['F1'], true], [['Home'], true],
-    [['F5'], false], [['F11'], false], [['F12'], false], [['Shift'], false],
-    [['Control', 'KeyR'], false], [['Control', 'KeyW'], false], [['Alt', 'ArrowLeft'], false],
+    [['ArrowUp'], true],
+    [['KeyA'], true],
+    [['Shift', 'KeyA'], true],
+    [['Digit7'], true],
+    [['Escape'], true],
+    [['Enter'], true],
+    [['Backspace'], true],
+    [['Tab'], true],
+    [['F1'], true],
+    [['Home'], true],
+    [['F5'], false],
+    [['F11'], false],
+    [['F12'], false],
+    [['Shift'], false],
+    [['Control', 'KeyR'], false],
+    [['Control', 'KeyW'], false],
+    [['Alt', 'ArrowLeft'], false],
     [['Control', 'Shift', 'KeyC'], false],
     [['Control', 'KeyC'], true],
   ];
@@ -578,7 +693,11 @@ test('only the keys the game reads lose their browser action', async () => {
     for (const k of [...keys].reverse()) await page.keyboard.up(k);
     got.push(await page.evaluate((n) => window.prevented.slice(n).pop(), before));
   }
-  assert.deepEqual(got, cases.map(([, p]) => p), cases.map(([k]) => k.join('+')).join(' '));
+  assert.deepEqual(
+    got,
+    cases.map(([, p]) => p),
+    cases.map(([k]) => k.join('+')).join(' '),
+  );
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -44,8 +44,13 @@ after(async () => {
 // ---- Helpers ----------------------------------------------------------------------------------
 
 function linkHash(script, seconds, extra = '') {
-  return '#keys=' + zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
-         '&time=' + seconds + extra;
+  return (
+    '#keys=' +
+    zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
+    '&time=' +
+    seconds +
+    extra
+  );
 }
 
 // The part of zmyrk-replay's JSON, or of zmyrk-screen-at's, that zmyrkScreen() shows.
@@ -56,7 +61,11 @@ function nativeEnd(file, seconds) {
 }
 
 function nativeAt(file, seconds, ms) {
-  return screenPart(JSON.parse(execFileSync(screenAtTool, [String(seconds), String(ms), file], { encoding: 'utf8' })));
+  return screenPart(
+    JSON.parse(
+      execFileSync(screenAtTool, [String(seconds), String(ms), file], { encoding: 'utf8' }),
+    ),
+  );
 }
 
 const pageScreen = async (page) => screenPart(await page.evaluate(() => window.zmyrkScreen()));
@@ -64,31 +73,44 @@ const player = (page) => page.evaluate(() => window.zmyrkPlayer());
 const status = (page) => page.$eval('#status', (s) => s.textContent);
 
 function waitForEnd(page, timeout = 30000) {
-  return page.waitForFunction(() => !document.getElementById('again').hidden, { timeout, polling: 20 });
+  return page.waitForFunction(() => !document.getElementById('again').hidden, {
+    timeout,
+    polling: 20,
+  });
 }
 
 // The page has opened its demo paused (a link's &at, a seek while paused).
 function waitForPaused(page, at) {
-  return page.waitForFunction((ms) => {
-    const p = window.zmyrkPlayer();
-    return p.game === 'demo' && p.running && p.paused && Math.floor(p.at) === ms;
-  }, { timeout: 10000, polling: 20 }, at);
+  return page.waitForFunction(
+    (ms) => {
+      const p = window.zmyrkPlayer();
+      return p.game === 'demo' && p.running && p.paused && Math.floor(p.at) === ms;
+    },
+    { timeout: 10000, polling: 20 },
+    at,
+  );
 }
 
 // Seeks as the viewer does: the bar's range moved to ms and let go.
 function seek(page, ms) {
-  return page.$eval('#seek', (range, value) => {
-    range.value = String(value);
-    range.dispatchEvent(new Event('input'));
-    range.dispatchEvent(new Event('change'));
-  }, ms);
+  return page.$eval(
+    '#seek',
+    (range, value) => {
+      range.value = String(value);
+      range.dispatchEvent(new Event('input'));
+      range.dispatchEvent(new Event('change'));
+    },
+    ms,
+  );
 }
 
 // The key script in a link's address.
 function scriptOfLink(url) {
   const params = new URLSearchParams(new URL(url).hash.slice(1));
-  return { script: zlib.inflateRawSync(Buffer.from(params.get('keys'), 'base64url')).toString('utf8'),
-           seconds: Number(params.get('time')) };
+  return {
+    script: zlib.inflateRawSync(Buffer.from(params.get('keys'), 'base64url')).toString('utf8'),
+    seconds: Number(params.get('time')),
+  };
 }
 
 function keyLines(script) {
@@ -108,8 +130,9 @@ async function shareAndDownload(page) {
   });
   await page.waitForFunction(() => !document.getElementById('share').hidden, { timeout: 5000 });
   await page.click('#share');
-  await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent),
-                             { timeout: 5000 });
+  await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent), {
+    timeout: 5000,
+  });
   const link = await page.$eval('#link', (l) => l.value);
   assert.equal(await page.evaluate(() => window.copied), link, 'the link is copied');
   await page.click('#download');
@@ -139,7 +162,7 @@ async function playToEnd(page, keys) {
 
 // ---- Links --------------------------------------------------------------------------------------
 
-test('a link plays its script as a demo to zmyrk-replay\'s end screen, at speeds 1 and 8, served and from disk', async () => {
+test("a link plays its script as a demo to zmyrk-replay's end screen, at speeds 1 and 8, served and from disk", async () => {
   const cases = [
     { file: scriptFile('escape.keys'), speed: 1 },
     { file: scriptFile('keys.keys'), speed: 8 },
@@ -147,27 +170,44 @@ test('a link plays its script as a demo to zmyrk-replay\'s end screen, at speeds
   ];
   for (const { file, speed, page: single } of cases) {
     const { script, seconds } = keysOf(file);
-    const { page, problems } = await session.openTab({ file: single, hash: linkHash(script, seconds, '&speed=' + speed) });
+    const { page, problems } = await session.openTab({
+      file: single,
+      hash: linkHash(script, seconds, '&speed=' + speed),
+    });
     await waitForEnd(page);
-    assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds), path.basename(file) + ' at ' + speed);
+    assert.deepEqual(
+      await pageScreen(page),
+      nativeEnd(file, seconds),
+      path.basename(file) + ' at ' + speed,
+    );
     const shown = await player(page);
-    assert.deepEqual([shown.game, shown.speed, shown.at],
-                     ['demo', speed, JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock]);
+    assert.deepEqual(
+      [shown.game, shown.speed, shown.at],
+      ['demo', speed, JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock],
+    );
     assert.match(await status(page), /demo is over/);
     assert.deepEqual(problems, []);
     await page.close();
   }
 });
 
-test('&at opens the demo paused on that moment\'s screen, at key waits, mid-tick and past the end', async () => {
+test("&at opens the demo paused on that moment's screen, at key waits, mid-tick and past the end", async () => {
   const file = scriptFile('keys.keys');
   const { script, seconds } = keysOf(file);
   const end = JSON.parse(web.nativeReplay(replayTool, file, seconds)).clock;
   // 0: the first keys' moment; 1000: a prompt waiting; then in play, between and on ticks.
   const moments = [0, 1000, 2500, 2600, 2601, 3333, end - 1, end + 5000];
-  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&at=' + moments[0]) });
+  const { page, problems } = await session.openTab({
+    hash: linkHash(script, seconds, '&at=' + moments[0]),
+  });
   for (const at of moments) {
-    if (at !== moments[0]) await page.evaluate((h) => { window.location.hash = h; }, linkHash(script, seconds, '&at=' + at));
+    if (at !== moments[0])
+      await page.evaluate(
+        (h) => {
+          window.location.hash = h;
+        },
+        linkHash(script, seconds, '&at=' + at),
+      );
     if (at <= end) {
       await waitForPaused(page, at);
       await new Promise((r) => setTimeout(r, 150));
@@ -184,7 +224,9 @@ test('&at opens the demo paused on that moment\'s screen, at key waits, mid-tick
 test('seeks back and forth land on their moment, and play on to where playing straight through ends', async () => {
   const file = path.join(sourceDir, 'docs/pictures/game-over.keys');
   const { script, seconds } = keysOf(file);
-  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&speed=16&at=0') });
+  const { page, problems } = await session.openTab({
+    hash: linkHash(script, seconds, '&speed=16&at=0'),
+  });
   await waitForPaused(page, 0);
   for (const at of [40000, 12345, 50000, 3200]) {
     await seek(page, at);
@@ -196,7 +238,7 @@ test('seeks back and forth land on their moment, and play on to where playing st
   await page.keyboard.press('ArrowRight');
   await waitForPaused(page, 8200);
   assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, 8200), 'the right arrow');
-  await page.click('#pause');  // play on, at 16 times
+  await page.click('#pause'); // play on, at 16 times
   await waitForEnd(page);
   assert.deepEqual(await pageScreen(page), nativeEnd(file, seconds));
   assert.deepEqual(problems, []);
@@ -226,7 +268,7 @@ test('on a phone a tap plays and pauses a demo, and a swipe sideways seeks', asy
   await touch.touchStart(x, y);
   for (let i = 1; i <= 4; ++i) await touch.touchMove(x + 20 * i, y);
   await touch.touchEnd();
-  await waitForPaused(page, at + 5000);  // 5 s on, as the right arrow seeks (its test checks the screen)
+  await waitForPaused(page, at + 5000); // 5 s on, as the right arrow seeks (its test checks the screen)
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -236,7 +278,10 @@ test('a bad link says why in one line, and the page plays on', async () => {
   const cases = [
     ['#keys=not*base64&time=0', /not base64url/],
     ['#keys=' + Buffer.from('no deflate here').toString('base64url') + '&time=0', /not deflated/],
-    ['#keys=' + zlib.deflateRawSync(Buffer.from([0x30, 0x20, 0xff, 0x0a])).toString('base64url'), /not UTF-8/],
+    [
+      '#keys=' + zlib.deflateRawSync(Buffer.from([0x30, 0x20, 0xff, 0x0a])).toString('base64url'),
+      /not UTF-8/,
+    ],
     [linkHash('0 space\n500 nosuchkey\n', 0), /line 2/],
     ['#keys=' + good + '&time=-1', /time/],
     ['#keys=' + good + '&time=4294967296', /time/],
@@ -250,12 +295,14 @@ test('a bad link says why in one line, and the page plays on', async () => {
       await page.goto(session.url + hash, { waitUntil: 'load' });
       await page.reload({ waitUntil: 'load' });
     }
-    await page.waitForFunction(() => /cannot be played/.test(document.getElementById('status').textContent),
-                               { timeout: 5000 });
+    await page.waitForFunction(
+      () => /cannot be played/.test(document.getElementById('status').textContent),
+      { timeout: 5000 },
+    );
     const said = await status(page);
     assert.match(said, why, hash);
     assert.doesNotMatch(said, /\n/);
-    await web.waitForText(page, /\*ЗМЫРК\*/);  // a live game at its title instead
+    await web.waitForText(page, /\*ЗМЫРК\*/); // a live game at its title instead
     assert.equal((await player(page)).game, 'live');
   }
   assert.deepEqual(problems, []);
@@ -264,10 +311,14 @@ test('a bad link says why in one line, and the page plays on', async () => {
   // A browser without the streams that inflate a link says so, and plays on.
   const old = await session.openTab({
     hash: linkHash('0 space\n', 0),
-    before: () => { delete window.DecompressionStream; },
+    before: () => {
+      delete window.DecompressionStream;
+    },
   });
-  await old.page.waitForFunction(() => /cannot read it/.test(document.getElementById('status').textContent),
-                                 { timeout: 5000 });
+  await old.page.waitForFunction(
+    () => /cannot read it/.test(document.getElementById('status').textContent),
+    { timeout: 5000 },
+  );
   await web.waitForText(old.page, /\*ЗМЫРК\*/);
   assert.deepEqual(old.problems, []);
   await old.page.close();
@@ -275,10 +326,14 @@ test('a bad link says why in one line, and the page plays on', async () => {
 
 // ---- Games played in the page -------------------------------------------------------------------
 
-test('Share\'s link and Download\'s file of a live game replay natively to the page\'s last screen', async () => {
+test("Share's link and Download's file of a live game replay natively to the page's last screen", async () => {
   if (web.browser === 'chromium') {
-    await session.browser.defaultBrowserContext().overridePermissions(new URL(session.url).origin,
-      ['clipboard-write', 'clipboard-sanitized-write']);
+    await session.browser
+      .defaultBrowserContext()
+      .overridePermissions(new URL(session.url).origin, [
+        'clipboard-write',
+        'clipboard-sanitized-write',
+      ]);
   }
   const { page, problems } = await session.openTab();
   await web.waitForText(page, /\*ЗМЫРК\*/);
@@ -288,12 +343,19 @@ test('Share\'s link and Download\'s file of a live game replay natively to the p
   await web.waitForText(page, /Скорасть/);
   await page.keyboard.press('9');
   await web.waitForText(page, /Уравинь - 1/);
-  const { last, link, file } = await playToEnd(page, [['ArrowRight', 400], ['ArrowUp', 150]]);
+  const { last, link, file } = await playToEnd(page, [
+    ['ArrowRight', 400],
+    ['ArrowUp', 150],
+  ]);
 
   const shared = scriptOfLink(link);
   const sharedFile = path.join(tmp, 'shared.keys');
   fs.writeFileSync(sharedFile, shared.script);
-  assert.deepEqual(nativeEnd(sharedFile, shared.seconds), last, 'the link replays to the last screen');
+  assert.deepEqual(
+    nativeEnd(sharedFile, shared.seconds),
+    last,
+    'the link replays to the last screen',
+  );
 
   // The file is a recording as zmyrk --record writes it: its first line replays it.
   const recording = read(file);
@@ -307,11 +369,13 @@ test('Share\'s link and Download\'s file of a live game replay natively to the p
   await page.close();
 });
 
-test('play from here: the viewer\'s game goes on from the demo\'s moment, its recording the demo\'s keys up to there', async () => {
+test("play from here: the viewer's game goes on from the demo's moment, its recording the demo's keys up to there", async () => {
   const file = scriptFile('escape.keys');
   const { script, seconds } = keysOf(file);
-  const at = 300;  // the level drawn, its start gate waiting for the demo's arrow at 500
-  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&at=' + at) });
+  const at = 300; // the level drawn, its start gate waiting for the demo's arrow at 500
+  const { page, problems } = await session.openTab({
+    hash: linkHash(script, seconds, '&at=' + at),
+  });
   await waitForPaused(page, at);
   await page.click('#take');
   assert.equal((await player(page)).game, 'live');
@@ -332,11 +396,13 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
   const file = scriptFile('escape.keys');
   const seconds = web.replayTime(read(file));
   // A recording as zmyrk --record writes it: the start second in its first line.
-  const recording = '# zmyrk-replay --time ' + seconds + ' escape.keys\n' + keyLines(read(file)).join('\n') + '\n';
+  const recording =
+    '# zmyrk-replay --time ' + seconds + ' escape.keys\n' + keyLines(read(file)).join('\n') + '\n';
   // Twenty games kept already (seeded once, not again at the reload below).
   const old = [];
   const keys = zlib.deflateRawSync(Buffer.from('0 space\n')).toString('base64url');
-  for (let i = 0; i < 20; ++i) old.unshift({ keys, seconds: i, name: 'old-' + i + '.keys', length: 0, when: i });
+  for (let i = 0; i < 20; ++i)
+    old.unshift({ keys, seconds: i, name: 'old-' + i + '.keys', length: 0, when: i });
   const { page, problems } = await session.openTab({
     before: `if (!sessionStorage.getItem('seeded')) {
       sessionStorage.setItem('seeded', '1');
@@ -344,11 +410,16 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
     }`,
   });
   await web.waitForText(page, /\*ЗМЫРК\*/);
-  const drop = (name, text) => page.evaluate((n, t) => {
-    const data = new DataTransfer();
-    data.items.add(new File([t], n));
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
-  }, name, text);
+  const drop = (name, text) =>
+    page.evaluate(
+      (n, t) => {
+        const data = new DataTransfer();
+        data.items.add(new File([t], n));
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+      },
+      name,
+      text,
+    );
   await drop('escape.keys', recording);
   await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
   await waitForEnd(page);
@@ -367,10 +438,14 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
   await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
   await waitForEnd(page);
   assert.deepEqual(await pageScreen(page), end, 'it still plays to the end');
-  assert.match(await status(page),
-               new RegExp('tampered\\.keys: line ' + (marked + 1) + ': the game went elsewhere at '));
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zmyrk.games'))[0].seconds !== 19,
-                             { timeout: 5000 });
+  assert.match(
+    await status(page),
+    new RegExp('tampered\\.keys: line ' + (marked + 1) + ': the game went elsewhere at '),
+  );
+  await page.waitForFunction(
+    () => JSON.parse(localStorage.getItem('zmyrk.games'))[0].seconds !== 19,
+    { timeout: 5000 },
+  );
   const games = await page.evaluate(() => JSON.parse(localStorage.getItem('zmyrk.games')));
   assert.equal(games.length, 20);
   assert.equal(games[0].seconds, seconds);

@@ -23,7 +23,9 @@ before(async () => {
   fs.writeFileSync(path.join(dir, 'page', 'sub', 'index.html'), 'the sub page');
   fs.writeFileSync(path.join(dir, 'secret.txt'), kSecret);
   fs.symlinkSync(path.join(dir, 'secret.txt'), path.join(dir, 'page', 'link.txt'));
-  server = spawn(process.execPath, [kServer, path.join(dir, 'page')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  server = spawn(process.execPath, [kServer, path.join(dir, 'page')], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   port = await new Promise((resolve, reject) => {
     server.once('exit', (code) => reject(new Error('the server ended with status ' + code)));
     readline.createInterface({ input: server.stdout }).on('line', (line) => {
@@ -61,12 +63,24 @@ test('every address gets the page, 400 or 404, and nothing from outside', async 
     ['/index.html?x=%', 200, 'the page'],
     ['/sub/', 200, 'the sub page'],
     ['/%73ub/index.html', 200, 'the sub page'],
-    ['/%00', 400], ['/index.html%00.png', 400], ['/%', 400], ['/%zz', 400], ['/%C0%AF', 400],
-    ['/a b', 400], [long(100000), 400],
-    ['/missing', 404], ['/sub', 404], [long(5000), 404],
-    ['/../secret.txt', 404], ['/%2e%2e/secret.txt', 404], ['/..%2fsecret.txt', 404],
-    ['/sub/..%2F..%2Fsecret.txt', 404], ['/..\\secret.txt', 404], ['/link.txt', 404],
-    ['http://elsewhere/../secret.txt', 404], ['*', 404],
+    ['/%00', 400],
+    ['/index.html%00.png', 400],
+    ['/%', 400],
+    ['/%zz', 400],
+    ['/%C0%AF', 400],
+    ['/a b', 400],
+    [long(100000), 400],
+    ['/missing', 404],
+    ['/sub', 404],
+    [long(5000), 404],
+    ['/../secret.txt', 404],
+    ['/%2e%2e/secret.txt', 404],
+    ['/..%2fsecret.txt', 404],
+    ['/sub/..%2F..%2Fsecret.txt', 404],
+    ['/..\\secret.txt', 404],
+    ['/link.txt', 404],
+    ['http://elsewhere/../secret.txt', 404],
+    ['*', 404],
   ];
   for (const [target, status, body] of cases) {
     const got = await ask(target);
