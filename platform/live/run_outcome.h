@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/host.h"
-#include "platform/web/page_protocol.h"
 
 namespace platform::live {
 
@@ -16,7 +15,9 @@ struct EndRow {
   // "exit" (the game's own exit, or a way out that means the same), "break" (the break check),
   // "blocked" (anything else: a key that never comes, a script played out, a run cut short).
   const char* word;
-  int page_code;    // zmyrk_web_ended's reason
+  // zmyrk_web_ended's reason, one of platform/web/page_protocol.h's kEnd codes (which the page's
+  // script reads from there, and which that header holds to this table).
+  int page_code;
   int exit_status;  // zmyrk's, when nothing else went wrong (a signal ends it by that signal)
   // The game or its script ended the run, not the player, the page or the system: a demo that
   // ends so has played out.
@@ -24,12 +25,12 @@ struct EndRow {
 };
 
 inline constexpr EndRow kEndRows[] = {
-    {EndReason::kExit, "exit", web::kEndExit, 0, true},
-    {EndReason::kBreak, "break", web::kEndBreak, 0, true},
-    {EndReason::kBlocked, "blocked", web::kEndBlocked, 0, true},
-    {EndReason::kSignal, "blocked", web::kEndBlocked, 0, false},
-    {EndReason::kHangup, "blocked", web::kEndStopped, 0, false},
-    {EndReason::kQuit, "blocked", web::kEndBlocked, 0, false},
+    {EndReason::kExit, "exit", 0, 0, true},        // the game's own exit, a demo stopped
+    {EndReason::kBreak, "break", 1, 0, true},      // the break check (Ctrl+C in play)
+    {EndReason::kBlocked, "blocked", 2, 0, true},  // a key that never comes: a script played out
+    {EndReason::kSignal, "blocked", 2, 0, false},  // an ending signal
+    {EndReason::kHangup, "blocked", 3, 0, false},  // the terminal or window gone, the page's stop
+    {EndReason::kQuit, "blocked", 2, 0, false},    // the front end's quit key
 };
 
 constexpr const EndRow& end_row(EndReason reason) {

@@ -4,6 +4,8 @@
 // sides cannot drift apart; keep each on one line of that form.
 #pragma once
 
+#include "platform/live/run_outcome.h"
+
 namespace platform::web {
 
 // The RGBA frame the display hands the canvas (screen::vga's picture, checked in web_parts.cpp).
@@ -20,5 +22,11 @@ inline constexpr int kEndExit = 0;     // the game's own exit
 inline constexpr int kEndBreak = 1;    // the break check (Ctrl+C)
 inline constexpr int kEndBlocked = 2;  // a key that never comes (a demo played out)
 inline constexpr int kEndStopped = 3;  // ended by the page (a seek starts the demo again)
+
+// The codes the table of how a run ended gives each reason.
+static_assert(live::end_row(EndReason::kExit).page_code == kEndExit &&
+              live::end_row(EndReason::kBreak).page_code == kEndBreak &&
+              live::end_row(EndReason::kBlocked).page_code == kEndBlocked &&
+              live::end_row(EndReason::kHangup).page_code == kEndStopped);
 
 }  // namespace platform::web
