@@ -85,32 +85,6 @@ std::string write_png(const std::string& path, const Run& run) {
       path, con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()}, run.scale);
 }
 
-// What the outputs that follow the run screen by screen need before it starts.
-struct Start {
-  const replay::Result& result;  // prepared, not yet played
-  int scale = 1;
-  std::uint32_t seconds = 0;
-  std::string title;   // the script's name
-  std::string ffmpeg;  // where ffmpeg is, when --mp4 asks for it
-};
-
-std::unique_ptr<replay::FrameSink> open_gif(const std::string& path, const Start& start,
-                                            std::string& why) {
-  return replay::open_gif(path, start.scale, why);
-}
-std::unique_ptr<replay::FrameSink> open_webp(const std::string& path, const Start& start,
-                                             std::string& why) {
-  return replay::open_webp(path, start.scale, why);
-}
-std::unique_ptr<replay::FrameSink> open_mp4(const std::string& path, const Start& start,
-                                            std::string& why) {
-  return replay::open_mp4(path, start.scale, start.ffmpeg, start.result.host->tones(), why);
-}
-std::unique_ptr<replay::FrameSink> open_cast(const std::string& path, const Start& start,
-                                             std::string& why) {
-  return replay::open_cast(path, {start.seconds, start.title}, why);
-}
-
 // The outputs, in the order they are written; a new format is a writer and a row. A writer
 // either makes its file from the finished run (write) or follows the run as it goes (open: it
 // is given every screen, then finished when the run ends).
@@ -119,20 +93,21 @@ struct Output {
   const char* help;    // what the file holds, for --help
   bool scaled;         // --scale enlarges it
   std::string (*write)(const std::string& path, const Run& run);
-  std::unique_ptr<replay::FrameSink> (*open)(const std::string& path, const Start& start,
-                                             std::string& why) = nullptr;
+  replay::OpenSink open = nullptr;
 };
 constexpr Output kOutputs[] = {
     {"wav", "the tones as a WAV file (48000 Hz, 16-bit mono)", false, write_wav},
     {"svg", "the end screen as an SVG picture", false, write_svg},
     {"txt", "the end screen as 25 lines of UTF-8 text", false, write_txt},
     {"png", "the end screen as a PNG picture, as the VGA card showed it", true, write_png},
-    {"gif", "every screen as an animated GIF, the end screen held 3 s", true, nullptr, open_gif},
+    {"gif", "every screen as an animated GIF, the end screen held 3 s", true, nullptr,
+     replay::open_gif},
     {"webp", "every screen as an animated lossless WebP, the end held 3 s", true, nullptr,
-     open_webp},
+     replay::open_webp},
     {"mp4", "a video with sound (H.264, 50 frames a second; needs ffmpeg)", true, nullptr,
-     open_mp4},
-    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, nullptr, open_cast},
+     replay::open_mp4},
+    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, nullptr,
+     replay::open_cast},
 };
 
 // The usage line, wrapped to 80 columns for the terminal it is read in.
@@ -292,34 +267,24 @@ int main(int argc, char** argv) {
   auto result =
       replay::prepare(std::move(recording.keys), static_cast<std::int32_t>(seconds.value_or(0)),
                       std::move(recording.marks));
-  Start start{result,
-              scale.value_or(1),
-              seconds.value_or(0),
-              from_stdin ? "zmyrk" : "zmyrk: " + std::filesystem::path(name).filename().string(),
-              {}};
+  const replay::SinkStart start{
+      scale.value_or(1), seconds.value_or(0),
+      from_stdin ? "zmyrk" : "zmyrk: " + std::filesystem::path(name).filename().string(),
+      result.host->tones()};
   std::unique_ptr<replay::FrameSink> sinks[std::size(kOutputs)];
   std::vector<replay::FrameSink*> feeds;
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (!paths[i] || kOutputs[i].open == nullptr) continue;
-    if (kOutputs[i].open == open_mp4) {
-      const auto ffmpeg = replay::find_ffmpeg();
-      if (!ffmpeg)
-        return fail(
-            "--mp4 needs ffmpeg (Debian's package ffmpeg), which is not installed; "
-            "nothing was written");
-      start.ffmpeg = *ffmpeg;
-    }
     std::string why;
     sinks[i] = kOutputs[i].open(*paths[i], start, why);
     if (!sinks[i]) return fail(why);
     feeds.push_back(sinks[i].get());
   }
-  replay::play(result, feeds);
+  const bool shown = replay::play(result, feeds);
   const Run run{result, scale.value_or(1)};
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (!paths[i]) continue;
-    const std::string why =
-        sinks[i] ? sinks[i]->finish(result.host->clock_ms()) : kOutputs[i].write(*paths[i], run);
+    const std::string why = sinks[i] ? sinks[i]->finish(!shown) : kOutputs[i].write(*paths[i], run);
     if (!why.empty()) return fail(why);
   }
   std::cout << replay::to_json(result);

@@ -28,46 +28,44 @@ std::string seconds_text(std::uint64_t ms) {
   return buf;
 }
 
-class CastSink : public FrameSink {
+class CastSink : public FileSink {
  public:
-  CastSink(const std::string& path, const CastHeader& header)
-      : out_(path), painter_(text::xterm_256color_strings()) {
+  CastSink(const std::string& path, const SinkStart& start)
+      : FileSink(path), painter_(text::xterm_256color_strings()) {
     painter_.resize(screen::kRows, screen::kColumns);
     painter_.show_cursor(false);
     std::string line = "{\"version\": 2, \"width\": " + std::to_string(screen::kColumns) +
                        ", \"height\": " + std::to_string(screen::kRows) +
-                       ", \"timestamp\": " + std::to_string(header.timestamp) + ", \"title\": ";
-    append_json_string(line, header.title);
+                       ", \"timestamp\": " + std::to_string(start.seconds) + ", \"title\": ";
+    append_json_string(line, start.title);
     line += ", \"env\": {\"TERM\": \"xterm-256color\"}, \"theme\": " + cast_theme_json() + "}\n";
     out_.write(line);
   }
-  const std::string& error() const { return out_.error(); }
 
-  void frame(const Frame& f) override {
-    if (!out_.ok() || (started_ && f.cells.bytes == shown_.bytes)) return;
+ private:
+  // A screen whose cells are the same as the last one's (only the cursor moved) adds nothing.
+  void show(const Shown& s) override {
+    const screen::Buffer& cells = s.canvas.cells();
+    if (!started_ || cells.bytes != shown_.bytes) paint(cells, s.from_ms);
+    // The pen back to the terminal's normal colours, at the moment the run ends: the cast lasts
+    // as long as the game's clock.
+    if (s.last) event(s.until_ms, painter_.finish());
+  }
+
+  void paint(const screen::Buffer& cells, std::uint64_t at_ms) {
     started_ = true;
-    shown_ = f.cells;
+    shown_ = cells;
     for (int row = 0; row < screen::kRows; ++row)
       for (int column = 0; column < screen::kColumns; ++column) {
-        const std::uint8_t attribute = f.cells.attr_at(column, row);
+        const std::uint8_t attribute = cells.attr_at(column, row);
         const text::PaintStyle style{
             static_cast<short>(text::terminal_colour(attribute & 15, kDepth)),
             static_cast<short>(text::terminal_colour((attribute >> 4) & 7, kDepth)), false};
-        painter_.put(row, column, screen::cp866_to_unicode(f.cells.char_at(column, row)), style);
+        painter_.put(row, column, screen::cp866_to_unicode(cells.char_at(column, row)), style);
       }
-    event(f.at_ms, painter_.flush());
+    event(at_ms, painter_.flush());
   }
 
-  std::string finish(std::uint64_t end_ms) override {
-    if (out_.ok() && !started_) out_.fail("the run showed no screen");
-    // The pen back to the terminal's normal colours, at the moment the run ends: the cast lasts
-    // as long as the game's clock.
-    event(end_ms, painter_.finish());
-    out_.commit();
-    return out_.error();
-  }
-
- private:
   void event(std::uint64_t at_ms, const std::string& bytes) {
     if (bytes.empty() || !out_.ok()) return;
     std::string line = "[" + seconds_text(at_ms) + ", \"o\", ";
@@ -76,7 +74,6 @@ class CastSink : public FrameSink {
     out_.write(line);
   }
 
-  SinkFile out_;
   text::Painter painter_;
   screen::Buffer shown_{};
   bool started_ = false;
@@ -96,9 +93,9 @@ std::string cast_theme_json() {
          hex_colour(screen::vga::palette()[0]) + "\", \"palette\": \"" + palette + "\"}";
 }
 
-std::unique_ptr<FrameSink> open_cast(const std::string& path, const CastHeader& header,
+std::unique_ptr<FrameSink> open_cast(const std::string& path, const SinkStart& start,
                                      std::string& why) {
-  return opened(std::make_unique<CastSink>(path, header), why);
+  return opened(std::make_unique<CastSink>(path, start), why);
 }
 
 }  // namespace replay

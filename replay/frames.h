@@ -1,5 +1,6 @@
-// Every screen a replay presents, handed as it comes to the writers of moving pictures and
-// casts, so that a run of hours is written without keeping its screens.
+// Every screen a replay shows, handed to the writers of moving pictures and casts once it has
+// ended, so that a run of hours is written without keeping its screens, and each changed cell
+// is drawn once however many writers there are.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/script/script_host.h"
+#include "replay/picture.h"
 #include "replay/replay.h"
 #include "screen/buffer.h"
 #include "screen/vga.h"
@@ -17,63 +20,59 @@ namespace replay {
 // How long an animation holds the end screen before it starts again.
 constexpr std::uint64_t kEndHoldMs = 3000;
 
-struct Frame {
-  const screen::Buffer& cells;
-  screen::vga::Cursor cursor;
-  std::uint64_t at_ms = 0;  // the virtual clock at the present
-};
-
-// A writer fed with every present of a run. Presents come in time order, many of them showing
-// what the one before showed (every kbhit presents).
-class FrameSink {
- public:
-  virtual ~FrameSink() = default;
-  virtual void frame(const Frame& frame) = 0;
-  // The run has ended at end_ms: completes the file. Returns an empty string, or why the file
-  // could not be written (one line); a sink that failed earlier says so here and has left no
-  // partial file.
-  virtual std::string finish(std::uint64_t end_ms) = 0;
-};
-
-// A sink whose file is open, or nothing and why (one line) when it could not be made.
-template <typename Sink>
-std::unique_ptr<FrameSink> opened(std::unique_ptr<Sink> sink, std::string& why) {
-  if (sink->error().empty()) return sink;
-  why = sink->error();
-  return nullptr;
-}
-
-// Plays the game as play() does, with every present handed to each sink in turn.
-void play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook = {});
-
-// A pixel rectangle at the VGA picture's own scale; empty when width or height is 0.
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-};
-
 // The latest screen as a still picture shows it (blinking text in its visible phase, a visible
-// cursor drawn), kept as an index image that only the changed cells are drawn into again, and
-// the rectangle of cells that changed since the writer last took it.
+// cursor drawn), kept as an index image that only the cells drawn again by vga::redraw change.
 class Canvas {
  public:
   Canvas();
-  // Whether the screen looks the same as the last one taken (cells and cursor alike).
+  // Whether the screen looks as the one taken last (no cell would be drawn again).
   bool same(const screen::Buffer& cells, const screen::vga::Cursor& cursor) const;
-  // Takes the screen; what changed is added to the pending rectangle.
-  void update(const screen::Buffer& cells, const screen::vga::Cursor& cursor);
-  // The cells drawn again since the last call, as pixels (the whole picture the first time).
-  Rect take_changes();
-  std::span<const std::uint8_t> indices() const { return pixels_; }
+  // Takes the screen; returns the pixels of the cells drawn again (the whole picture the first
+  // time).
+  Rect update(const screen::Buffer& cells, const screen::vga::Cursor& cursor);
+  const screen::Buffer& cells() const { return shown_.cells; }
+  IndexImage image() const { return {pixels_, screen::vga::kWidth, screen::vga::kHeight}; }
 
  private:
-  void redraw(int index);
   std::vector<std::uint8_t> pixels_;
-  screen::Buffer cells_{};
-  screen::vga::Cursor cursor_{};
+  screen::vga::Frame shown_{};
   bool drawn_ = false;
-  int first_column_ = screen::kColumns, first_row_ = screen::kRows, last_column_ = -1,
-      last_row_ = -1;
 };
+
+// One screen of a run, handed on once it has ended: when a screen that looks different is
+// presented, or when the run is over.
+struct Shown {
+  const Canvas& canvas;    // the screen, drawn
+  Rect changed;            // what differs from the screen handed before (all, the first time)
+  std::uint64_t from_ms;   // the virtual clock at its first present
+  std::uint64_t until_ms;  // and at the next screen's, or at the end of the run
+  bool last;               // the end screen
+};
+
+// A writer fed with every screen of a run, in time order.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual void screen(const Shown& shown) = 0;
+  // The run is over (its end screen handed, unless none was shown): completes the file.
+  // Returns an empty string, or why the file could not be written (one line); a sink that
+  // failed earlier says so here and has left no partial file.
+  virtual std::string finish(bool none_shown) = 0;
+};
+
+// What any writer may take from the run before it starts.
+struct SinkStart {
+  int scale = 1;                                         // the enlargement asked for
+  std::uint32_t seconds = 0;                             // the calendar second the run starts at
+  std::string title;                                     // the script's name
+  const std::vector<platform::script::ToneCall>& tones;  // the tone calls, growing as it runs
+};
+// How every writer is made: into path, or nothing and why (one line) when it cannot be.
+using OpenSink = std::unique_ptr<FrameSink> (*)(const std::string& path, const SinkStart& start,
+                                                std::string& why);
+
+// Plays the game as play() does, each screen handed to every sink in turn. False when the run
+// showed no screen.
+bool play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook = {});
 
 }  // namespace replay

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "replay/sink_file.h"
@@ -20,9 +21,9 @@ std::uint64_t centiseconds(std::uint64_t ms) {
   return (ms + 5) / 10;
 }
 
-class GifSink : public FrameSink {
+class GifSink : public FileSink {
  public:
-  GifSink(const std::string& path, int scale) : out_(path), scale_(scale) {
+  GifSink(const std::string& path, int scale) : FileSink(path), scale_(scale) {
     if (!out_.ok()) return;
     int error = 0;
     gif_ = EGifOpen(this, &GifSink::write_bytes, &error);
@@ -50,33 +51,23 @@ class GifSink : public FrameSink {
         EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_OK &&
         EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK);
     GifFreeMapObject(map);
-    row_.resize(static_cast<std::size_t>(vga::kWidth) * scale_);
     shown_.assign(vga::kPixels, kUnchanged);  // nothing is shown before the first frame
   }
   ~GifSink() override { close(); }
-  const std::string& error() const { return out_.error(); }
-
-  void frame(const Frame& f) override {
-    if (!out_.ok() || canvas_.same(f.cells, f.cursor)) return;
-    if (!started_) {
-      started_ = true;  // the first screen is shown from the start of the run
-    } else if (f.at_ms - start_ms_ >= kGifShortestMs) {
-      emit(centiseconds(f.at_ms) - centiseconds(start_ms_));
-      start_ms_ = f.at_ms;
-    }
-    canvas_.update(f.cells, f.cursor);
-  }
-
-  std::string finish(std::uint64_t end_ms) override {
-    if (out_.ok() && started_)
-      emit(centiseconds(std::max(end_ms, start_ms_) + kEndHoldMs) - centiseconds(start_ms_));
-    close();
-    if (out_.ok() && !started_) out_.fail("the run showed no screen");
-    out_.commit();
-    return out_.error();
-  }
 
  private:
+  // The first screen is shown from the start of the run; a screen shown for less than the
+  // shortest delay gives way to the next, in the same frame.
+  void show(const Shown& s) override {
+    pending_ = unite(pending_, s.changed);
+    if (!s.last && s.until_ms - start_ms_ < kGifShortestMs) return;
+    const std::uint64_t until = s.last ? std::max(s.until_ms, start_ms_) + kEndHoldMs : s.until_ms;
+    emit(s.canvas.image(), centiseconds(until) - centiseconds(start_ms_));
+    start_ms_ = s.until_ms;
+  }
+
+  void complete() override { close(); }
+
   static int write_bytes(GifFileType* gif, const GifByteType* bytes, int n) {
     auto* self = static_cast<GifSink*>(gif->UserData);
     return self->out_.write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n)})
@@ -101,10 +92,10 @@ class GifSink : public FrameSink {
           GIF_OK);
   }
 
-  // The canvas's changed cells as one frame shown for delay_cs, then (past a frame's longest
-  // delay) frames of one unchanged pixel for the rest of the time.
-  void emit(std::uint64_t delay_cs) {
-    const Rect r = changed_pixels(canvas_.take_changes());
+  // The changes since the last frame as one frame shown for delay_cs, then (past a frame's
+  // longest delay) frames of one unchanged pixel for the rest of the time.
+  void emit(const IndexImage& image, std::uint64_t delay_cs) {
+    const Rect r = changed_pixels(image, std::exchange(pending_, {}));
     std::uint64_t left = delay_cs;
     const auto take = [&left] {
       // Never leave a remainder below the shortest delay that players keep.
@@ -113,22 +104,22 @@ class GifSink : public FrameSink {
       return now;
     };
     put_control(take());
-    put_rect(r);
+    put_rect(image, r);
     while (out_.ok() && left > 0) {
       put_control(take());
-      put_rect({0, 0, 1, 1});
+      put_rect(image, {0, 0, 1, 1});
     }
   }
 
   // The smallest rectangle inside r holding every pixel that differs from what is shown (one
   // pixel when none does: a frame must hold an image).
-  Rect changed_pixels(const Rect& r) const {
-    const auto pixels = canvas_.indices();
+  Rect changed_pixels(const IndexImage& image, const Rect& r) const {
+    const auto pixels = image.pixels;
     int left = r.x + r.width, right = r.x - 1, top = r.y + r.height, bottom = r.y - 1;
     for (int y = r.y; y < r.y + r.height; ++y)
       for (int x = r.x; x < r.x + r.width; ++x) {
-        const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + x;
-        if (pixels[at] == shown_[at]) continue;
+        const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+        if ((pixels[at] & 15) == shown_[at]) continue;
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
       }
@@ -136,26 +127,23 @@ class GifSink : public FrameSink {
     return {left, top, right - left + 1, bottom - top + 1};
   }
 
-  // The rectangle of the canvas, each pixel a scale x scale square; what is shown already is
+  // The rectangle of the picture, each pixel a scale x scale square; what is shown already is
   // left transparent.
-  void put_rect(const Rect& r) {
+  void put_rect(const IndexImage& image, const Rect& r) {
     if (!out_.ok()) return;
-    const int width = r.width * scale_;
-    check(EGifPutImageDesc(gif_, r.x * scale_, r.y * scale_, width, r.height * scale_, false,
-                           nullptr) == GIF_OK);
-    const auto pixels = canvas_.indices();
-    for (int y = r.y; out_.ok() && y < r.y + r.height; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + r.x;
-      const std::uint8_t* from = pixels.data() + at;
-      std::uint8_t* shown = shown_.data() + at;
-      for (int x = 0; x < r.width; ++x) {
-        const auto pixel = static_cast<GifPixelType>(from[x] & 15);
-        std::fill_n(row_.begin() + x * scale_, scale_, pixel == shown[x] ? kUnchanged : pixel);
-        shown[x] = pixel;
-      }
-      for (int copy = 0; out_.ok() && copy < scale_; ++copy)
-        check(EGifPutLine(gif_, row_.data(), width) == GIF_OK);
-    }
+    check(EGifPutImageDesc(gif_, r.x * scale_, r.y * scale_, r.width * scale_, r.height * scale_,
+                           false, nullptr) == GIF_OK);
+    scaled_rows<GifPixelType>(
+        image, r, scale_,
+        [this](std::uint8_t pixel, std::size_t at) {
+          return std::exchange(shown_[at], pixel) == pixel ? kUnchanged : pixel;
+        },
+        [this](int, std::span<const GifPixelType> row) {
+          if (out_.ok())
+            check(EGifPutLine(gif_, const_cast<GifPixelType*>(row.data()),
+                              static_cast<int>(row.size())) == GIF_OK);
+          return out_.ok();
+        });
   }
 
   void close() {
@@ -166,20 +154,18 @@ class GifSink : public FrameSink {
     gif_ = nullptr;
   }
 
-  SinkFile out_;
   int scale_;
   GifFileType* gif_ = nullptr;
-  Canvas canvas_;
-  bool started_ = false;
-  std::uint64_t start_ms_ = 0;  // when the screen on the canvas began to show
-  std::vector<GifPixelType> row_;
+  std::uint64_t start_ms_ = 0;       // when the screens not yet in a frame began to show
+  Rect pending_;                     // and what they changed
   std::vector<std::uint8_t> shown_;  // what a player shows after the frames written so far
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> open_gif(const std::string& path, int scale, std::string& why) {
-  return opened(std::make_unique<GifSink>(path, scale), why);
+std::unique_ptr<FrameSink> open_gif(const std::string& path, const SinkStart& start,
+                                    std::string& why) {
+  return opened(std::make_unique<GifSink>(path, start.scale), why);
 }
 
 }  // namespace replay

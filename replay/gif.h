@@ -16,7 +16,7 @@ namespace replay {
 // A screen that follows the one before it within this time replaces it in the same frame.
 constexpr std::uint64_t kGifShortestMs = 20;
 
-// A writer into path, or nothing and why (one line) when the file cannot be made.
-std::unique_ptr<FrameSink> open_gif(const std::string& path, int scale, std::string& why);
+std::unique_ptr<FrameSink> open_gif(const std::string& path, const SinkStart& start,
+                                    std::string& why);
 
 }  // namespace replay

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/cli/child.h"
 #include "platform/cli/clean_up.h"
 #include "platform/speaker/tone.h"
 #include "replay/sink_file.h"
@@ -39,29 +38,16 @@ Yuv to_yuv(std::uint32_t rgb) {
 }
 // The sound is rendered a second at a time, however long a screen stays.
 constexpr std::uint64_t kAudioSlice = platform::speaker::kSampleRate;
-// What ffmpeg said last is kept for the one line of a failure.
-constexpr std::size_t kMostErrorText = 4096;
 
-// The file descriptors the child finds its inputs at.
-constexpr int kVideoFd = 3, kAudioFd = 4;
+// The file descriptors ffmpeg finds its inputs at, and their place among the child's inputs.
+constexpr int kInputFds[] = {3, 4};
+constexpr std::size_t kVideo = 0, kAudio = 1;
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// The last non-empty line of what ffmpeg wrote on its standard error.
-std::string last_line(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  const auto from = text.find_last_of("\r\n");
-  return std::string(from == std::string_view::npos ? text : text.substr(from + 1));
-}
-
-class Mp4Sink : public FrameSink {
+class Mp4Sink : public FileSink {
  public:
   Mp4Sink(const std::string& path, int scale, const std::string& ffmpeg,
           const std::vector<platform::script::ToneCall>& tones)
-      : out_(path),
+      : FileSink(path),
         scale_(std::max(scale, kMp4MinScale)),
         width_(vga::kWidth * scale_),
         height_(vga::kHeight * scale_),
@@ -86,51 +72,25 @@ class Mp4Sink : public FrameSink {
   }
 
   ~Mp4Sink() override {
-    close_fd(video_);
-    close_fd(audio_);
-    close_fd(errors_);
-    if (child_ > 0) {
-      ::kill(child_, SIGKILL);
-      child_on_signal_.reset();
-      ::waitpid(child_, nullptr, 0);
-    }
+    ffmpeg_.reset();
     if (!scratch_.empty()) ::unlink(scratch_.c_str());
-    if (pipe_ignored_) ::sigaction(SIGPIPE, &old_pipe_, nullptr);
-  }
-
-  const std::string& error() const { return out_.error(); }
-
-  void frame(const Frame& f) override {
-    if (!out_.ok() || canvas_.same(f.cells, f.cursor)) return;
-    send_until(f.at_ms);
-    canvas_.update(f.cells, f.cursor);
-    draw(canvas_.take_changes());
-  }
-
-  std::string finish(std::uint64_t end_ms) override {
-    if (out_.ok()) send_until(end_ms, true);
-    // The pictures end, then the rest of the sound goes.
-    close_fd(video_);
-    pump(true);
-    close_fd(audio_);
-    wait_for_ffmpeg();
-    if (out_.ok()) copy_scratch();
-    out_.commit();
-    return out_.error();
   }
 
  private:
+  void show(const Shown& s) override {
+    draw(s.canvas.image(), s.changed);
+    send_until(s.until_ms, s.last);
+  }
+
+  void complete() override {
+    // The pictures end, then the rest of the sound goes.
+    ffmpeg_->close_input(kVideo);
+    pump(true);
+    wait_for_ffmpeg();
+    if (out_.ok()) copy_scratch();
+  }
+
   void start(const std::string& ffmpeg, const std::string& target) {
-    int video[2], audio[2], errors[2];
-    if (::pipe2(video, O_CLOEXEC) != 0) return fail_errno("a pipe for ffmpeg");
-    if (::pipe2(audio, O_CLOEXEC) != 0) {
-      ::close(video[0]), ::close(video[1]);
-      return fail_errno("a pipe for ffmpeg");
-    }
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
-      ::close(video[0]), ::close(video[1]), ::close(audio[0]), ::close(audio[1]);
-      return fail_errno("a pipe for ffmpeg");
-    }
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     // The output named with the file protocol, so that no name can be taken for an option.
     const std::string output = "file:" + target;
@@ -143,56 +103,29 @@ class Mp4Sink : public FrameSink {
         // the screens: raw frames, already enlarged and in the encoder's colours
         "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pixel_format", "yuv420p",
         "-video_size", size, "-framerate", std::to_string(kMp4FramesPerSecond), "-i",
-        "pipe:" + std::to_string(kVideoFd),
+        "pipe:" + std::to_string(kInputFds[kVideo]),
         // the speaker: the WAV file's samples
         "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar",
         std::to_string(platform::speaker::kSampleRate), "-ac", "1", "-i",
-        "pipe:" + std::to_string(kAudioFd), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
-        "-preset", "superfast", "-tune", "animation", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
-        "tv", "-g", std::to_string(5 * kMp4FramesPerSecond), "-c:a", "aac", "-b:a", "128k",
-        "-movflags", "+faststart", "-f", "mp4", output};
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    child_ = ::fork();
-    if (child_ == 0) {
-      // Above every number the inputs go to, then into place.
-      const int v = ::fcntl(video[0], F_DUPFD, 10), a = ::fcntl(audio[0], F_DUPFD, 10),
-                e = ::fcntl(errors[1], F_DUPFD, 10);
-      const int null = ::open("/dev/null", O_RDWR);
-      if (v < 0 || a < 0 || e < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 ||
-          ::dup2(e, 2) < 0 || ::dup2(v, kVideoFd) < 0 || ::dup2(a, kAudioFd) < 0)
-        ::_exit(127);
-      ::signal(SIGPIPE, SIG_DFL);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(video[0]), ::close(audio[0]), ::close(errors[1]);
-    video_ = video[1], audio_ = audio[1], errors_ = errors[0];
-    if (child_ < 0) {
-      child_ = 0;
-      return fail_errno("cannot start ffmpeg");
-    }
-    child_on_signal_ = std::make_unique<platform::cli::CleanUpOnSignal>(child_);
-    for (const int fd : {video_, audio_, errors_})
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        "pipe:" + std::to_string(kInputFds[kAudio]), "-map", "0:v", "-map", "1:a", "-c:v",
+        "libx264", "-preset", "superfast", "-tune", "animation", "-crf", "18", "-pix_fmt",
+        "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+        "-color_range", "tv", "-g", std::to_string(5 * kMp4FramesPerSecond), "-c:a", "aac", "-b:a",
+        "128k", "-movflags", "+faststart", "-f", "mp4", output};
+    std::string why;
+    ffmpeg_ = platform::cli::Child::spawn("ffmpeg", args, kInputFds, why);
+    if (!ffmpeg_) return out_.fail(why);
     // A frame is megabytes: a larger pipe takes it in fewer writes (where the system allows).
-    ::fcntl(video_, F_SETPIPE_SZ, 1 << 20);
-    // A write to an ffmpeg that has stopped must fail, not end zmyrk-replay.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    pipe_ignored_ = ::sigaction(SIGPIPE, &ignore, &old_pipe_) == 0;
+    ::fcntl(ffmpeg_->input(kVideo), F_SETPIPE_SZ, 1 << 20);
   }
 
   // The rectangle of the canvas into the frame, enlarged: luma for every pixel, and each chroma
   // sample the mean of the four pixels it covers (one VGA pixel's colour when the scale is even,
   // so no dot is smeared).
-  void draw(const Rect& r) {
-    const auto pixels = canvas_.indices();
+  void draw(const IndexImage& image, const Rect& r) {
+    const auto pixels = image.pixels;
     const auto colour = [&](int x, int y) -> const Yuv& {
-      return colours_[pixels[static_cast<std::size_t>(y / scale_) * vga::kWidth + x / scale_] & 15];
+      return colours_[pixels[static_cast<std::size_t>(y / scale_) * image.width + x / scale_] & 15];
     };
     const int left = r.x * scale_, right = (r.x + r.width) * scale_;
     const int top = r.y * scale_, bottom = (r.y + r.height) * scale_;
@@ -239,17 +172,18 @@ class Mp4Sink : public FrameSink {
         audio_at_ = 0;
         pcm_.render(std::min(audio_end_, pcm_.position() + kAudioSlice), audio_bytes_);
       }
-      pollfd fds[3] = {{frames_owed_ > 0 ? video_ : -1, POLLOUT, 0},
-                       {audio_at_ < audio_bytes_.size() ? audio_ : -1, POLLOUT, 0},
-                       {errors_, POLLIN, 0}};
+      const int video = ffmpeg_->input(kVideo), audio = ffmpeg_->input(kAudio);
+      pollfd fds[3] = {{frames_owed_ > 0 ? video : -1, POLLOUT, 0},
+                       {audio_at_ < audio_bytes_.size() ? audio : -1, POLLOUT, 0},
+                       {ffmpeg_->errors(), POLLIN, 0}};
       if (::poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
         return fail_errno("waiting for ffmpeg");
       }
-      if (fds[2].revents != 0) read_errors();
+      if (fds[2].revents != 0) ffmpeg_->read_errors();
       if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) return stopped();
       if (fds[0].revents & POLLOUT) {
-        const ssize_t n = ::write(video_, frame_.data() + video_at_, frame_.size() - video_at_);
+        const ssize_t n = ::write(video, frame_.data() + video_at_, frame_.size() - video_at_);
         if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
         if (n > 0 && (video_at_ += static_cast<std::size_t>(n)) == frame_.size()) {
           video_at_ = 0;
@@ -258,53 +192,21 @@ class Mp4Sink : public FrameSink {
       }
       if (fds[1].revents & POLLOUT) {
         const ssize_t n =
-            ::write(audio_, audio_bytes_.data() + audio_at_, audio_bytes_.size() - audio_at_);
+            ::write(audio, audio_bytes_.data() + audio_at_, audio_bytes_.size() - audio_at_);
         if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
         if (n > 0) audio_at_ += static_cast<std::size_t>(n);
       }
     }
   }
 
-  void read_errors() {
-    char buf[1024];
-    const ssize_t n = ::read(errors_, buf, sizeof buf);
-    if (n <= 0) {
-      if (n == 0 || (errno != EAGAIN && errno != EINTR)) close_fd(errors_);
-      return;
-    }
-    error_text_.append(buf, static_cast<std::size_t>(n));
-    if (error_text_.size() > kMostErrorText)
-      error_text_.erase(0, error_text_.size() - kMostErrorText);
-  }
-
   // ffmpeg stopped reading: it failed, and says why when it ends.
   void stopped() {
-    close_fd(video_);
-    close_fd(audio_);
     wait_for_ffmpeg();
     out_.fail("ffmpeg stopped before the end of the video");
   }
 
   void wait_for_ffmpeg() {
-    if (child_ <= 0) return;
-    while (errors_ >= 0) {
-      ::fcntl(errors_, F_SETFL, ::fcntl(errors_, F_GETFL) & ~O_NONBLOCK);
-      read_errors();
-    }
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-    child_ = 0;
-    child_on_signal_.reset();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    std::string why = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                          ? "ffmpeg could not be run"
-                          : "ffmpeg failed (" +
-                                (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                                   : "signal " + std::to_string(WTERMSIG(status))) +
-                                ")";
-    if (const std::string said = last_line(error_text_); !said.empty()) why += ": " + said;
-    out_.fail(why);
+    if (const std::string why = ffmpeg_->wait(); !why.empty()) out_.fail(why);
   }
 
   void copy_scratch() {
@@ -320,27 +222,20 @@ class Mp4Sink : public FrameSink {
     ::close(fd);
   }
 
-  SinkFile out_;
   int scale_;
   int width_, height_;
   TonePcm pcm_;
   Yuv colours_[16];
   std::vector<std::uint8_t> frame_;  // the picture being shown: Y, then Cb, then Cr
-  Canvas canvas_;
   std::string scratch_;
   std::unique_ptr<platform::cli::CleanUpOnSignal> scratch_on_signal_;
-  pid_t child_ = 0;
-  std::unique_ptr<platform::cli::CleanUpOnSignal> child_on_signal_;
-  int video_ = -1, audio_ = -1, errors_ = -1;
-  struct sigaction old_pipe_ {};
-  bool pipe_ignored_ = false;
+  std::unique_ptr<platform::cli::Child> ffmpeg_;
   std::uint64_t next_frame_ = 0;   // the first video frame not yet owed
   std::uint64_t frames_owed_ = 0;  // frames of the canvas still to send
   std::size_t video_at_ = 0;       // bytes of the frame under way already sent
   std::uint64_t audio_end_ = 0;    // the samples owed end here
   std::vector<unsigned char> audio_bytes_;
   std::size_t audio_at_ = 0;
-  std::string error_text_;
 };
 
 }  // namespace
@@ -362,10 +257,15 @@ std::optional<std::string> find_ffmpeg() {
   }
 }
 
-std::unique_ptr<FrameSink> open_mp4(const std::string& path, int scale, const std::string& ffmpeg,
-                                    const std::vector<platform::script::ToneCall>& tones,
+std::unique_ptr<FrameSink> open_mp4(const std::string& path, const SinkStart& start,
                                     std::string& why) {
-  return opened(std::make_unique<Mp4Sink>(path, scale, ffmpeg, tones), why);
+  const auto ffmpeg = find_ffmpeg();
+  if (!ffmpeg) {
+    why =
+        "--mp4 needs ffmpeg (Debian's package ffmpeg), which is not installed; nothing was written";
+    return nullptr;
+  }
+  return opened(std::make_unique<Mp4Sink>(path, start.scale, *ffmpeg, start.tones), why);
 }
 
 }  // namespace replay

@@ -28,10 +28,9 @@ constexpr int kMp4MinScale = 2;
 // Where ffmpeg is on PATH, or nothing.
 std::optional<std::string> find_ffmpeg();
 
-// A writer into path through the ffmpeg at `ffmpeg`, or nothing and why (one line). tones are
-// the run's tone calls, read as the run goes on (the scripted host's record).
-std::unique_ptr<FrameSink> open_mp4(const std::string& path, int scale, const std::string& ffmpeg,
-                                    const std::vector<platform::script::ToneCall>& tones,
+// A writer into path through the ffmpeg found on PATH, or nothing and why (one line). The run's
+// tone calls are read as the run goes on.
+std::unique_ptr<FrameSink> open_mp4(const std::string& path, const SinkStart& start,
                                     std::string& why);
 
 }  // namespace replay

@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/cli/output_file.h"
+#include "replay/picture.h"
 
 namespace replay {
 namespace {
@@ -23,13 +25,13 @@ std::vector<std::uint8_t> scale_image(std::span<const std::uint8_t> indices, int
     return {};
   const std::size_t out_width = static_cast<std::size_t>(width) * scale;
   std::vector<std::uint8_t> out(out_width * static_cast<std::size_t>(height) * scale);
-  std::uint8_t* p = out.data();
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* const first = p;
-    for (int x = 0; x < width; ++x, p += scale)
-      std::memset(p, indices[static_cast<std::size_t>(y) * width + x], scale);
-    for (int copy = 1; copy < scale; ++copy, p += out_width) std::memcpy(p, first, out_width);
-  }
+  const IndexImage image{indices, width, height};
+  scaled_rows<std::uint8_t>(
+      image, image.whole(), scale, [](std::uint8_t pixel, std::size_t) { return pixel; },
+      [&](int row, std::span<const std::uint8_t> pixels) {
+        std::copy(pixels.begin(), pixels.end(), out.begin() + row * out_width);
+        return true;
+      });
   return out;
 }
 

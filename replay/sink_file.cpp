@@ -21,4 +21,11 @@ bool SinkFile::commit() {
   return error_.empty();
 }
 
+std::string FileSink::finish(bool none_shown) {
+  if (none_shown) out_.fail("the run showed no screen");
+  if (out_.ok()) complete();
+  out_.commit();
+  return out_.error();
+}
+
 }  // namespace replay

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/cli/output_file.h"
+#include "replay/frames.h"
 
 namespace replay {
 
@@ -35,5 +36,31 @@ class SinkFile {
   bool write_failed_ = false;  // the file knows why; its commit says so
   std::unique_ptr<platform::cli::OutputFile> file_;
 };
+
+// A frame sink that writes one file: it is handed the screens only while nothing has failed,
+// and its file is completed, or left out with the first reason, when the run is over.
+class FileSink : public FrameSink {
+ public:
+  const std::string& error() const { return out_.error(); }
+  void screen(const Shown& shown) final {
+    if (out_.ok()) show(shown);
+  }
+  std::string finish(bool none_shown) final;
+
+ protected:
+  explicit FileSink(const std::string& path) : out_(path) {}
+  virtual void show(const Shown& shown) = 0;
+  // The run is over, nothing has failed: what the file still needs before it is complete.
+  virtual void complete() {}
+  SinkFile out_;
+};
+
+// A sink whose file is open, or nothing and why (one line) when it could not be made.
+template <typename Sink>
+std::unique_ptr<FrameSink> opened(std::unique_ptr<Sink> sink, std::string& why) {
+  if (sink->error().empty()) return sink;
+  why = sink->error();
+  return nullptr;
+}
 
 }  // namespace replay

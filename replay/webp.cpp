@@ -13,9 +13,9 @@ namespace {
 
 namespace vga = screen::vga;
 
-class WebpSink : public FrameSink {
+class WebpSink : public FileSink {
  public:
-  WebpSink(const std::string& path, int scale) : out_(path), scale_(scale) {
+  WebpSink(const std::string& path, int scale) : FileSink(path), scale_(scale) {
     if (!out_.ok()) return;
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_) ||
@@ -44,25 +44,22 @@ class WebpSink : public FrameSink {
     WebPAnimEncoderDelete(encoder_);
     WebPPictureFree(&picture_);
   }
-  const std::string& error() const { return out_.error(); }
 
-  void frame(const Frame& f) override {
-    if (!out_.ok() || canvas_.same(f.cells, f.cursor)) return;
-    if (!started_) {
-      started_ = true;
-    } else if (f.at_ms > start_ms_) {
+ private:
+  void show(const Shown& s) override {
+    draw(s.canvas.image(), s.changed);
+    if (s.last) {
+      end_ms_ = s.until_ms;
+    } else if (s.until_ms > start_ms_) {
       add(start_ms_);
-      start_ms_ = f.at_ms;
+      start_ms_ = s.until_ms;
     }
-    canvas_.update(f.cells, f.cursor);
-    draw(canvas_.take_changes());
   }
 
-  std::string finish(std::uint64_t end_ms) override {
-    if (out_.ok() && !started_) out_.fail("the run showed no screen");
-    if (out_.ok()) {
+  void complete() override {
+    {
       add(start_ms_);
-      const std::uint64_t end = std::max(end_ms, start_ms_) + kEndHoldMs;
+      const std::uint64_t end = std::max(end_ms_, start_ms_) + kEndHoldMs;
       if (out_.ok() && end > INT_MAX) out_.fail("the run is too long for a WebP animation");
       if (out_.ok() && !WebPAnimEncoderAdd(encoder_, nullptr, static_cast<int>(end), nullptr))
         fail_encoder();
@@ -76,13 +73,8 @@ class WebpSink : public FrameSink {
         out_.write({reinterpret_cast<const char*>(data.bytes), data.size});
       WebPDataClear(&data);
     }
-    WebPAnimEncoderDelete(encoder_);
-    encoder_ = nullptr;
-    out_.commit();
-    return out_.error();
   }
 
- private:
   void fail_encoder() { out_.fail(std::string("libwebp: ") + WebPAnimEncoderGetError(encoder_)); }
 
   void add(std::uint64_t at_ms) {
@@ -94,35 +86,32 @@ class WebpSink : public FrameSink {
   }
 
   // The rectangle of the canvas into the encoder's picture, each pixel a scale x scale square.
-  void draw(const Rect& r) {
-    const auto pixels = canvas_.indices();
+  void draw(const IndexImage& image, const Rect& r) {
     const auto& palette = vga::palette();
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      const std::uint8_t* from = pixels.data() + static_cast<std::size_t>(y) * vga::kWidth;
-      std::uint32_t* row =
-          picture_.argb + static_cast<std::size_t>(y) * scale_ * picture_.argb_stride;
-      for (int x = r.x; x < r.x + r.width; ++x)
-        std::fill_n(row + x * scale_, scale_, 0xFF000000u | palette[from[x] & 15]);
-      for (int copy = 1; copy < scale_; ++copy)
-        std::copy_n(row + r.x * scale_, r.width * scale_,
-                    row + static_cast<std::size_t>(copy) * picture_.argb_stride + r.x * scale_);
-    }
+    scaled_rows<std::uint32_t>(
+        image, r, scale_,
+        [&palette](std::uint8_t pixel, std::size_t) { return 0xFF000000u | palette[pixel]; },
+        [&](int row, std::span<const std::uint32_t> pixels) {
+          std::copy(pixels.begin(), pixels.end(),
+                    picture_.argb +
+                        static_cast<std::size_t>(r.y * scale_ + row) * picture_.argb_stride +
+                        r.x * scale_);
+          return true;
+        });
   }
 
-  SinkFile out_;
   int scale_;
   WebPConfig config_{};
   WebPPicture picture_{};
   WebPAnimEncoder* encoder_ = nullptr;
-  Canvas canvas_;
-  bool started_ = false;
-  std::uint64_t start_ms_ = 0;
+  std::uint64_t start_ms_ = 0, end_ms_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> open_webp(const std::string& path, int scale, std::string& why) {
-  return opened(std::make_unique<WebpSink>(path, scale), why);
+std::unique_ptr<FrameSink> open_webp(const std::string& path, const SinkStart& start,
+                                     std::string& why) {
+  return opened(std::make_unique<WebpSink>(path, start.scale), why);
 }
 
 }  // namespace replay

@@ -12,7 +12,7 @@
 
 namespace replay {
 
-// A writer into path, or nothing and why (one line) when the file cannot be made.
-std::unique_ptr<FrameSink> open_webp(const std::string& path, int scale, std::string& why);
+std::unique_ptr<FrameSink> open_webp(const std::string& path, const SinkStart& start,
+                                     std::string& why);
 
 }  // namespace replay

@@ -33,12 +33,6 @@ constexpr std::array<std::uint64_t, 256> kSpread = [] {
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 constexpr int kCursorFirstLine = 14;  // the underline: scan lines 14 and 15
 
-// The cell a visible cursor underlines, or -1.
-int cursor_cell(const Cursor& c) {
-  const bool on_screen = c.column >= 1 && c.column <= kColumns && c.row >= 1 && c.row <= kRows;
-  return c.visible && on_screen ? (c.row - 1) * kColumns + (c.column - 1) : -1;
-}
-
 bool cursor_on_cell(const Cursor& cursor, int index) {
   return index >= 0 && cursor_cell(cursor) == index;
 }
@@ -94,6 +88,11 @@ void to_bytes(std::span<const std::uint8_t> indices, std::span<std::uint8_t> out
 
 }  // namespace
 
+int cursor_cell(const Cursor& c) {
+  const bool on_screen = c.column >= 1 && c.column <= kColumns && c.row >= 1 && c.row <= kRows;
+  return c.visible && on_screen ? (c.row - 1) * kColumns + (c.column - 1) : -1;
+}
+
 Phase phase_at(std::uint64_t frame) {
   return {(frame / kBlinkFrames) % 2 == 0, (frame / kCursorFrames) % 2 == 0};
 }
@@ -147,6 +146,19 @@ CellMask redraw(const Frame& shown, const Frame& next, std::span<std::uint8_t> o
     }
   }
   return drawn;
+}
+
+CellBox bounds(const CellMask& cells) {
+  int left = kColumns, right = -1, top = kRows, bottom = -1;
+  for (int i = 0; i < kCells; ++i) {
+    if (!cells.test(static_cast<std::size_t>(i))) continue;
+    left = std::min(left, i % kColumns);
+    right = std::max(right, i % kColumns);
+    top = std::min(top, i / kColumns);
+    bottom = std::max(bottom, i / kColumns);
+  }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 const std::array<std::uint32_t, 16>& palette() {

@@ -52,6 +52,8 @@ void render_cell(const Buffer& cells, int index, const Cursor& cursor, Phase pha
 // attribute) a row: drawn as the screen's cells are, blinking text shown, no cursor, into out,
 // kWidth pixels wide and kCellHeight rows a row of cells. As many rows as both spans hold.
 void render_rows(std::span<const std::uint8_t> cells, std::span<std::uint8_t> out);
+// The cell (0..1999) the cursor underlines, or -1 when it is hidden or off the screen.
+int cursor_cell(const Cursor& cursor);
 // Whether the cell at index looks different in another Phase: its blink bit is set, or the
 // visible cursor is on it. When the phase changes, these are the cells to draw again.
 bool depends_on_phase(const Buffer& cells, int index, const Cursor& cursor);
@@ -72,6 +74,14 @@ using CellMask = std::bitset<std::size_t{kColumns} * kRows>;
 // turned and the cell depends on it in next. Renders those cells of next into out (as
 // render_cell does) and returns them; the other cells of out are left as they are.
 CellMask redraw(const Frame& shown, const Frame& next, std::span<std::uint8_t> out);
+
+// The smallest block of cells that holds every cell of a mask (columns and rows from 0), as a
+// display that sends a rectangle at a time sends a change; empty when the mask is.
+struct CellBox {
+  int column = 0, row = 0, columns = 0, rows = 0;
+  bool empty() const { return columns == 0; }
+};
+CellBox bounds(const CellMask& cells);
 
 // The 16 colours as 0xRRGGBB.
 const std::array<std::uint32_t, 16>& palette();

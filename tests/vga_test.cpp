@@ -389,4 +389,26 @@ TEST(VgaRedraw, DrawsTheChangedCellsTheCursorsAndWhatThePhaseTurns) {
   EXPECT_TRUE(vga::animated(shown.cells, shown.cursor));
 }
 
+TEST(VgaBounds, IsTheSmallestBlockOfCellsRoundTheMask) {
+  const struct {
+    std::vector<int> cells;
+    vga::CellBox want;
+  } cases[] = {
+      {{}, {}},
+      {{0}, {0, 0, 1, 1}},
+      {{1999}, {79, 24, 1, 1}},
+      {{2 * 80 + 9, 2 * 80}, {0, 2, 10, 1}},
+      {{4, 2 * 80 + 9, 79}, {4, 0, 76, 3}},
+  };
+  for (const auto& c : cases) {
+    vga::CellMask mask;
+    for (const int i : c.cells) mask.set(static_cast<std::size_t>(i));
+    const vga::CellBox got = vga::bounds(mask);
+    EXPECT_EQ(std::vector({got.column, got.row, got.columns, got.rows}),
+              std::vector({c.want.column, c.want.row, c.want.columns, c.want.rows}))
+        << c.cells.size();
+    EXPECT_EQ(got.empty(), c.cells.empty());
+  }
+}
+
 }  // namespace

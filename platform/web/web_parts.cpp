@@ -91,7 +91,6 @@ void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor,
   } else {
     changed = vga::redraw(shown_, next, indices_);
   }
-  int left = screen::kColumns, right = -1, top = screen::kRows, bottom = -1;
   for (int i = 0; i < screen::kColumns * screen::kRows; ++i) {
     if (!changed.test(static_cast<std::size_t>(i))) continue;
     const int column = i % screen::kColumns;
@@ -102,15 +101,11 @@ void CanvasDisplay::draw(const screen::Buffer& cells, const vga::Cursor& cursor,
       vga::to_rgba(std::span(indices_).subspan(first, vga::kCellWidth),
                    std::span(rgba_).subspan(first * 4, vga::kCellWidth * 4));
     }
-    left = std::min(left, column);
-    right = std::max(right, column);
-    top = std::min(top, row);
-    bottom = std::max(bottom, row);
   }
   shown_ = next;
-  if (right >= 0) {
-    zmyrk_web_draw(rgba_.data(), left * vga::kCellWidth, top * vga::kCellHeight,
-                   (right - left + 1) * vga::kCellWidth, (bottom - top + 1) * vga::kCellHeight);
+  if (const vga::CellBox box = vga::bounds(changed); !box.empty()) {
+    zmyrk_web_draw(rgba_.data(), box.column * vga::kCellWidth, box.row * vga::kCellHeight,
+                   box.columns * vga::kCellWidth, box.rows * vga::kCellHeight);
   }
   const bool blinking = vga::animated(next.cells, next.cursor);
   if (blinking != blinking_) {
