@@ -26,6 +26,7 @@
 #include "platform/speaker/sdl_speaker.h"
 #include "platform/terminal/front_end.h"
 #include "platform/window/front_end.h"
+#include "replay/gloss.h"
 
 #ifndef ZMYRK_VERSION
 #define ZMYRK_VERSION "unknown"
@@ -58,7 +59,7 @@ std::string usage() {
   for (const FrontEndRow& row : kFrontEnds)
     if (row.option != nullptr)
       text += std::string(" [--") + row.option + (row.draws_picture ? " [--aspect]]" : "]");
-  return text + " [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
+  return text + " [--gloss] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
 }
 
 // One option's lines of --help: its name in a column of 18, its text beside it.
@@ -79,6 +80,9 @@ std::string help() {
     if (row.option != nullptr) text += help_option(std::string("--") + row.option, row.help);
   return text +
          help_option("--aspect", "in the window, the old monitor's 4:3 (dots taller than wide)") +
+         help_option("--gloss",
+                     "an English gloss of the texts on the screen, in a line under it (in\n"
+                     "the terminal when it has a 26th row)") +
          help_option("--mute", "play without sound (no audio device is opened)") +
          help_option("--record FILE",
                      "write every key as it is taken to FILE, a new file, as a key script\n"
@@ -109,6 +113,7 @@ int fail(const std::string& why, int status) {
 struct Options {
   const FrontEndRow* front_end = &kFrontEnds[0];
   bool aspect = false;
+  bool gloss = false;
   bool mute = false;
   bool no_keep = false;
   std::optional<std::string> record;
@@ -143,6 +148,7 @@ cli::Step read_options(int argc, char** argv, Options& options) {
          return cli::finish_standard_output("zmyrk", 1);
        }},
       {"aspect", 0, false, flag(options.aspect)},
+      {"gloss", 0, false, flag(options.gloss)},
       {"mute", 0, false, flag(options.mute)},
       {"no-keep", 0, false, flag(options.no_keep)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
@@ -215,6 +221,7 @@ cli::Step open_session(const Options& options, Session& session) {
     // The script's fault, not the command line's: no usage line.
     if (!session.demo) return fail(why, 2);
   }
+  if (options.gloss) session.strip.reserve(live::StripLine::kGloss);
   session.front_end =
       options.front_end->open({.four_by_three = options.aspect, .strip = &session.strip}, why);
   if (!session.front_end) return fail(why, 1);
@@ -252,14 +259,18 @@ struct Played {
   std::string failure;
 };
 
-Played play(Session& session) {
+Played play(const Options& options, Session& session) {
   Played played;
   try {
     live::KeySource& keyboard = session.front_end->keys();
     std::optional<live::ScriptKeys> demo_keys;
     if (session.demo) demo_keys.emplace(std::move(session.demo->keys), keyboard);
+    std::optional<live::StripFollowsScreen> glossed;
+    if (options.gloss)
+      glossed.emplace(session.front_end->display(), session.strip, live::StripLine::kGloss,
+                      replay::gloss);
     live::LiveHost host({
-        .display = session.front_end->display(),
+        .display = glossed ? static_cast<live::Display&>(*glossed) : session.front_end->display(),
         .keys = demo_keys ? static_cast<live::KeySource&>(*demo_keys) : keyboard,
         .speaker = session.sound_card.get(),
         .recorder = &session.recorders,
@@ -285,6 +296,7 @@ Played play(Session& session) {
 // program ends with (or ends it by its ending signal).
 int report(const Options& options, Session& session, const Played& played) {
   const int ending_signal = session.front_end->ending_signal();
+  const std::string strip_not_shown = session.front_end->strip_not_shown();
   // Why the sound card stayed silent, if it did: said once the front end is restored.
   const std::string no_sound = session.sound_card ? session.sound_card->wait_open() : "";
   session.sound_card.reset();
@@ -299,6 +311,8 @@ int report(const Options& options, Session& session, const Played& played) {
   if (session.kept) session.not_kept = session.kept->finish();
   if (!session.not_kept.empty())
     std::fprintf(stderr, "zmyrk: nothing was kept of this game: %s\n", session.not_kept.c_str());
+  if (!strip_not_shown.empty())
+    std::fprintf(stderr, "zmyrk: the gloss was not shown: %s\n", strip_not_shown.c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (!no_sound.empty())
     std::fprintf(stderr, "zmyrk: played without sound: %s\n", no_sound.c_str());
@@ -322,6 +336,6 @@ int main(int argc, char** argv) {
   if (const cli::Step step = read_options(argc, argv, options)) return *step;
   Session session;
   if (const cli::Step step = open_session(options, session)) return *step;
-  const Played played = play(session);
+  const Played played = play(options, session);
   return report(options, session, played);
 }

@@ -42,6 +42,15 @@ std::vector<StripRow> Strip::layout(int rows) const {
   return out;
 }
 
+void StripFollowsScreen::present(const ScreenView& view) {
+  if (!seen_ || view.cells.bytes != last_.bytes) {
+    strip_.set(line_, text_of_(view.cells));
+    last_ = view.cells;
+    seen_ = true;
+  }
+  display_.present(view);
+}
+
 int Strip::cut_at(int rows) const {
   const int with_text = static_cast<int>(
       std::count_if(lines_.begin(), lines_.end(), [](const Line& l) { return !l.text.empty(); }));

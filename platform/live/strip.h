@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+#include "platform/live/parts.h"
 #include "screen/buffer.h"
 
 namespace platform::live {
@@ -60,6 +62,28 @@ class Strip {
   std::array<Line, kStripLines> lines_{};
   std::array<bool, kStripLines> reserved_{};
   std::uint64_t version_ = 0;
+};
+
+// A display that keeps one line of the strip to the screen it shows: before each present of a
+// screen that differs from the last, the line's text becomes `text_of` the cells (the gloss of
+// what the screen says, say); then the display presents as it would have.
+class StripFollowsScreen final : public Display {
+ public:
+  using TextOf = std::string (*)(const screen::Buffer&);
+  StripFollowsScreen(Display& display, Strip& strip, StripLine line, TextOf text_of)
+      : display_(display), strip_(strip), line_(line), text_of_(text_of) {}
+  void present(const ScreenView& view) override;
+  bool held() override { return display_.held(); }
+  void wait_while_held() override { display_.wait_while_held(); }
+  void strip_changed() override { display_.strip_changed(); }
+
+ private:
+  Display& display_;
+  Strip& strip_;
+  StripLine line_;
+  TextOf text_of_;
+  bool seen_ = false;
+  screen::Buffer last_{};
 };
 
 // A row with `text` centred (an odd spare column goes to the right), cut to 80 columns.

@@ -129,3 +129,20 @@ expect_shows() {
 }
 
 recorded_lines() { grep -vc '^#' "$WORK/rec" 2>/dev/null || true; }
+
+# expect_opened WIDTH HEIGHT WHAT: the window opened at WIDTH x HEIGHT.
+expect_opened() {
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  [ "$WIDTH x $HEIGHT" = "$1 x $2" ] || fail "$3 opens a window of $WIDTH x $HEIGHT, want $1 x $2"
+}
+
+# crash_at_start PNG [SCALE]: the intro, the prompts (difficulty 5, speed 9), the start gate:
+# the snake sets off to the right along the start row and runs into the frame. PNG is the
+# replay's picture of the recording once the four keys are in it.
+crash_at_start() {
+  keys space 5 9 Up
+  # shellcheck disable=SC2317  # called by wait_until
+  four_keys() { [ "$(recorded_lines)" -ge 4 ]; }
+  wait_until "four keys in the recording" four_keys
+  expected_from_recording "$1" "${2:-1}"
+}

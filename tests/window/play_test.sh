@@ -11,12 +11,7 @@ eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
 [ "$WIDTH x $HEIGHT" = "1440 x 800" ] ||
   fail "a 1920 x 1200 desktop gets a window of $WIDTH x $HEIGHT, want 1440 x 800 (scale 2)"
 
-# The intro, the prompts (difficulty 5, speed 9), the start gate: the snake sets off to the
-# right along the start row and runs into the frame.
-keys space 5 9 Up
-four_keys() { [ "$(recorded_lines)" -ge 4 ]; }
-wait_until "four keys in the recording" four_keys
-expected_from_recording "$WORK/crash2.png" 2
+crash_at_start "$WORK/crash2.png" 2
 expect_shows "the crash screen of the replay" "$WORK/crash2.png"
 
 # Smaller, 1000 x 500: scale 1, centred on black. Larger, 1900 x 1100: scale 2, centred.
