@@ -16,6 +16,7 @@
 #include "platform/cli/options.h"
 #include "platform/cli/output_file.h"
 #include "platform/console.h"
+#include "platform/live/calm.h"
 #include "platform/live/front_end.h"
 #include "platform/live/kept_games.h"
 #include "platform/live/live_host.h"
@@ -59,7 +60,7 @@ std::string usage() {
   for (const FrontEndRow& row : kFrontEnds)
     if (row.option != nullptr)
       text += std::string(" [--") + row.option + (row.draws_picture ? " [--aspect]]" : "]");
-  return text + " [--gloss] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
+  return text + " [--gloss] [--calm] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
 }
 
 // One option's lines of --help: its name in a column of 18, its text beside it.
@@ -83,6 +84,9 @@ std::string help() {
          help_option("--gloss",
                      "an English gloss of the texts on the screen, in a line under it (in\n"
                      "the terminal when it has a 26th row)") +
+         help_option("--calm",
+                     "no part of the screen changes colour more than three times a second\n"
+                     "(the victory's flashing box), the game going on underneath as ever") +
          help_option("--mute", "play without sound (no audio device is opened)") +
          help_option("--record FILE",
                      "write every key as it is taken to FILE, a new file, as a key script\n"
@@ -114,6 +118,7 @@ struct Options {
   const FrontEndRow* front_end = &kFrontEnds[0];
   bool aspect = false;
   bool gloss = false;
+  bool calm = false;
   bool mute = false;
   bool no_keep = false;
   std::optional<std::string> record;
@@ -149,6 +154,7 @@ cli::Step read_options(int argc, char** argv, Options& options) {
        }},
       {"aspect", 0, false, flag(options.aspect)},
       {"gloss", 0, false, flag(options.gloss)},
+      {"calm", 0, false, flag(options.calm)},
       {"mute", 0, false, flag(options.mute)},
       {"no-keep", 0, false, flag(options.no_keep)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
@@ -265,13 +271,23 @@ Played play(const Options& options, Session& session) {
     live::KeySource& keyboard = session.front_end->keys();
     std::optional<live::ScriptKeys> demo_keys;
     if (session.demo) demo_keys.emplace(std::move(session.demo->keys), keyboard);
+    // What the game is shown on and typed on, each help in front of what it helps.
+    live::Display* display = &session.front_end->display();
+    live::KeySource* keys = demo_keys ? &*demo_keys : &keyboard;
     std::optional<live::StripFollowsScreen> glossed;
-    if (options.gloss)
-      glossed.emplace(session.front_end->display(), session.strip, live::StripLine::kGloss,
-                      replay::gloss);
+    if (options.gloss) {
+      glossed.emplace(*display, session.strip, live::StripLine::kGloss, replay::gloss);
+      display = &*glossed;
+    }
+    std::optional<live::CalmFront> calm;
+    if (options.calm) {
+      calm.emplace(*display, *keys, live::monotonic_clock());
+      display = &*calm;
+      keys = &*calm;
+    }
     live::LiveHost host({
-        .display = glossed ? static_cast<live::Display&>(*glossed) : session.front_end->display(),
-        .keys = demo_keys ? static_cast<live::KeySource&>(*demo_keys) : keyboard,
+        .display = *display,
+        .keys = *keys,
         .speaker = session.sound_card.get(),
         .recorder = &session.recorders,
         .start_seconds = session.start_seconds,

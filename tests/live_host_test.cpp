@@ -18,6 +18,7 @@
 
 #include "game/game.h"
 #include "platform/console.h"
+#include "platform/live/calm.h"
 #include "platform/live/recording.h"
 #include "platform/script/key_script.h"
 #include "platform/script/recording_text.h"
@@ -556,6 +557,43 @@ TEST(LiveHost, AWholeLiveGameReplaysFromItsRecordingToTheSameEnd) {
   EXPECT_EQ(replayed.host->screen_check().divergence(), std::nullopt);
   EXPECT_EQ(replayed.host->clock_ms(), r.host.clock_ms());
   EXPECT_EQ(replayed.console->cells().bytes, live.cells().bytes);
+}
+
+// The calm screen live: a colour held back is presented when it comes due, also while the game
+// sleeps in a key wait; the game's own keys and screen go through untouched.
+TEST(LiveCalm, AHeldColourIsShownOnTimeWhileTheGameWaitsForAKey) {
+  FakeClock clock;
+  FakeKeys keys(clock);
+  struct Colours final : platform::live::Display {
+    explicit Colours(FakeClock& c) : clock(c) {}
+    void present(const platform::ScreenView& view) override {
+      shown.push_back({clock.now, view.cells.attr_at(0, 0)});
+    }
+    FakeClock& clock;
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> shown;
+  } display(clock);
+  const std::uint64_t t0 = clock.now;
+  keys.type(t0 + 2000 * kMs, plain('k'));
+  platform::live::CalmFront calm(display, keys, clock);
+  LiveHost host({.display = calm, .keys = calm, .clock = clock});
+  platform::Console con(host);
+  for (const int background : {1, 2, 4}) {  // the last a colour change 5 ms after the one before
+    con.textbackground(background);
+    con.gotoxy(1, 1);
+    con.cprintf("x");
+    if (background != 4) con.delay(5);
+  }
+  EXPECT_EQ(con.getch(), 'k');
+  // Red reached the display 334 ms after green, during the key wait; the key came on time.
+  EXPECT_EQ(display.shown.back().second, 0x47);
+  const auto first = [&](std::uint8_t attr) {
+    return std::find_if(display.shown.begin(), display.shown.end(),
+                        [attr](const auto& s) { return s.second == attr; });
+  };
+  ASSERT_NE(first(0x27), display.shown.end());
+  EXPECT_EQ(first(0x47)->first - first(0x27)->first, platform::live::kCalmHoldMs * kMs);
+  EXPECT_EQ(clock.now, t0 + 2000 * kMs);
+  EXPECT_EQ(con.cells().attr_at(0, 0), 0x47);  // the game's own buffer, as ever
 }
 
 }  // namespace

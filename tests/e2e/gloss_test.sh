@@ -1,6 +1,6 @@
 # The English gloss in a terminal: on the row under the screen when there is one, dim and
 # centred, following each screen; with 25 rows nothing under it and one line after the game.
-# The recording made with it replays to the same screen lines.
+# The recordings made with it and with --calm replay to the same screen lines.
 #   gloss_test.sh ZMYRK ZMYRK_REPLAY
 . "$(dirname "$0")/lib.sh"
 REPLAY=${2:?usage: $0 zmyrk zmyrk-replay}
@@ -14,6 +14,29 @@ gloss_is() {
   [ "$(gloss_row)" = "$(printf "%${pad}s%s" "" "$1")" ]
 }
 
+# past_title QUESTION_SEEN LEVEL_SEEN: from the title to a level and Escape in it, the two
+# commands waited for on the way; the game ends cleanly and silently.
+past_title() {
+  tm send-keys -t game Space
+  wait_until "the first question" "$1"
+  tm send-keys -t game 4
+  tm send-keys -t game 9
+  wait_until "the level" "$2"
+  tm send-keys -t game Up
+  sleep 0.5
+  tm send-keys -t game Escape
+  expect_clean_exit 0
+  [ ! -s "$WORK/stderr" ] || fail "standard error: $(cat "$WORK/stderr")"
+}
+# replays_as_recorded KEYS: every screen line of the recording KEYS holds in the replay, so
+# nothing of the help reached the game's screen; the replay ends by Escape.
+replays_as_recorded() {
+  "$REPLAY" "$1" >"$WORK/replay.json" 2>"$WORK/replay.err" ||
+    fail "the replay of $1: $(cat "$WORK/replay.err")"
+  [ ! -s "$WORK/replay.err" ] || fail "the replay of $1 said: $(cat "$WORK/replay.err")"
+  grep -q '"end": "exit"' "$WORK/replay.json" || fail "the replay of $1 did not end by Escape"
+}
+
 keys=$WORK/glossed.keys
 GAME_ARGS="--gloss --record $keys"
 start_game tmux-256color 80 26
@@ -21,21 +44,21 @@ wait_until "the title's gloss" gloss_is '*ZMYRK*  Dear n00b! Buzya Tyrkin made t
 # Grey on black: the 256-colour grey of the screen's colour 8.
 expect_style "Dear n00b!" "fg=240 bg=16 bold=0"
 screen_text 1 1 "*ЗМЫРК*" || fail "the screen moved"
-tm send-keys -t game Space
-wait_until "the first question's gloss" gloss_is "Difficultee (1-9)? Hit a digit: big = fat snake"
-tm send-keys -t game 4
-tm send-keys -t game 9
-wait_until "the status line's gloss" gloss_is "Levul 1  Lifez 3  Pointz 0  Still 2 eat: 10"
-tm send-keys -t game Up
-sleep 0.5
-tm send-keys -t game Escape
-expect_clean_exit 0
-[ ! -s "$WORK/stderr" ] || fail "standard error: $(cat "$WORK/stderr")"
-# Every screen line of the recording holds in the replay: the gloss never reached the screen.
-"$REPLAY" "$keys" >"$WORK/replay.json" 2>"$WORK/replay.err" ||
-  fail "the replay of the glossed recording: $(cat "$WORK/replay.err")"
-[ ! -s "$WORK/replay.err" ] || fail "the replay said: $(cat "$WORK/replay.err")"
-grep -q '"end": "exit"' "$WORK/replay.json" || fail "the replay did not end by Escape"
+question_glossed() { gloss_is "Difficultee (1-9)? Hit a digit: big = fat snake"; }
+level_glossed() { gloss_is "Levul 1  Lifez 3  Pointz 0  Still 2 eat: 10"; }
+past_title question_glossed level_glossed
+replays_as_recorded "$keys"
+
+# --calm through the prompts into play: the same game, its recording replaying as without.
+keys=$WORK/calm.keys
+GAME_ARGS="--calm --record $keys"
+start_game tmux-256color 80 26
+wait_until "the intro" screen_text 1 1 "*ЗМЫРК*"
+[ -z "$(gloss_row | tr -d ' ')" ] || fail "a gloss without --gloss: $(gloss_row)"
+question_seen() { screen_text 10 30 "Сложнасть (1-9) ?"; }
+level_seen() { screen_text 25 6 "Уравинь - 1"; }
+past_title question_seen level_seen
+replays_as_recorded "$keys"
 
 # 25 rows: the screen alone, and why after the game.
 GAME_ARGS="--gloss"
