@@ -182,6 +182,25 @@ std::optional<int> parse_scale(std::string_view text) {
   return value;
 }
 
+// Two outputs that would be one file, or an output over the script being played: the one line
+// that refuses them before anything is written, or an empty string.
+std::string same_files(const std::optional<std::string> (&paths)[std::size(kOutputs)],
+                       const std::string* script) {
+  std::vector<std::pair<std::string, std::string>> seen;  // identity, what names it
+  if (script != nullptr)
+    seen.emplace_back(platform::cli::file_identity(*script), "the script " + *script);
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    if (!paths[i]) continue;
+    const std::string named = std::string("--") + kOutputs[i].option + " " + *paths[i];
+    const std::string identity = platform::cli::file_identity(*paths[i]);
+    for (const auto& [other, other_named] : seen)
+      if (other == identity)
+        return other_named + " and " + named + " are one file; nothing was written";
+    seen.emplace_back(identity, named);
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,11 +217,13 @@ int main(int argc, char** argv) {
        [&](std::string_view v) -> cli::Step {
          const auto s = parse_seconds(v);
          if (!s) return usage_error("--time wants a whole number of seconds, 0 to 4294967295");
+         if (seconds) return usage_error("--time is given twice");
          seconds = *s;
          return {};
        }},
       {"scale", 0, true,
        [&](std::string_view v) -> cli::Step {
+         if (scale) return usage_error("--scale is given twice");
          scale = parse_scale(v);
          if (!scale)
            return fail("--scale wants a whole number from " + std::to_string(replay::kMinPngScale) +
@@ -223,9 +244,9 @@ int main(int argc, char** argv) {
   };
   for (std::size_t i = 0; i < std::size(kOutputs); ++i)
     options.push_back({kOutputs[i].option, 0, true, [&, i](std::string_view v) -> cli::Step {
-                         if (v.empty())
-                           return usage_error(std::string("--") + kOutputs[i].option +
-                                              " wants a file name");
+                         const std::string option = std::string("--") + kOutputs[i].option;
+                         if (v.empty()) return usage_error(option + " wants a file name");
+                         if (paths[i]) return usage_error(option + " is given twice");
                          paths[i] = std::string(v);
                          return {};
                        }});
@@ -256,6 +277,8 @@ int main(int argc, char** argv) {
   }
   const bool from_stdin = !script_path || *script_path == "-";
   const std::string name = from_stdin ? "<stdin>" : *script_path;
+  if (const std::string why = same_files(paths, from_stdin ? nullptr : &*script_path); !why.empty())
+    return fail(why);
   script::Recording recording;
   if (!(from_stdin ? script::read_recording(0, name, recording, error)
                    : script::read_recording(*script_path, recording, error)))
@@ -271,6 +294,8 @@ int main(int argc, char** argv) {
       scale.value_or(1), seconds.value_or(0),
       from_stdin ? "zmyrk" : "zmyrk: " + std::filesystem::path(name).filename().string(),
       result.host->tones()};
+  // Every output is complete before any takes its place: one that fails leaves all as they were.
+  cli::OutputBatch batch;
   std::unique_ptr<replay::FrameSink> sinks[std::size(kOutputs)];
   std::vector<replay::FrameSink*> feeds;
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
@@ -287,6 +312,7 @@ int main(int argc, char** argv) {
     const std::string why = sinks[i] ? sinks[i]->finish(!shown) : kOutputs[i].write(*paths[i], run);
     if (!why.empty()) return fail(why);
   }
+  if (const std::string why = batch.place(); !why.empty()) return fail(why);
   std::cout << replay::to_json(result);
   if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)
     return status;

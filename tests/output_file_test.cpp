@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -106,6 +107,57 @@ TEST(OutputFile, WhatIsNoRegularFileIsWrittenIntoAndKeptAsItIs) {
   // Root may replace a device node; it must not.
   EXPECT_EQ(write("/dev/full", "too much"), "cannot write /dev/full: No space left on device");
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A batch: each file complete at its commit, none in place before all are; what is written into
+// in place waits in TMPDIR and goes last. Dropped unplaced, it leaves everything as it was.
+TEST(OutputBatch, PlacesEveryFileOnlyWhenAllAreCompleteAndTheFifoLast) {
+  Scratch s;
+  fs::create_directory(s.dir / "tmp");
+  ::setenv("TMPDIR", (s / "tmp").c_str(), 1);
+  std::ofstream(s / "old") << "old";
+  ASSERT_EQ(::mkfifo((s / "fifo").c_str(), 0600), 0);
+  const std::set<std::string> before{"fifo", "old", "tmp"};
+  {
+    platform::cli::OutputBatch batch;
+    ASSERT_EQ(write(s / "old", "new"), "");
+    ASSERT_EQ(write(s / "fifo", "piped"), "") << "no reader yet: nothing is written into it";
+    ASSERT_EQ(write(s / "made", "made"), "");
+    EXPECT_EQ(slurp(s / "old"), "old");
+    EXPECT_FALSE(fs::exists(s / "made"));
+  }  // as when a later output fails
+  EXPECT_EQ(slurp(s / "old"), "old");
+  EXPECT_EQ(s.names(), before);
+  EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+
+  platform::cli::OutputBatch batch;
+  ASSERT_EQ(write(s / "old", "new"), "");
+  ASSERT_EQ(write(s / "fifo", "piped"), "");
+  auto reader = std::async(std::launch::async, [&] {
+    const std::string got = slurp(s / "fifo");
+    return slurp(s / "old") + " before " + got;
+  });
+  EXPECT_EQ(batch.place(), "");
+  EXPECT_EQ(reader.get(), "new before piped");
+  EXPECT_EQ(s.names(), before);
+  EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+  ::unsetenv("TMPDIR");
+}
+
+// One key per file, however it is named: links, hard links, a name not yet made.
+TEST(OutputFile, TheIdentityOfAFileIsTheSameThroughEveryNameOfIt) {
+  using platform::cli::file_identity;
+  Scratch s;
+  std::ofstream(s / "a") << "a";
+  fs::create_symlink("a", s / "soft");
+  fs::create_hard_link(s / "a", s / "hard");
+  fs::create_symlink("new", s / "to-new");
+  for (const char* name : {"soft", "hard", "./a"})
+    EXPECT_EQ(file_identity(s / name), file_identity(s / "a")) << name;
+  EXPECT_EQ(file_identity(s / "to-new"), file_identity(s / "new"));
+  EXPECT_EQ(file_identity(s / "new"), file_identity(s.dir.string() + "//./new"));
+  EXPECT_NE(file_identity(s / "new"), file_identity(s / "a"));
+  EXPECT_NE(file_identity(s / "new"), file_identity(s / "new2"));
 }
 
 TEST(OutputFile, WhatCannotBeWrittenIsOneLineNamingThePath) {

@@ -390,6 +390,61 @@ TEST(ReplayOutputs, EveryFormatIsWrittenIntoWhatIsThereAndNeverLeftHalfMade) {
   }
 }
 
+// Several outputs are made all or none: the GIF may not grow past the limit, the others would
+// fit, and every old file stays as it was (the text and the picture come before the GIF).
+TEST(ReplayOutputs, OneThatFailsLeavesEveryOtherAsItWas) {
+  ScratchDir dir;
+  for (const char* name : {"b.png", "b.txt", "b.cast"}) std::ofstream(dir / name) << "old";
+  const auto o = spawn({"--png", dir / "b.png", "--cast", dir / "b.cast", "--txt", dir / "b.txt",
+                        "--gif", dir / "b.gif"},
+                       "0 a 1 1 right\n", 8000);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "zmyrk-replay: cannot write " + (dir / "b.gif") + ": File too large\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"b.cast", "b.png", "b.txt"}));
+  for (const char* name : {"b.png", "b.txt", "b.cast"}) EXPECT_EQ(slurp(dir / name), "old") << name;
+  // Without the GIF all three are made.
+  ASSERT_EQ(spawn({"--png", dir / "b.png", "--cast", dir / "b.cast", "--txt", dir / "b.txt"},
+                  "0 a 1 1 right\n")
+                .status,
+            0);
+  for (const char* name : {"b.png", "b.txt", "b.cast"}) EXPECT_NE(slurp(dir / name), "old") << name;
+}
+
+// Two outputs into one file would leave one of them (or a mixture); an option given twice
+// would drop one. Both are refused before anything is written, as is writing over the script.
+TEST(ReplayOutputs, OneFileNamedTwiceIsRefusedBeforeAnythingIsWritten) {
+  ScratchDir dir;
+  std::ofstream(dir / "c.png") << "old";
+  std::ofstream(dir / "game.keys") << "0 a 1 1 right\n";
+  std::filesystem::create_symlink("c.png", dir.path / "link.png");
+  std::filesystem::create_hard_link(dir / "c.png", dir / "hard.png");
+  const std::string c = dir / "c.png", script = dir / "game.keys";
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } kCases[] = {
+      {{"--png", c, "--txt", c}, "--txt " + c + " and --png " + c + " are one file"},
+      {{"--png", c, "--txt", dir / "link.png"}, "--txt " + (dir / "link.png") + " and --png " + c},
+      {{"--cast", dir / "hard.png", "--png", c}, "--png " + c + " and --cast "},
+      {{"--gif", dir / "new.gif", "--webp", dir.path / "." / "new.gif"}, " are one file"},
+      {{"--png", dir / "a.png", "--png", dir / "b.png"}, "--png is given twice"},
+      {{"--scale", "2", "--scale", "3", "--png", dir / "a.png"}, "--scale is given twice"},
+      {{"--txt", script}, "the script " + script + " and --txt " + script + " are one file"},
+  };
+  for (const auto& k : kCases) {
+    std::string joined;
+    for (const auto& a : k.args) joined += "'" + a + "' ";
+    const auto o = replay(joined + "'" + script + "'");
+    EXPECT_EQ(o.status, 2) << joined;
+    EXPECT_NE(o.err.find(k.says), std::string::npos) << joined << ": " << o.err;
+    EXPECT_EQ(o.out, "") << joined;
+    EXPECT_EQ(slurp(dir / "c.png"), "old") << joined;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"c.png", "game.keys", "hard.png", "link.png"}))
+        << joined;
+  }
+}
+
 // Ctrl+C or a SIGTERM in the middle of a long export: the outputs' new files (and ffmpeg's
 // scratch file, in TMPDIR) go with the program, which ends by that signal.
 TEST(ReplayOutputs, ASignalThatEndsTheToolLeavesNoHalfMadeFile) {

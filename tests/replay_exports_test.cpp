@@ -228,14 +228,14 @@ TEST(ReplayMp4, WithoutAWorkingFfmpegItSaysSoAndMakesNothing) {
   std::filesystem::permissions(dir.path / "bin/ffmpeg", std::filesystem::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   const std::string args = "--mp4 " + quoted(dir / "run.mp4") + " --gif " + quoted(dir / "run.gif");
-  // Without ffmpeg nothing is begun; when it fails, the outputs before it in the table (the
-  // GIF) are whole, and of the video nothing is left.
+  // Without ffmpeg nothing is begun; when it fails, nothing is left of the video, nor of the
+  // GIF that was complete: the outputs are made all or none.
   const struct {
     std::string path, message;
     std::set<std::string> left;
   } cases[] = {
       {dir / "none", "needs ffmpeg", {"bin"}},
-      {dir / "bin", "ffmpeg failed (status 1): Unknown encoder libx264", {"bin", "run.gif"}}};
+      {dir / "bin", "ffmpeg failed (status 1): Unknown encoder libx264", {"bin"}}};
   for (const auto& c : cases) {
     ::setenv("PATH", c.path.c_str(), 1);
     const auto o = replay(args, kScript);

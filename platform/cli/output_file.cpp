@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace platform::cli {
 namespace {
@@ -37,7 +39,93 @@ bool resolve(std::string& path, struct stat& st, bool& exists) {
   return false;
 }
 
+// Writes all of bytes to fd; false with errno when it cannot.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The batch open now, if any.
+OutputBatch* open_batch = nullptr;
+
 }  // namespace
+
+struct OutputBatch::Held {
+  std::string path, made, target;
+  bool in_place = false;
+  std::unique_ptr<CleanUpOnSignal> on_signal;
+};
+
+OutputBatch::OutputBatch() {
+  open_batch = this;
+}
+
+OutputBatch::~OutputBatch() {
+  for (const Held& h : held_)
+    if (!h.made.empty()) ::unlink(h.made.c_str());
+  if (open_batch == this) open_batch = nullptr;
+}
+
+std::string OutputBatch::place() {
+  const auto failed = [](const Held& h, int error) {
+    return "cannot write " + h.path + ": " + std::strerror(error);
+  };
+  for (Held& h : held_) {
+    if (h.in_place) continue;
+    if (::rename(h.made.c_str(), h.target.c_str()) != 0) return failed(h, errno);
+    h.made.clear();
+    h.on_signal.reset();
+  }
+  // Last what cannot be taken back: the bytes into a FIFO or a device.
+  for (Held& h : held_) {
+    if (!h.in_place) continue;
+    const int from = ::open(h.made.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return failed(h, errno);
+    const int to = ::open(h.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int error = to < 0 ? errno : 0;
+    std::vector<char> buffer(1 << 16);
+    while (error == 0) {
+      const ssize_t n = ::read(from, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) error = errno;
+        break;
+      }
+      if (!write_all(to, {buffer.data(), static_cast<std::size_t>(n)})) error = errno;
+    }
+    ::close(from);
+    if (to >= 0 && ::close(to) != 0 && error == 0) error = errno;
+    ::unlink(h.made.c_str());
+    h.made.clear();
+    h.on_signal.reset();
+    if (error != 0) return failed(h, error);
+  }
+  held_.clear();
+  return {};
+}
+
+std::string file_identity(const std::string& path) {
+  std::string target = path;
+  struct stat st {};
+  bool exists = false;
+  if (!resolve(target, st, exists)) return "path " + path;
+  const auto inode = [](const struct stat& s) {
+    return std::to_string(s.st_dev) + ":" + std::to_string(s.st_ino);
+  };
+  if (exists) return "file " + inode(st);
+  // Not there yet: its name in the folder it would be made in.
+  const std::string folder = folder_of(target);
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return "path " + target;
+  return "name " + inode(st) + "/" + target.substr(folder.size());
+}
 
 std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::string& why, Way way,
                                              Refusal* refusal) {
@@ -59,7 +147,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
     why = "cannot write " + path + ": it is a directory";
     return nullptr;
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && !S_ISREG(st.st_mode) && (open_batch == nullptr || way == Way::kGrowing)) {
     // Not ours to replace: what is written goes into it, as a shell's redirection would.
     out->fd_ = ::open(out->target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (out->fd_ < 0) {
@@ -90,7 +178,14 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
     why = out->fail(errno);
     return nullptr;
   }
-  out->made_ = out->target_ + ".XXXXXX";
+  out->in_place_ = exists && !S_ISREG(st.st_mode);
+  if (out->in_place_) {
+    // Held back for the batch's end in a file of its own, where the system keeps such files.
+    const char* tmp = std::getenv("TMPDIR");
+    out->made_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zmyrk-XXXXXX";
+  } else {
+    out->made_ = out->target_ + ".XXXXXX";
+  }
   out->fd_ = ::mkostemp(out->made_.data(), O_CLOEXEC);
   if (out->fd_ < 0) {
     out->made_.clear();
@@ -106,7 +201,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(out->fd_, mode) != 0) {
+  if (!out->in_place_ && ::fchmod(out->fd_, mode) != 0) {
     why = out->fail(errno);
     return nullptr;
   }
@@ -136,15 +231,7 @@ std::FILE* OutputFile::stream() {
 }
 
 bool OutputFile::write(std::string_view bytes) {
-  while (!bytes.empty() && error_ == 0) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (error_ == 0 && !write_all(fd_, bytes)) error_ = errno;
   return error_ == 0;
 }
 
@@ -154,11 +241,16 @@ std::string OutputFile::commit() {
   if (stream_ != nullptr && (std::fflush(stream_) != 0 || std::ferror(stream_)) && error == 0)
     error = errno != 0 ? errno : EIO;
   // The new file's bytes are on the disk before its name is.
-  if (error == 0 && !made_.empty() && ::fsync(fd_) != 0) error = errno;
+  if (error == 0 && !made_.empty() && !in_place_ && ::fsync(fd_) != 0) error = errno;
   const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(fd_);
   if (closed != 0 && error == 0) error = errno;
   stream_ = nullptr;
   fd_ = -1;
+  if (error == 0 && way_ == Way::kWhole && !made_.empty() && open_batch != nullptr) {
+    open_batch->held_.push_back(
+        {path_, std::exchange(made_, {}), target_, in_place_, std::move(made_on_signal_)});
+    return {};
+  }
   // The new file's name is taken only now, unless it has grown under its own.
   if (error == 0 && way_ == Way::kWhole && !made_.empty() &&
       ::rename(made_.c_str(), target_.c_str()) != 0)

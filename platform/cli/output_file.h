@@ -5,13 +5,15 @@
 //     for a file that grows as it is written, a new file under its own name, never over one;
 //   - anything else (a FIFO, a device such as /dev/null or a terminal): written into in place;
 //   - a symbolic link: the same for the file it points to, the link itself left alone.
-// And standard output, checked once all is written.
+// A program that writes several files at once makes them all or none (OutputBatch). And
+// standard output, checked once all is written.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cli/clean_up.h"
 
@@ -48,8 +50,9 @@ class OutputFile {
   std::FILE* stream();
   // Writes all of bytes to fd(); false when it could not (commit then says why).
   bool write(std::string_view bytes);
-  // Completes the file: flushed, synced and put in place. An empty string, or one line (naming
-  // the path) that says why not; the new file is removed then.
+  // Completes the file: flushed, synced and put in place (while an OutputBatch is open, kWhole
+  // files are put in place by the batch instead). An empty string, or one line (naming the
+  // path) that says why not; the new file is removed then.
   std::string commit();
   // The path as given.
   const std::string& path() const { return path_; }
@@ -57,10 +60,14 @@ class OutputFile {
  private:
   OutputFile() = default;
   std::string fail(int error);
+  friend class OutputBatch;
 
   std::string path_;    // as given, for messages
   std::string target_;  // the file the path stands for, past any symbolic links
-  std::string made_;    // the new file (beside target_, or target_ itself), or empty in place
+  // The new file (beside target_, or target_ itself; in TMPDIR for a target written in place
+  // while a batch is open), or empty when written into target_.
+  std::string made_;
+  bool in_place_ = false;  // target_ is no regular file: made_ is copied into it
   // The new file beside target_, which a signal that ends the program must not leave there.
   std::unique_ptr<CleanUpOnSignal> made_on_signal_;
   Way way_ = Way::kWhole;
@@ -68,6 +75,35 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   int error_ = 0;  // the first failed write's errno
 };
+
+// The outputs of one run of a program, made all or none. While a batch is open, a kWhole file
+// is complete at its commit (flushed and synced) but takes its place only at place(), with the
+// rest; one written into in place (a FIFO, a device, a terminal) collects its bytes in a new
+// file in TMPDIR meanwhile and is written into last, once every other file is in place. A
+// batch that ends without place() removes every file it holds, and the old ones stay as they
+// were. One batch at a time.
+class OutputBatch {
+ public:
+  OutputBatch();
+  ~OutputBatch();
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+
+  // Puts the files committed meanwhile in place, in the order of their commits, then writes
+  // those in place. An empty string, or the first failure in one line naming its path (the
+  // files placed before it stay; the batch removes the rest).
+  std::string place();
+
+ private:
+  struct Held;
+  std::vector<Held> held_;
+  friend class OutputFile;
+};
+
+// The file path stands for, past any symbolic links, whether or not it exists yet: two paths
+// with the same identity are the same file (the same inode, or the same name in the same
+// folder). A path that cannot be looked at is its own identity.
+std::string file_identity(const std::string& path);
 
 // The status a program ends with once all it wrote to standard output (the C++ and the C
 // streams) is flushed: 0, or failure_status after "PROGRAM: cannot write standard output: why"
