@@ -26,6 +26,7 @@
 #include "replay/gif.h"
 #include "replay/mp4.h"
 #include "replay/png.h"
+#include "replay/progress.h"
 #include "replay/replay.h"
 #include "replay/svg.h"
 #include "replay/wav_export.h"
@@ -286,6 +287,17 @@ int main(int argc, char** argv) {
   // Without --time, a recording's own start second (its first line says it), else 0.
   if (!seconds) seconds = recording.start_seconds;
 
+  // An export of a long game shows how far it has come on a terminal's standard error, towards
+  // the script's last key (the run ends soon after it, at the next key it waits for).
+  bool exporting = false;
+  for (const auto& path : paths) exporting |= path.has_value();
+  replay::Progress progress(2,
+                            exporting && !recording.keys.empty() ? recording.keys.back().at_ms : 0);
+  const auto failed = [&progress](const std::string& why) {
+    progress.erase();
+    return fail(why);
+  };
+
   // The game reads the clock as a signed 32-bit count; the same 32 bits either way.
   auto result =
       replay::prepare(std::move(recording.keys), static_cast<std::int32_t>(seconds.value_or(0)),
@@ -302,16 +314,21 @@ int main(int argc, char** argv) {
     if (!paths[i] || kOutputs[i].open == nullptr) continue;
     std::string why;
     sinks[i] = kOutputs[i].open(*paths[i], start, why);
-    if (!sinks[i]) return fail(why);
+    if (!sinks[i]) return failed(why);
     feeds.push_back(sinks[i].get());
   }
+  result.host->on_present = [&](const platform::ScreenView&) {
+    progress.at(result.host->clock_ms());
+  };
   const bool shown = replay::play(result, feeds);
+  progress.finishing();
   const Run run{result, scale.value_or(1)};
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (!paths[i]) continue;
     const std::string why = sinks[i] ? sinks[i]->finish(!shown) : kOutputs[i].write(*paths[i], run);
-    if (!why.empty()) return fail(why);
+    if (!why.empty()) return failed(why);
   }
+  progress.erase();
   if (const std::string why = batch.place(); !why.empty()) return fail(why);
   std::cout << replay::to_json(result);
   if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)
