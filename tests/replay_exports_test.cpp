@@ -233,9 +233,8 @@ TEST(ReplayMp4, WithoutAWorkingFfmpegItSaysSoAndMakesNothing) {
   const struct {
     std::string path, message;
     std::set<std::string> left;
-  } cases[] = {
-      {dir / "none", "needs ffmpeg", {"bin"}},
-      {dir / "bin", "ffmpeg failed (status 1): Unknown encoder libx264", {"bin"}}};
+  } cases[] = {{dir / "none", "needs ffmpeg", {"bin"}},
+               {dir / "bin", "ffmpeg failed (status 1): Unknown encoder libx264", {"bin"}}};
   for (const auto& c : cases) {
     ::setenv("PATH", c.path.c_str(), 1);
     const auto o = replay(args, kScript);
