@@ -294,7 +294,7 @@ TEST(KeyDecoder, CursorPositionReportsAreNotF3) {
   });
 }
 
-TEST(KeyDecoder, SuspendAndQuitKeysAreTheHostsNotTheGames) {
+TEST(KeyDecoder, SuspendAndQuitKeysAreTheTerminalsOwn) {
   struct HostCase {
     const char* what;
     std::string bytes;
@@ -314,10 +314,10 @@ TEST(KeyDecoder, SuspendAndQuitKeysAreTheHostsNotTheGames) {
     d.feed(c.bytes, kStart, out);
     d.tick(kLater, out);
     EXPECT_EQ(flatten(out), c.codes) << c.what;
-    const KeyDecoder::HostKeys keys = d.take_host_keys();
-    EXPECT_EQ(keys.suspend, c.suspend) << c.what;
-    EXPECT_EQ(keys.quit, c.quit) << c.what;
-    EXPECT_FALSE(d.take_host_keys().suspend || d.take_host_keys().quit) << c.what;
+    const platform::OwnKeySet keys = d.take_own_keys();
+    EXPECT_EQ(keys.has(platform::OwnKey::kSuspend), c.suspend) << c.what;
+    EXPECT_EQ(keys.has(platform::OwnKey::kQuit), c.quit) << c.what;
+    EXPECT_TRUE(d.take_own_keys().empty()) << c.what;
   }
 }
 

@@ -23,7 +23,7 @@ struct Case {
 };
 
 void check(const Case& c) {
-  EXPECT_EQ(key_from_event(c.key, c.code, c.modifiers), c.expected)
+  EXPECT_EQ(key_from_event(c.key, c.code, c.modifiers).game_key(), c.expected)
       << "key '" << c.key << "' code " << c.code << " modifiers " << c.modifiers;
 }
 

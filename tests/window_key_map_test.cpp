@@ -9,28 +9,29 @@
 namespace {
 
 using platform::Key;
-using platform::window::KeyPress;
+using platform::OwnKey;
+using platform::Press;
 using platform::window::map_key;
-using Kind = KeyPress::Kind;
+using Kind = Press::Kind;
 
-KeyPress code(std::uint8_t c) {
-  return KeyPress{Kind::kKey, Key{c, false}};
+Press code(std::uint8_t c) {
+  return Press::game(Key{c, false});
 }
-KeyPress scan(std::uint8_t c) {
-  return KeyPress{Kind::kKey, Key{c, true}};
+Press scan(std::uint8_t c) {
+  return Press::game(Key{c, true});
 }
-constexpr KeyPress kNone{};
-constexpr KeyPress kFull{Kind::kFullScreen, Key{}};
+constexpr Press kNone{};
+constexpr Press kFull = Press::own_key(OwnKey::kFullScreen);
 
 struct Case {
   SDL_Scancode scancode;
   std::uint16_t mod;
-  KeyPress want;
+  Press want;
 };
 
-std::string describe(const KeyPress& p) {
+std::string describe(const Press& p) {
   if (p.kind == Kind::kNothing) return "nothing";
-  if (p.kind == Kind::kFullScreen) return "full screen";
+  if (p.kind == Kind::kOwn) return "own key " + std::to_string(static_cast<int>(p.own));
   return (p.key.extended ? "ext:" : "code:") + std::to_string(p.key.code);
 }
 
@@ -109,7 +110,7 @@ TEST(WindowKeyMap, KeysAsThePcGaveThem) {
       {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, kNone},
   };
   for (const Case& c : cases) {
-    const KeyPress got = map_key(c.scancode, c.mod);
+    const Press got = map_key(c.scancode, c.mod);
     EXPECT_EQ(got, c.want) << "scancode " << c.scancode << " mod " << c.mod << ": got "
                            << describe(got) << ", want " << describe(c.want);
   }

@@ -264,8 +264,9 @@ EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_recording(int* answer) {
 EMSCRIPTEN_KEEPALIVE int zmyrk_web_key(const char* key, int key_size, const char* code,
                                        int code_size, unsigned modifiers) {
   if (!g_game || !g_game->running) return 0;
+  // The page's own full screen key is the browser's: it keeps its default action.
   const auto mapped =
-      web::key_from_event(text_in(key, key_size), text_in(code, code_size), modifiers);
+      web::key_from_event(text_in(key, key_size), text_in(code, code_size), modifiers).game_key();
   if (!mapped) return 0;
   g_game->keys.press(*mapped);
   return 1;

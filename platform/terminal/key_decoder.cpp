@@ -175,9 +175,9 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<Key>& out) {
   if (b == kEsc) {
     state_ = State::kEscape;
   } else if (b == kSuspend) {
-    host_keys_.suspend = true;
+    own_keys_.add(OwnKey::kSuspend);
   } else if (b == kQuit) {
-    host_keys_.quit = true;
+    own_keys_.add(OwnKey::kQuit);
   } else if (b == 0x00) {
     // Ctrl+Space: a bare 0 would read as the first half of an extended key.
   } else if (b == '\r' || b == '\n') {

@@ -23,8 +23,8 @@
 //   ESC [ A is Escape and then Up, as a player pressing both in one moment means. ESC before any
 //   other byte is the Alt prefix, and the key goes out without the Alt: ESC x is x, ESC [ or
 //   ESC O that goes no further is [ or O.
-// - Ctrl+Z and Ctrl+\ are the terminal's own keys, suspend and quit: never the game's, they are
-//   held apart for the host (take_host_keys), wherever they come.
+// - Ctrl+Z and Ctrl+\ are the terminal's own keys (platform/own_keys.h), suspend and quit: never
+//   the game's, they are held apart (take_own_keys), wherever they come.
 // - Whatever is left half done kEscapeTimeoutMs after its last byte is resolved as above or
 //   dropped. Time comes only from the caller, so all of this is testable without sleeping; the
 //   caller stamps each read with the time its bytes came, which is what tells an Escape and a
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/key_queue.h"
+#include "platform/own_keys.h"
 
 namespace platform::terminal {
 
@@ -50,12 +51,6 @@ class KeyDecoder {
   // The longest control string dropped as one, introducer and terminator included.
   static constexpr std::size_t kMaxControlString = 4096;
 
-  // The terminal's own keys seen since the last take_host_keys.
-  struct HostKeys {
-    bool suspend = false;  // Ctrl+Z
-    bool quit = false;     // Ctrl+\ (the quit key)
-  };
-
   // Bytes read from the terminal at now_ms; completed keys are appended to out. Input left
   // pending from an earlier call that has timed out by now_ms is resolved first.
   void feed(std::string_view bytes, std::uint64_t now_ms, std::vector<Key>& out);
@@ -66,7 +61,8 @@ class KeyDecoder {
   // nothing is pending: the terminal host uses this as its poll timeout.
   std::int64_t timeout_ms(std::uint64_t now_ms) const;
 
-  HostKeys take_host_keys() { return std::exchange(host_keys_, HostKeys{}); }
+  // The terminal's own keys seen since the last call: Ctrl+Z suspend, Ctrl+\ quit.
+  OwnKeySet take_own_keys() { return std::exchange(own_keys_, OwnKeySet{}); }
 
   // True while bytes of an unfinished key are held.
   bool pending() const { return state_ != State::kGround; }
@@ -104,7 +100,7 @@ class KeyDecoder {
 
   State state_ = State::kGround;
   bool overflow_ = false;
-  HostKeys host_keys_;
+  OwnKeySet own_keys_;
   std::uint8_t string_introducer_ = 0;
   std::size_t string_len_ = 0;
   std::uint8_t mouse_left_ = 0;

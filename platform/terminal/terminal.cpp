@@ -358,9 +358,11 @@ void Terminal::settle_decoder() {
   decoder_.tick(now_ms(), decoded_);
   // The terminal's own keys, never the game's: the quit key ends the program at once, the
   // suspend key holds the game until it has stopped and been continued.
-  const KeyDecoder::HostKeys host = decoder_.take_host_keys();
-  if (host.quit) throw RunEnded{EndReason::kQuit};
-  if (host.suspend && can_stop()) suspend_pending_ = true;
+  live::act(decoder_.take_own_keys(), *this);
+}
+
+void Terminal::request_suspend() {
+  if (can_stop()) suspend_pending_ = true;
 }
 
 void Terminal::take(std::uint64_t, std::vector<Key>& out) {

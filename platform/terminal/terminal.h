@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/key_queue.h"
+#include "platform/live/own_key_actions.h"
 #include "platform/live/parts.h"
 #include "platform/live/strip.h"
 #include "platform/terminal/key_decoder.h"
@@ -29,7 +30,7 @@ namespace platform::terminal {
 std::string terminal_unusable();
 
 // The terminal as the live core's display and key source.
-class Terminal final : public live::Display, public live::KeySource {
+class Terminal final : public live::Display, public live::KeySource, private live::OwnKeyTarget {
  public:
   // Starts curses on standard input and output and installs the signal handlers; null (with the
   // reason) when that fails. Check terminal_unusable first: this one may draw.
@@ -84,6 +85,9 @@ class Terminal final : public live::Display, public live::KeySource {
   void show_notice();
   // The terminal restored, the process stopped until it is continued, curses' terminal again.
   void suspend();
+  // The suspend key: the game is held and suspended at the next hold, if job control may stop
+  // stop the game (not when it was started with SIGTSTP ignored).
+  void request_suspend() override;
   // After tty::end: curses' terminal again, cleared, the cursor to be set afresh.
   void enter_again();
   void update_size();

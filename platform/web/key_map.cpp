@@ -44,9 +44,7 @@ std::optional<char32_t> single_code_point(std::string_view s) {
   return cp;
 }
 
-}  // namespace
-
-std::optional<Key> key_from_event(std::string_view key, std::string_view code, unsigned modifiers) {
+std::optional<Key> game_key_of(std::string_view key, std::string_view code, unsigned modifiers) {
   const bool ctrl = modifiers & kCtrl;
   const bool alt = modifiers & kAlt;
   const bool meta = modifiers & kMeta;
@@ -67,6 +65,15 @@ std::optional<Key> key_from_event(std::string_view key, std::string_view code, u
   const auto byte = screen::unicode_to_cp866(*character);
   if (!byte) return std::nullopt;
   return Key{*byte, false};
+}
+
+}  // namespace
+
+Press key_from_event(std::string_view key, std::string_view code, unsigned modifiers) {
+  if (key == "F11" && (modifiers & (kCtrl | kAlt | kMeta)) == 0)
+    return Press::own_key(OwnKey::kFullScreen);
+  const auto game = game_key_of(key, code, modifiers);
+  return game ? Press::game(*game) : Press{};
 }
 
 }  // namespace platform::web

@@ -7,10 +7,10 @@
 namespace platform::window {
 namespace {
 
-KeyPress game_key(Key key) {
-  return KeyPress{KeyPress::Kind::kKey, key};
+constexpr Press game_key(Key key) {
+  return Press::game(key);
 }
-constexpr KeyPress kNothing{};
+constexpr Press kNothing{};
 
 // The keys without a character.
 struct Extended {
@@ -92,7 +92,7 @@ constexpr KeypadSign kKeypadSigns[] = {
 
 }  // namespace
 
-KeyPress map_key(SDL_Scancode scancode, std::uint16_t modifiers) {
+Press map_key(SDL_Scancode scancode, std::uint16_t modifiers) {
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool alt = (modifiers & KMOD_ALT) != 0;
@@ -101,8 +101,7 @@ KeyPress map_key(SDL_Scancode scancode, std::uint16_t modifiers) {
   const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER ||
                      scancode == SDL_SCANCODE_RETURN2;
 
-  if (scancode == SDL_SCANCODE_F11 || (alt && enter))
-    return KeyPress{KeyPress::Kind::kFullScreen, Key{}};
+  if (scancode == SDL_SCANCODE_F11 || (alt && enter)) return Press::own_key(OwnKey::kFullScreen);
   if (enter) return game_key(pc::plain(ctrl ? 10 : 13));
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:

@@ -11,8 +11,9 @@
 // - The keypad gives its digits with Num Lock on (Shift inverts it, as on the PC), its cursor
 //   keys with Num Lock off.
 // - Escape 27, Enter 13, Backspace 8, Tab 9, Space 32.
-// - Alt changes nothing (the game has no use for it), except that Alt+Enter, like F11, toggles
-//   full screen and never reaches the game.
+// - Alt changes nothing (the game has no use for it), except that Alt+Enter, like F11, is the
+//   window's own full screen key (platform/own_keys.h) and never reaches the game.
+// - A modifier alone, a lock, a key the PC had no code for: nothing.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -20,22 +21,11 @@
 
 #include <cstdint>
 
-#include "platform/key_queue.h"
+#include "platform/own_keys.h"
 
 namespace platform::window {
 
-struct KeyPress {
-  enum class Kind : std::uint8_t {
-    kNothing,     // a modifier, a lock, a key the PC had no code for
-    kKey,         // `key` for the game
-    kFullScreen,  // the window's own: full screen on or off
-  };
-  Kind kind = Kind::kNothing;
-  Key key;
-  friend bool operator==(const KeyPress&, const KeyPress&) = default;
-};
-
 // `modifiers` is SDL's modifier state (SDL_Keymod bits) when the key went down.
-KeyPress map_key(SDL_Scancode scancode, std::uint16_t modifiers);
+Press map_key(SDL_Scancode scancode, std::uint16_t modifiers);
 
 }  // namespace platform::window

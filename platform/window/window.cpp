@@ -308,12 +308,10 @@ void SdlWindow::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN: {
       if (event.key.repeat != 0) break;  // the desktop's repeat: ours is the PC's
-      const KeyPress press = map_key(event.key.keysym.scancode, event.key.keysym.mod);
-      if (press.kind == KeyPress::Kind::kKey) typed_.push_back(press.key);
-      typematic_.press(event.key.keysym.scancode,
-                       press.kind == KeyPress::Kind::kKey ? std::optional(press.key) : std::nullopt,
-                       now_ns());
-      if (press.kind == KeyPress::Kind::kFullScreen) toggle_full_screen();
+      const Press press = map_key(event.key.keysym.scancode, event.key.keysym.mod);
+      if (press.kind == Press::Kind::kGame) typed_.push_back(press.key);
+      typematic_.press(event.key.keysym.scancode, press.game_key(), now_ns());
+      if (press.kind == Press::Kind::kOwn) live::act(press.own, *this);
       break;
     }
     case SDL_KEYUP:

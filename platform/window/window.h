@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/live/own_key_actions.h"
 #include "platform/live/parts.h"
 #include "platform/live/signal_watch.h"
 #include "platform/live/strip.h"
@@ -41,7 +42,7 @@ struct WindowOptions {
   const live::Strip* strip = nullptr;
 };
 
-class SdlWindow final : public live::Display, public live::KeySource {
+class SdlWindow final : public live::Display, public live::KeySource, private live::OwnKeyTarget {
  public:
   // Opens SDL's video on the desktop and makes the window, not shown before the first present.
   // Null, with one line saying why (no display, say), when it cannot. From here on the ending
@@ -107,7 +108,8 @@ class SdlWindow final : public live::Display, public live::KeySource {
   void repaint();
   // The window's pixels are all there, only not on the screen (an expose): shows them again.
   void show_again();
-  void toggle_full_screen();
+  // The full screen key (F11, Alt+Enter): full screen on or off.
+  void toggle_full_screen() override;
 
   SDL_Window* window_ = nullptr;
   bool video_ = false;  // SDL's video subsystem is ours to quit

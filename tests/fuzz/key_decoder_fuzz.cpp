@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   whole.tick(1000, whole_keys);
   check(!whole.pending());
   check_keys(whole_keys);
-  const KeyDecoder::HostKeys whole_host = whole.take_host_keys();
+  const platform::OwnKeySet whole_own = whole.take_own_keys();
 
   // The same input cut into reads. A read's length and the pause before the next one come from
   // the bytes it starts with, so the fuzzer steers both; pauses reach past the Escape timeout.
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder late;
   std::uint64_t now = 0;
   std::uint64_t late_now = 0;
-  KeyDecoder::HostKeys split_host;
+  platform::OwnKeySet split_own;
   for (std::size_t pos = 0; pos < size;) {
     const std::uint8_t head = data[pos];
     const std::size_t len = std::min<std::size_t>(1 + head % 13, size - pos);
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Reads close together (under the timeout) must decode exactly as one read does.
     split.feed(chunk, now, split_keys);
-    const KeyDecoder::HostKeys host = split.take_host_keys();
-    split_host.suspend = split_host.suspend || host.suspend;
-    split_host.quit = split_host.quit || host.quit;
+    const platform::OwnKeySet own = split.take_own_keys();
+    for (const platform::OwnKey key : {platform::OwnKey::kSuspend, platform::OwnKey::kQuit})
+      if (own.has(key)) split_own.add(key);
     check(split.held_bytes() <= KeyDecoder::kMaxSequence);
     const std::int64_t wait = split.timeout_ms(now);
     check(wait >= -1 && wait <= static_cast<std::int64_t>(KeyDecoder::kEscapeTimeoutMs));
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!late.pending() && late.timeout_ms(late_now + 1000) == -1);
   check(split_keys == whole_keys);
   // Suspend and quit are seen however the reads split them, and never as the game's keys.
-  check(split_host.suspend == whole_host.suspend && split_host.quit == whole_host.quit);
+  check(split_own == whole_own);
   check_keys(late_keys);
   return 0;
 }
