@@ -16,6 +16,7 @@ void Console::textbackground(int c) {
 void Console::clrscr() {
   for (int y = 0; y < screen::kRows; ++y)
     for (int x = 0; x < screen::kColumns; ++x) cells_.set(x, y, 0x20, attribute_);
+  ++edition_;
   column_ = 1;
   row_ = 1;
 }
@@ -36,6 +37,7 @@ void Console::line_feed() {
   constexpr std::size_t kRowBytes = screen::kColumns * 2;
   for (std::size_t i = 0; i + kRowBytes < b.size(); ++i) b[i] = b[i + kRowBytes];
   for (int x = 0; x < screen::kColumns; ++x) cells_.set(x, screen::kRows - 1, 0x20, attribute_);
+  ++edition_;
 }
 
 void Console::put_byte(std::uint8_t ch) {
@@ -45,6 +47,7 @@ void Console::put_byte(std::uint8_t ch) {
     line_feed();  // one row down, same column
   } else {
     cells_.set(column_ - 1, row_ - 1, ch, attribute_);
+    ++edition_;
     if (++column_ > screen::kColumns) {
       column_ = 1;
       line_feed();
@@ -78,7 +81,7 @@ void Console::_setcursortype(int type) {
 }
 
 void Console::present() {
-  host_.present(ScreenView{cells_, column_, row_, cursor_visible_});
+  host_.present(ScreenView{cells_, column_, row_, cursor_visible_, edition_});
 }
 
 int Console::kbhit() {

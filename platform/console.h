@@ -22,6 +22,7 @@ class Console {
   void printchar(std::int8_t sim, std::int8_t x, std::int8_t y, std::uint8_t color,
                  std::uint8_t bkcolor) {
     screen::printchar(cells_, sim, x, y, color, bkcolor);
+    ++edition_;
   }
   std::int8_t inchar(std::int8_t x, std::int8_t y) const { return screen::inchar(cells_, x, y); }
   // The one rule of every collision test and crab placement, on the cell at (x, y): a blank or a
@@ -62,6 +63,7 @@ class Console {
 
   Host& host_;
   screen::Buffer cells_{};
+  std::uint64_t edition_ = 1;  // moves on at every write to cells_ (ScreenView::edition)
   KeyQueue keys_;
   std::uint8_t attribute_ = kDefaultAttribute;
   int column_ = 1;  // console cursor, 1-based

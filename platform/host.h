@@ -17,6 +17,9 @@ struct ScreenView {
   int cursor_column = 1;
   int cursor_row = 1;
   bool cursor_visible = true;
+  // The console's count of writes to the cells, which moves on whenever they may have changed:
+  // two views of one console with the same edition hold the same cells. 0: not counted.
+  std::uint64_t edition = 0;
 };
 
 // Why a run ended before the game's main returned. Hosts may throw RunEnded from any of their

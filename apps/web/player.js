@@ -250,13 +250,21 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     if (game.running() && !paused) pace();
     speedSelect.blur();
   });
+  // A drag of the bar seeks at every move (a seek takes a few milliseconds, and while one is
+  // under way only the latest waits), so the screen follows the finger; letting go seeks
+  // there unless the last move did.
+  let dragSeek = -1;
   seekRange.addEventListener('input', () => {
     dragging = true;
-    clockText.textContent = clock(Number(seekRange.value)) + ' / ' + clock(demo.length);
+    dragSeek = Number(seekRange.value);
+    clockText.textContent = clock(dragSeek) + ' / ' + clock(demo.length);
+    switchTo(demoFrom(dragSeek));
   });
   seekRange.addEventListener('change', () => {
     dragging = false;
-    switchTo(demoFrom(Number(seekRange.value)));
+    const at = Number(seekRange.value);
+    if (at !== dragSeek) switchTo(demoFrom(at));
+    dragSeek = -1;
     seekRange.blur();
   });
   takeButton.addEventListener('click', () => {

@@ -1,5 +1,6 @@
 // The web page's costs, measured in Debian's headless chromium (prints figures, asserts nothing):
-//   node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY
+//   node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY [PART...]
+//   (PART: weight, title, replay, ticks, cpu, player; all of them without one)
 //   (bench/web/page_bench.sh builds the page and the native tool first)
 // - page weight: each file raw and gzipped, the served page and the single file;
 // - time from navigation to the title screen's first draw, on a desktop and a phone viewport;
@@ -8,8 +9,9 @@
 // - replay speed of the WebAssembly build against the native zmyrk-replay;
 // - sound latency: each change from the game's stamp to the worklet's render of it, plus the
 //   latency the browser reports for its output;
-// - the player: a seek to 10 minutes into a long game and to its end (the demo again,
-//   fast-forwarded in virtual time), and how fast a demo's clock really runs at speed 16.
+// - the player: a seek to moments of an hour's game (bench/web/hour.keys) and of a long one, to
+//   their end (the demo again, fast-forwarded in virtual time), against zmyrkReplay of the keys
+//   up to there; and how fast a demo's clock really runs at speed 16.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -17,9 +19,9 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const web = require('../../test_support/web/browser.js');
 
-const [pageDir, replayTool] = process.argv.slice(2);
+const [pageDir, replayTool, ...only] = process.argv.slice(2);
 if (!pageDir || !replayTool) {
-  console.error('usage: node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY');
+  console.error('usage: node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY [PART...]');
   process.exit(2);
 }
 web.skipUnlessReady();
@@ -345,16 +347,27 @@ function linkHash(script, seconds, extra) {
   );
 }
 
-async function seekTimes(session) {
-  const file = path.join(root, 'tests/corpus/games/victory-d5-s4.keys');
+// The keys of a script up to the moment ms of its clock, and Ctrl+C there: a replay of the game
+// to that moment.
+function keysUpTo(script, ms) {
+  const kept = script.split('\n').filter((line) => {
+    const m = /^(\d+)\s/.exec(line);
+    return !m || Number(m[1]) < ms;
+  });
+  return kept.join('\n').trimEnd() + '\n' + ms + ' ctrl-c\n';
+}
+
+// From letting go of the seek bar to the demo paused at that moment, in the page; and
+// zmyrkReplay's time for the keys up to there, for each target (ms, null: the end). Best of
+// `runs` (median).
+async function seekTimes(session, file, targets, runs = 5) {
   const script = fs.readFileSync(file, 'utf8');
   const seconds = web.replayTime(script);
   const { page } = await session.openTab({ hash: linkHash(script, seconds, '&at=0') });
   await page.waitForFunction(() => window.zmyrkPlayer && window.zmyrkPlayer().paused, {
-    timeout: 10000,
+    timeout: 20000,
   });
   const length = (await page.evaluate(() => window.zmyrkPlayer())).length;
-  // From letting go of the seek bar to the demo paused at that moment, in the page.
   const seekMs = (at) =>
     page.evaluate(
       (ms) =>
@@ -372,38 +385,67 @@ async function seekTimes(session) {
         }),
       at,
     );
-  const tenMinutes = 600000;
-  const end = length - 1; // the last moment before the game's end
-  const times = { ten: [], end: [] };
-  for (let i = 0; i < 5; ++i) {
-    await seekMs(0);
-    times.ten.push(await seekMs(tenMinutes));
-    await seekMs(0);
-    times.end.push(await seekMs(end));
-  }
-  const best = (v) => Math.min(...v);
+  const replayMs = (text) =>
+    page.evaluate(
+      async (s, t, n) => {
+        let best = Infinity;
+        for (let i = 0; i < n; ++i) {
+          const t0 = performance.now();
+          await window.zmyrkReplayText(s, t);
+          best = Math.min(best, performance.now() - t0);
+        }
+        return best;
+      },
+      text,
+      seconds,
+      runs,
+    );
+  const clock = (ms) =>
+    Math.floor(ms / 60000) + ':' + String(Math.floor(ms / 1000) % 60).padStart(2, '0');
   console.log(
-    'seek in a demo of victory-d5-s4 (' +
+    'seek in a demo of ' +
+      path.basename(file, '.keys') +
+      ' (' +
       (length / 60000).toFixed(1) +
-      ' min), from its start, best of 5 (median):',
+      ' min), from its start, best of ' +
+      runs +
+      ' (median), against zmyrkReplay of the keys up to there:',
   );
-  console.log(
-    '  to 10:00: ' +
-      f1(best(times.ten)) +
-      ' ms (' +
-      f1(quantile(times.ten, 0.5)) +
-      '), ' +
-      (tenMinutes / best(times.ten)).toFixed(0) +
-      ' times real time',
-  );
-  console.log(
-    '  to its end: ' +
-      f1(best(times.end)) +
-      ' ms (' +
-      f1(quantile(times.end, 0.5)) +
-      '), ' +
-      (end / best(times.end)).toFixed(0) +
-      ' times real time',
+  for (const target of targets) {
+    const at = target === null ? length - 1 : target; // the end: its last moment
+    const times = [];
+    for (let i = 0; i < runs; ++i) {
+      await seekMs(0);
+      times.push(await seekMs(at));
+    }
+    const replay = await replayMs(keysUpTo(script, at));
+    const best = Math.min(...times);
+    console.log(
+      '  to ' +
+        (target === null ? 'its end' : clock(at)).padEnd(8) +
+        f1(best).padStart(7) +
+        ' ms (' +
+        f1(quantile(times, 0.5)) +
+        '), ' +
+        (at / best).toFixed(0) +
+        ' times real time; zmyrkReplay ' +
+        f1(replay) +
+        ' ms, the seek ' +
+        f2(best / replay) +
+        ' times it',
+    );
+  }
+  return { page, seekMs };
+}
+
+async function playerTimes(session) {
+  await (
+    await seekTimes(session, path.join(root, 'bench/web/hour.keys'), [600000, 1800000, null])
+  ).page.close();
+  const { page, seekMs } = await seekTimes(
+    session,
+    path.join(root, 'tests/corpus/games/victory-d5-s4.keys'),
+    [600000, null],
   );
 
   // Speed 16 from a moment in play: the demo's clock against the page's.
@@ -426,14 +468,18 @@ async function seekTimes(session) {
 }
 
 (async () => {
-  pageWeight();
+  const parts = [
+    ['title', timeToTitleEverywhere],
+    ['replay', replaySpeed],
+    ['ticks', tickJitter],
+    ['cpu', keyWaitCpu],
+    ['player', playerTimes],
+  ];
+  const wanted = (name) => !only.length || only.includes(name);
+  if (wanted('weight')) pageWeight();
   const session = await web.open(pageDir);
   try {
-    await timeToTitleEverywhere(session);
-    await replaySpeed(session);
-    await tickJitter(session);
-    await keyWaitCpu(session);
-    await seekTimes(session);
+    for (const [name, part] of parts) if (wanted(name)) await part(session);
     if (session.problems.length) console.log('page problems: ' + session.problems.join('; '));
   } finally {
     await session.close();

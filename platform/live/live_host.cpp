@@ -1,10 +1,27 @@
 #include "platform/live/live_host.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/speaker/tone.h"
 
 namespace platform::live {
+namespace {
+
+// Whether two screens hold the same bytes, eight at a time (WebAssembly's libc has only a
+// byte-by-byte memcmp, which made this most of a demo's fast-forward in the page).
+bool same_cells(const screen::Buffer& a, const screen::Buffer& b) {
+  static_assert(screen::kBytes % sizeof(std::uint64_t) == 0);
+  for (std::size_t i = 0; i < screen::kBytes; i += sizeof(std::uint64_t)) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.bytes.data() + i, sizeof x);
+    std::memcpy(&y, b.bytes.data() + i, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 LiveHost::LiveHost(const Parts& parts)
     : display_(parts.display),
@@ -77,9 +94,15 @@ void LiveHost::hold_while_held() {
   if (const auto view = shown()) display_.present(*view);
 }
 
-bool LiveHost::drawn_already(const ScreenView& view) const {
-  return shown_ && view.cells.bytes == shown_->cells.bytes &&
-         view.cursor_visible == shown_->cursor_visible &&
+bool LiveHost::drawn_already(const ScreenView& view) {
+  if (!shown_) return false;
+  // The same edition of the console's cells needs no comparison: the game presents at every
+  // delay and key check, mostly with nothing written since.
+  if (view.edition == 0 || view.edition != shown_->edition) {
+    if (!same_cells(view.cells, shown_->cells)) return false;
+    shown_->edition = view.edition;  // written again as it was
+  }
+  return view.cursor_visible == shown_->cursor_visible &&
          (!view.cursor_visible ||
           (view.cursor_column == shown_->cursor_column && view.cursor_row == shown_->cursor_row));
 }
@@ -98,7 +121,8 @@ void LiveHost::present(const ScreenView& view) {
     shown_->cursor_row = view.cursor_row;
   } else {
     settle();
-    shown_.emplace(Shown{view.cells, view.cursor_column, view.cursor_row, view.cursor_visible});
+    shown_.emplace(
+        Shown{view.cells, view.cursor_column, view.cursor_row, view.cursor_visible, view.edition});
   }
   display_.present(view);
   hold_while_held();

@@ -78,7 +78,7 @@ class LiveHost final : public Host {
   void settle();
   // Nothing owed: every change stamped so far is in the past.
   void settled();
-  bool drawn_already(const ScreenView& view) const;
+  bool drawn_already(const ScreenView& view);
 
   Display& display_;
   KeySource& keys_;
@@ -98,6 +98,7 @@ class LiveHost final : public Host {
     int cursor_column;
     int cursor_row;
     bool cursor_visible;
+    std::uint64_t edition;  // the view's (ScreenView::edition)
   };
   std::optional<Shown> shown_;
   std::uint16_t sounding_hz_ = 0;  // what the speaker plays, for a hold to stop and resume

@@ -6,21 +6,34 @@
 namespace platform::script {
 namespace {
 
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-  std::array<std::uint32_t, 256> table{};
+// Slicing by four: kCrcTables[k][n] is the CRC of byte n followed by k zero bytes, so four bytes
+// go in one step of four lookups (a recording sums the screen at every key line, and a demo in
+// the web page at every key of its fast-forward).
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kCrcTables = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < 4; ++k)
+    for (std::size_t n = 0; n < 256; ++n)
+      tables[k][n] = tables[0][tables[k - 1][n] & 0xFF] ^ (tables[k - 1][n] >> 8);
+  return tables;
 }();
 
 }  // namespace
 
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc) {
+  const auto& t = kCrcTables;
   crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    crc ^= std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
+           std::uint32_t{bytes[i + 2]} << 16 | std::uint32_t{bytes[i + 3]} << 24;
+    crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+  }
+  for (; i < size; ++i) crc = t[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

@@ -245,6 +245,40 @@ test('seeks back and forth land on their moment, and play on to where playing st
   await page.close();
 });
 
+test("seeks over a long game land on zmyrk-screen-at's screen at a dozen moments, a drag on the last", async () => {
+  const file = path.join(sourceDir, 'tests/corpus/games/victory-d5-s4.keys');
+  const { script, seconds } = keysOf(file);
+  const { page, problems } = await session.openTab({ hash: linkHash(script, seconds, '&at=0') });
+  await waitForPaused(page, 0);
+  const { length } = await player(page);
+  // Spread over the game, out of order, each an odd millisecond; the last its final moment.
+  const moments = [0.5, 0.08, 0.93, 0.27, 0.71, 0.02, 0.44, 0.6, 0.15, 0.86, 0.35]
+    .map((share) => Math.floor(share * length) + 7)
+    .concat([length - 1]);
+  for (const at of moments.slice(0, -1)) {
+    await seek(page, at);
+    await waitForPaused(page, at);
+    assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at), 'seek to ' + at);
+  }
+  // A drag: the bar moves through several moments before it is let go at the last.
+  const last = moments[moments.length - 1];
+  await page.$eval(
+    '#seek',
+    (range, values) => {
+      for (const value of values) {
+        range.value = String(value);
+        range.dispatchEvent(new Event('input'));
+      }
+      range.dispatchEvent(new Event('change'));
+    },
+    [moments[0], moments[2], last],
+  );
+  await waitForPaused(page, last);
+  assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, last), 'the drag to ' + last);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('on a phone a tap plays and pauses a demo, and a swipe sideways seeks', async () => {
   const file = path.join(sourceDir, 'docs/pictures/game-over.keys');
   const { script, seconds } = keysOf(file);
