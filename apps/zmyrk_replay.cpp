@@ -24,6 +24,7 @@
 #include "replay/cast.h"
 #include "replay/frames.h"
 #include "replay/gif.h"
+#include "replay/link.h"
 #include "replay/mp4.h"
 #include "replay/png.h"
 #include "replay/progress.h"
@@ -113,7 +114,7 @@ constexpr Output kOutputs[] = {
 
 // The usage line, wrapped to 80 columns for the terminal it is read in.
 std::string usage() {
-  std::vector<std::string> words = {"[--time SECONDS]"};
+  std::vector<std::string> words = {"[--result | --link [--base URL]]", "[--time SECONDS]"};
   for (const Output& o : kOutputs) words.push_back(std::string("[--") + o.option + " FILE]");
   words.insert(words.end(), {"[--scale N]", "[SCRIPT]"});
   std::string text = "usage: zmyrk-replay";
@@ -133,6 +134,9 @@ std::string help() {
                      "\nPlays the key script SCRIPT (standard input when none or -; last: the\n"
                      "newest game zmyrk kept) and prints the end state as JSON; a recording whose\n"
                      "screen lines do not hold says where on standard error (status 3).\n"
+                     "  --result        print each game's result, one line a game, not the JSON\n"
+                     "  --link          print the script's link, as the page's Share makes it\n"
+                     "  --base URL      the page's address in the link (default index.html)\n"
                      "  --time SECONDS  the calendar second the game starts at (default: the\n"
                      "                  recording's own, else 0)\n";
   for (const Output& o : kOutputs) {
@@ -212,6 +216,8 @@ int main(int argc, char** argv) {
   std::optional<int> scale;
   std::optional<std::string> script_path;
   std::optional<std::string> paths[std::size(kOutputs)];
+  bool results = false, link = false;
+  std::optional<std::string> base;
 
   std::vector<cli::Option> options = {
       {"time", 0, true,
@@ -230,6 +236,23 @@ int main(int argc, char** argv) {
            return fail("--scale wants a whole number from " + std::to_string(replay::kMinPngScale) +
                        " to " + std::to_string(replay::kMaxPngScale) + ", not '" + std::string(v) +
                        "'");
+         return {};
+       }},
+      {"result", 0, false,
+       [&](std::string_view) -> cli::Step {
+         results = true;
+         return {};
+       }},
+      {"link", 0, false,
+       [&](std::string_view) -> cli::Step {
+         link = true;
+         return {};
+       }},
+      {"base", 0, true,
+       [&](std::string_view v) -> cli::Step {
+         if (v.find_first_of("# \t\n") != std::string_view::npos)
+           return usage_error("--base wants the page's address, with no '#' or white space in it");
+         base = std::string(v);
          return {};
        }},
       {"help", 'h', false,
@@ -268,6 +291,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) scaled |= kOutputs[i].scaled && paths[i];
   if (scale && !scaled)
     return fail("--scale enlarges the " + scaled_outputs() + " picture; there is none");
+  bool outputs = false;
+  for (const auto& path : paths) outputs |= path.has_value();
+  if (link && (results || outputs))
+    return usage_error("--link prints a link and plays nothing: no --result or output with it");
+  if (base && !link) return usage_error("--base is the address of a --link; there is none");
 
   // "last": the newest game zmyrk kept.
   namespace script = platform::script;
@@ -280,12 +308,18 @@ int main(int argc, char** argv) {
   const std::string name = from_stdin ? "<stdin>" : *script_path;
   if (const std::string why = same_files(paths, from_stdin ? nullptr : &*script_path); !why.empty())
     return fail(why);
-  script::Recording recording;
-  if (!(from_stdin ? script::read_recording(0, name, recording, error)
-                   : script::read_recording(*script_path, recording, error)))
+  std::string text;
+  if (!(from_stdin ? script::read_script_text(0, name, text, error)
+                   : script::read_script_file(*script_path, text, error)))
     return fail(error);
+  script::Recording recording;
+  if (!script::parse_recording(text, recording, error)) return fail(name + ": " + error);
   // Without --time, a recording's own start second (its first line says it), else 0.
   if (!seconds) seconds = recording.start_seconds;
+  if (link) {
+    std::cout << replay::link_to(text, seconds.value_or(0), base.value_or("index.html")) << "\n";
+    return platform::cli::finish_standard_output("zmyrk-replay", 2);
+  }
 
   // An export of a long game shows how far it has come on a terminal's standard error, towards
   // the script's last key (the run ends soon after it, at the next key it waits for).
@@ -330,7 +364,13 @@ int main(int argc, char** argv) {
   }
   progress.erase();
   if (const std::string why = batch.place(); !why.empty()) return fail(why);
-  std::cout << replay::to_json(result);
+  if (results) {
+    for (const replay::GameResult& game : result.games)
+      std::cout << replay::result_line(game) << "\n";
+    if (result.games.empty()) std::cout << "no game: the run ended before a speed was chosen\n";
+  } else {
+    std::cout << replay::to_json(result);
+  }
   if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)
     return status;
   if (const auto& went = result.host->screen_check().divergence()) {

@@ -49,14 +49,34 @@ void new_game(platform::Console& con, State& s) {
   s.lev = 1;
 }
 
-void game_over(platform::Console& con, const State& s) {
+// Tells the watch each game's beginning and its end, once.
+class Teller {
+ public:
+  explicit Teller(GameWatch* watch) : watch_(watch) {}
+  void begun(const State& s) {
+    playing_ = true;
+    if (watch_) watch_->begun(s);
+  }
+  void ended(const State& s, GameEnd end) {
+    if (!playing_) return;
+    playing_ = false;
+    if (watch_) watch_->ended(s, end);
+  }
+
+ private:
+  GameWatch* watch_;
+  bool playing_ = false;
+};
+
+void game_over(platform::Console& con, const State& s, Teller& told) {
   con.textbackground(12);  // red: only the low three bits of a background count
   con.textcolor(14);
   draw_box(con, text::kGameOverLine.c_str(), s.score);
+  told.ended(s, GameEnd::kGameOver);
   con.getch();
 }
 
-void victory(platform::Console& con, State& s) {
+void victory(platform::Console& con, State& s, Teller& told) {
   for (s.i = 50; s.i < 800; ++s.i) {
     con.textbackground(con.rand() * 16 / 32768);
     con.textcolor(con.rand() * 16 / 32768);
@@ -67,40 +87,38 @@ void victory(platform::Console& con, State& s) {
   con.textbackground(11);  // cyan
   con.textcolor(14);
   draw_box(con, text::kVictoryLine.c_str(), s.score);
+  told.ended(s, GameEnd::kVictory);
   con.getch();
   con.getch();
 }
 
-enum class GameEnd { kGameOver, kLeave };
+enum class PlayedTo { kGameOver, kLeave };
 
 // One game, from the first level start to the game over, the victory or Escape.
-GameEnd play_game(platform::Console& con, State& s, const TickHook& hook) {
+PlayedTo play_game(platform::Console& con, State& s, const TickHook& hook, Teller& told) {
   for (;;) {
     if (level_start(con, s) == LevelStartEnd::kVictory) {
-      victory(con, s);
-      return GameEnd::kLeave;
+      victory(con, s, told);
+      return PlayedTo::kLeave;
     }
     switch (play_loop(con, s, hook)) {
       case PlayEnd::kNextLevel:
         continue;
       case PlayEnd::kEscape:
-        return GameEnd::kLeave;
+        return PlayedTo::kLeave;
       case PlayEnd::kCrash:
         crash_sequence(con, s);
         --s.life;
         if (s.life == -1) {
-          game_over(con, s);
-          return GameEnd::kGameOver;
+          game_over(con, s, told);
+          return PlayedTo::kGameOver;
         }
         continue;  // the same level again, full quota, score kept
     }
   }
 }
 
-}  // namespace
-
-void run(platform::Console& con, const TickHook& hook) {
-  State s;  // koeff 3, lev 1, timeout 254, udli 0 until the prompts and the level start set them
+void play_run(platform::Console& con, State& s, const TickHook& hook, Teller& told) {
   con.textbackground(0);
   con.textcolor(10);
   con.clrscr();
@@ -112,14 +130,35 @@ void run(platform::Console& con, const TickHook& hook) {
     con.getch();
     settings_prompts(con, s);
     new_game(con, s);
-    if (play_game(con, s, hook) == GameEnd::kLeave) break;
+    told.begun(s);
+    if (play_game(con, s, hook, told) == PlayedTo::kLeave) break;
   }
   con.delay(1);
+  told.ended(s, GameEnd::kQuit);  // Escape in play; a victory has been told already
 }
 
-platform::EndReason run_to_end(platform::Console& con, const TickHook& hook) {
+void run(platform::Console& con, const TickHook& hook, GameWatch* watch) {
+  State s;  // koeff 3, lev 1, timeout 254, udli 0 until the prompts and the level start set them
+  Teller told(watch);
   try {
-    run(con, hook);
+    play_run(con, s, hook, told);
+  } catch (const platform::RunEnded& ended) {
+    const bool quit =
+        ended.reason == platform::EndReason::kBreak || ended.reason == platform::EndReason::kQuit;
+    told.ended(s, quit ? GameEnd::kQuit : GameEnd::kUnfinished);
+    throw;
+  }
+}
+
+}  // namespace
+
+void run(platform::Console& con, const TickHook& hook) {
+  run(con, hook, nullptr);
+}
+
+platform::EndReason run_to_end(platform::Console& con, const TickHook& hook, GameWatch* watch) {
+  try {
+    run(con, hook, watch);
   } catch (const platform::RunEnded& ended) {
     return ended.reason;
   }

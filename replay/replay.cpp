@@ -1,9 +1,11 @@
 #include "replay/replay.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/game.h"
 #include "platform/live/run_outcome.h"
+#include "platform/script/key_script.h"
 #include "screen/cp866.h"
 
 namespace replay {
@@ -17,8 +19,86 @@ Result prepare(std::vector<platform::script::ScriptedKey> keys, std::int32_t sta
   return result;
 }
 
+namespace {
+
+// Keeps each game's result as the driver tells it, stamped with the host's clock.
+class GameRecorder final : public game::GameWatch {
+ public:
+  GameRecorder(Result& result) : result_(result) {}
+  void begun(const game::State& s) override {
+    GameResult game;
+    game.difficulty = s.koeff;
+    game.speed = s.speed;
+    game.start_ms = result_.host->clock_ms();
+    result_.games.push_back(game);
+  }
+  void ended(const game::State& s, game::GameEnd end) override {
+    GameResult& game = result_.games.back();
+    game.level = s.lev;
+    game.score = s.score;
+    game.lives = std::max<int>(s.life, 0);
+    game.end = end;
+    game.end_ms = result_.host->clock_ms();
+  }
+
+ private:
+  Result& result_;
+};
+
+}  // namespace
+
+const char* end_word(game::GameEnd end) {
+  switch (end) {
+    case game::GameEnd::kGameOver:
+      return "game over";
+    case game::GameEnd::kVictory:
+      return "victory";
+    case game::GameEnd::kQuit:
+      return "quit";
+    case game::GameEnd::kUnfinished:
+      break;
+  }
+  return "unfinished";
+}
+
+bool before(const GameResult& a, const GameResult& b) {
+  const bool a_won = a.end == game::GameEnd::kVictory, b_won = b.end == game::GameEnd::kVictory;
+  if (a_won != b_won) return a_won;
+  if (a.level != b.level) return a.level > b.level;
+  if (a.score != b.score) return a.score > b.score;
+  return a.length_ms() < b.length_ms();
+}
+
+const GameResult* best_game(const std::vector<GameResult>& games) {
+  const GameResult* best = nullptr;
+  for (const GameResult& game : games)
+    if (!best || before(game, *best)) best = &game;
+  return best;
+}
+
+std::string result_line(const GameResult& game) {
+  return "difficulty " + std::to_string(game.difficulty) + ", speed " + std::to_string(game.speed) +
+         ": level " + std::to_string(game.level) + ", " + std::to_string(game.score) +
+         (game.score == 1 ? " point, " : " points, ") + end_word(game.end) + " after " +
+         platform::script::minutes_text(game.length_ms());
+}
+
+std::string games_json(const std::vector<GameResult>& games) {
+  std::string out = "[";
+  for (const GameResult& g : games) {
+    out += &g == games.data() ? "\n  " : ",\n  ";
+    out += "{\"difficulty\": " + std::to_string(g.difficulty) +
+           ", \"speed\": " + std::to_string(g.speed) + ", \"level\": " + std::to_string(g.level) +
+           ", \"score\": " + std::to_string(g.score) + ", \"lives\": " + std::to_string(g.lives) +
+           ", \"end\": \"" + end_word(g.end) + "\", \"start_ms\": " + std::to_string(g.start_ms) +
+           ", \"end_ms\": " + std::to_string(g.end_ms) + "}";
+  }
+  return out + (games.empty() ? "]" : "\n]");
+}
+
 void play(Result& result, const game::TickHook& hook) {
-  result.end = platform::live::end_word(game::run_to_end(*result.console, hook));
+  GameRecorder recorder(result);
+  result.end = platform::live::end_word(game::run_to_end(*result.console, hook, &recorder));
   result.host->screen_check().ended(result.host->clock_ms());
 }
 
@@ -91,6 +171,7 @@ std::string to_json(const Result& result) {
   const auto& con = *result.console;
   std::string out = "{\"end\": \"" + result.end + "\"";
   out += ",\n\"clock\": " + std::to_string(result.host->clock_ms());
+  out += ",\n\"games\": " + games_json(result.games);
   out += ",\n\"attribute\": " + std::to_string(con.attribute());
   append_screen(out, view_of(con));
   out += ",\n\"tones\": [";

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/link.h"
 #include "screen/vga.h"
 #include "test_support/replay_fixture.h"
 
@@ -175,6 +176,33 @@ TEST(ReplayTool, BreakEndsTheRun) {
   const auto o = replay("-", "0 a 1 1 right ctrl-c\n");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("\"end\": \"break\""), std::string::npos);
+}
+
+TEST(ReplayTool, ResultsForPeopleAndTheLinkOfTheBytes) {
+  const std::string script = "# a note\n0 a 5 3\n1000 right\n3500 esc\n";
+  auto o = replay("--result", script);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "difficulty 5, speed 3: level 1, 0 points, quit after 0:03.223\n");
+  o = replay("--result", "0 a 5\n");
+  EXPECT_EQ(o.out, "no game: the run ended before a speed was chosen\n");
+
+  o = replay("--link --time 42", script);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, replay::link_to(script, 42) + "\n");
+  replay::LinkedGame game;
+  std::string why;
+  ASSERT_TRUE(replay::read_link(o.out.substr(0, o.out.size() - 1), game, why)) << why;
+  EXPECT_EQ(game.text, script);
+  o = replay("--link --base https://example.org/zmyrk/", script);
+  EXPECT_EQ(o.out.rfind("https://example.org/zmyrk/#keys=", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("&time=0\n"), std::string::npos) << o.out;
+
+  for (const char* args :
+       {"--link --result", "--link --svg x.svg", "--base x", "--link --base a#b"}) {
+    o = replay(args, script);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_TRUE(o.out.empty()) << args;
+  }
 }
 
 TEST(ReplayTool, MistakesGiveStatusTwoAMessageAndNoJson) {

@@ -170,7 +170,9 @@ TEST(Victory, OneExtendedKeyAnswersBothKeyWaits) {
   // The keys the bot pressed are a key script like any other: replayed, they play the same game
   // to the same end, screen and tone calls.
   const replay::Result replayed = replay::run(rec.keys, 7);
-  const replay::Result played{rec.end, std::move(g.rec.host), std::move(g.rec.console)};
+  // (The bot's run keeps no game results: the replay's stand for both.)
+  const replay::Result played{rec.end, std::move(g.rec.host), std::move(g.rec.console),
+                              replayed.games};
   EXPECT_TRUE(replay::to_json(replayed) == replay::to_json(played));
 }
 

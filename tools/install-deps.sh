@@ -10,19 +10,20 @@ mode=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # console-cyrillic: the 8 x 16 font the VGA renderer embeds; libpng-dev: zmyrk-replay --png;
-# libgif-dev and libwebp-dev: its --gif and --webp;
+# libgif-dev and libwebp-dev: its --gif and --webp; zlib1g-dev and nettle-dev: its --link
+# (raw deflate) and the ids of its games (SHA-256);
 # libx11-dev: the window's own handlers for a window or display that vanishes (and the tests'
 # helper that closes the window as a window manager would).
-# For the tests: zlib1g-dev, to hold the recordings' screen sums to zlib's crc32; xvfb, xdotool
+# For the tests: xvfb, xdotool
 # and imagemagick run the window under a private X server, type on it and read it back.
-want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libpng-dev libgif-dev libwebp-dev console-cyrillic"
+want="cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libpng-dev libgif-dev libwebp-dev zlib1g-dev nettle-dev console-cyrillic"
 case $mode in
   build) ;;
   web) want="$want emscripten librsvg2-bin" ;;
   test)
     # build-essential: dpkg-buildpackage (the package test) will not build without it.
     want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
-    want="$want zlib1g-dev xvfb xdotool imagemagick"
+    want="$want xvfb xdotool imagemagick"
     # zmyrk-replay --mp4 runs ffmpeg (its test reads the video back with ffprobe); --cast is
     # played back by asciinema.
     want="$want ffmpeg asciinema"

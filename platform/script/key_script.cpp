@@ -207,6 +207,13 @@ std::string clock_text(std::uint64_t ms) {
   return buf;
 }
 
+std::string minutes_text(std::uint64_t ms) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%llu:%02u.%03u", static_cast<unsigned long long>(ms / 60'000),
+                static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
+  return buf;
+}
+
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error,
                       std::vector<ScreenMark>* marks) {
   // Arrival times stay far below any overflow of the virtual clock.

@@ -66,5 +66,8 @@ bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::str
 
 // A moment of the game's clock as a person reads it: hours:minutes:seconds.milliseconds.
 std::string clock_text(std::uint64_t ms);
+// A length of time, or a moment of a game, as minutes:seconds.milliseconds (4:12.345; the
+// minutes go on past 59).
+std::string minutes_text(std::uint64_t ms);
 
 }  // namespace platform::script
