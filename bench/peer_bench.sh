@@ -23,19 +23,10 @@ me=peer_bench
 . "$root/bench/side_by_side.sh"
 runs=5
 seconds=8
+switch=--mute
+read_options "$@"
 mute=""
-zmyrk=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --seconds) seconds=$2; shift 2 ;;
-    --mute) mute=--mute; shift ;;
-    -h|--help) sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    -*) echo "$me: unknown option $1" >&2; exit 2 ;;
-    *) zmyrk=$1; shift ;;
-  esac
-done
-zmyrk=$(zmyrk_path "$zmyrk")
+[ -z "$switched" ] || mute=--mute
 demo=$root/docs/pictures/victory.keys
 
 nsnake=/usr/games/nsnake

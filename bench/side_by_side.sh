@@ -11,6 +11,28 @@ zmyrk_path() {
   echo "$(cd "$(dirname "$z")" && pwd)/$(basename "$z")"
 }
 
+# read_options ARG...: the command line both scripts take, [--runs N] [--seconds S] [SWITCH]
+# [path/to/zmyrk], -h or --help printing the script's head comment. Sets runs and seconds (left
+# as they are when not given), switched (yes when the script's own SWITCH, named by `switch`, was
+# given, else empty) and zmyrk (its path, made absolute by zmyrk_path).
+# shellcheck disable=SC2034 # runs, seconds and switched are the sourcing script's
+read_options() {
+  switched=""
+  zmyrk=""
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --runs) runs=$2; shift 2 ;;
+      --seconds) seconds=$2; shift 2 ;;
+      -h|--help) sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+      -*)
+        [ "$1" = "${switch:-}" ] || { echo "${me:-bench}: unknown option $1" >&2; exit 2; }
+        switched=yes; shift ;;
+      *) zmyrk=$1; shift ;;
+    esac
+  done
+  zmyrk=$(zmyrk_path "$zmyrk")
+}
+
 # install PACKAGE...: the peer's Debian packages, with apt-get (as root, or through sudo).
 install() {
   echo "${me:-bench}: installing $*"

@@ -1,8 +1,8 @@
-// What the terminal host costs: bytes sent to a 256-colour terminal for a play tick and for one
-// redraw of the victory box; the bytes of every tick of whole recorded games that turn often
-// (mean, 99th percentile, most), drawn by the game's own code on a scripted clock; and the CPU
-// the real zmyrk uses per second of play at speed 9 and per second of a key wait. Everything runs
-// behind a pty; the figures are printed as a table.
+// What the terminal front end costs: bytes sent to a 256-colour terminal for a play tick and
+// for one redraw of the victory box; the bytes of every tick of whole recorded games that turn
+// often (mean, 99th percentile, most), drawn by the game's own code on a scripted clock; and the
+// CPU the real zmyrk uses per second of play at speed 9 and per second of a key wait. Everything
+// runs behind a pty; the figures are printed as a table.
 //
 // Usage: terminal_bench [path/to/zmyrk [key scripts...]]
 #include <poll.h>
@@ -166,7 +166,7 @@ PresentFigures measure_presents() {
   return f;
 }
 
-// ---- Whole games: the game's own code on the scripted clock, the terminal host drawing.
+// ---- Whole games: the game's own code on the scripted clock, the terminal drawing.
 
 // A key script and the clock second it was made at ("# replay-time: N", 0 without one).
 struct Script {
