@@ -23,7 +23,7 @@ struct ScreenView {
 };
 
 // Why a run ended before the game's main returned. Hosts may throw RunEnded from any of their
-// calls (a signal, the terminal gone, the player quitting through the host: the terminal's quit
+// calls (a signal, the terminal gone, the player quitting through a front end: the terminal's quit
 // key, a quit key at a notice that holds the game); the console throws it for the break check
 // and for a key that will never come. The driver catches it and leaves through the normal path.
 // A new reason goes last, with its row in platform/live/run_outcome.h (its word, its code for the

@@ -13,7 +13,7 @@ namespace {
 
 namespace spk = platform::speaker;
 
-// Little-endian fields, whatever the host's byte order.
+// Little-endian fields, whatever the machine's byte order.
 void put_u16(unsigned char*& at, std::uint16_t v) {
   *at++ = static_cast<unsigned char>(v & 0xFF);
   *at++ = static_cast<unsigned char>(v >> 8);

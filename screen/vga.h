@@ -1,6 +1,6 @@
 // The text screen as the VGA card draws it: 80 x 25 cells of 9 x 16 dots, 720 x 400 pixels, the
 // glyphs of the 8 x 16 code page 866 font and the 16 text-mode colours. A pure function of the
-// cell buffer, the cursor and the blink phase; nothing else decides a pixel. No host library
+// cell buffer, the cursor and the blink phase; nothing else decides a pixel. No system library
 // here: a window, a web page or a PNG writer takes the index image (or its RGB forms) from it.
 #pragma once
 

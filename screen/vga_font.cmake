@@ -2,7 +2,7 @@
 # package (public domain), 256 glyphs in code page 866 order. Its bytes are embedded in the
 # renderer as they are: no glyph is drawn or touched by hand here.
 #
-# Plain CMake, nothing built for the host, so the same step serves a cross build (emscripten).
+# Plain CMake, no program built and run, so the same step serves a cross build (emscripten).
 # The font is a data file of the build machine, so the search ignores any cross sysroot.
 #
 #   zmyrk_embed_vga_font(OUT_CPP)   checks the font and writes OUT_CPP with its glyph bitmaps

@@ -150,8 +150,8 @@ struct Random {
     state = state * 1103515245u + 12345u;
     return static_cast<int>((state >> 16) & 0x7FFF);
   }
-  void skip(int draws) {
-    for (int i = 0; i < draws; ++i) next();
+  void skip(int count) {
+    for (int i = 0; i < count; ++i) next();
   }
 };
 

@@ -325,11 +325,11 @@ TEST(ReplayCast, AsciinemaPlaysItIntoTmuxEndingOnTheEndScreenInItsColours) {
                             .c_str()),
             0);
   // Rows without their trailing blanks: capture-pane leaves them out.
-  const auto trimmed = [](const std::string& text) {
+  const auto trimmed = [](const std::string& screen) {
     std::string out;
     std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
-      std::string line = text.substr(start, nl - start);
+    for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string line = screen.substr(start, nl - start);
       line.erase(line.find_last_not_of(' ') + 1);
       out += line + "\n";
     }

@@ -93,7 +93,7 @@ SdlSpeaker::SdlSpeaker(const Options& options) : options_(options) {
 
 std::unique_ptr<SdlSpeaker> SdlSpeaker::start(const Options& options) {
   // Without this hint SDL_Init installs SIGINT and SIGTERM handlers that swallow SIGTERM; the
-  // terminal host has its own. Hints are set here, on the caller's thread: SDL's hints are not
+  // front ends have their own. Hints are set here, on the caller's thread: SDL's hints are not
   // to be changed while another thread (a window's) may read them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zmyrk");

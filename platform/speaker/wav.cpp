@@ -10,7 +10,7 @@
 namespace platform::speaker {
 namespace {
 
-// Little-endian fields, written in place whatever the host's byte order.
+// Little-endian fields, written in place whatever the machine's byte order.
 class Bytes {
  public:
   explicit Bytes(unsigned char* at) : at_(at) {}

@@ -9,7 +9,7 @@
 
 namespace platform::speaker {
 
-// Writes a canonical 44-byte-header WAV, little-endian whatever the host. Returns false when the
+// Writes a canonical 44-byte-header WAV, little-endian whatever the machine. Returns false when the
 // file cannot be written or the samples do not fit a WAV's 32-bit sizes.
 bool write_wav(const std::string& path, std::span<const std::int16_t> samples);
 

@@ -60,35 +60,35 @@ std::unique_ptr<Terminal> Terminal::start(std::string& why_not, const live::Stri
     why_not = "no UTF-8 locale is available (not even C.UTF-8)";
     return nullptr;
   }
-  std::unique_ptr<Terminal> host(new Terminal());
-  if (tcgetattr(STDIN_FILENO, &host->saved_modes_) != 0) {
+  std::unique_ptr<Terminal> self(new Terminal());
+  if (tcgetattr(STDIN_FILENO, &self->saved_modes_) != 0) {
     why_not = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
-  host->running_ = true;  // from here on restore() has something to undo
+  self->running_ = true;  // from here on restore() has something to undo
   if (!terminal::tty::start()) {
-    host->restore();
+    self->restore();
     why_not = "curses cannot start on this terminal";
     return nullptr;
   }
   const auto depth = text::choose_depth(terminal::tty::colours());
   if (!depth) {
-    host->restore();
+    self->restore();
     why_not = "the terminal has no colours (the game needs at least 8)";
     return nullptr;
   }
-  host->depth_ = *depth;
-  host->strip_ = strip;
+  self->depth_ = *depth;
+  self->strip_ = strip;
   terminal::tty::set_modes();
 
-  if (!install_signal_handlers(host->saved_modes_, crash_reset_string())) {
-    host->restore();
+  if (!install_signal_handlers(self->saved_modes_, crash_reset_string())) {
+    self->restore();
     why_not = std::string("cannot set up the signal handlers: ") + std::strerror(errno);
     return nullptr;
   }
-  host->update_size();
-  host->clear_all();
-  return host;
+  self->update_size();
+  self->clear_all();
+  return self;
 }
 
 Terminal::~Terminal() {

@@ -1,4 +1,4 @@
-// The few terminfo facts the terminal host needs, read apart from curses' screen handling
+// The few terminfo facts the terminal front end needs, read apart from curses' screen handling
 // (the terminfo header defines hundreds of lowercase macros, kept out of every other file).
 #pragma once
 

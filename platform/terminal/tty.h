@@ -1,4 +1,4 @@
-// The handful of curses calls the terminal host makes, and the painter that draws in their
+// The handful of curses calls the terminal front end makes, and the painter that draws in their
 // place. They live in a file of their own because curses declares a global `struct screen`,
 // which clashes with our namespace screen.
 //

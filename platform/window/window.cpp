@@ -108,9 +108,9 @@ void first_size(bool four_by_three, int strip_rows, int& width, int& height) {
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& why_not) {
-  std::unique_ptr<SdlWindow> host(new SdlWindow(options));
+  std::unique_ptr<SdlWindow> self(new SdlWindow(options));
   // Blocked before SDL can start a thread, so that every thread but the watch ignores them.
-  if (!host->signals_.block()) {
+  if (!self->signals_.block()) {
     why_not = "cannot block the ending signals";
     return nullptr;
   }
@@ -125,7 +125,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
                   : no_display();
     return nullptr;
   }
-  host->video_ = true;
+  self->video_ = true;
   // With no display SDL falls back on drivers that draw nowhere; only a user who names one
   // (SDL_VIDEODRIVER, for a benchmark say) gets a window nobody can see.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -141,14 +141,14 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
   int width = 0, height = 0;
   const int strip_rows = options.strip ? options.strip->reserved() : 0;
   first_size(options.four_by_three, strip_rows, width, height);
-  host->window_ = SDL_CreateWindow("zmyrk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+  self->window_ = SDL_CreateWindow("zmyrk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (host->window_ == nullptr) {
+  if (self->window_ == nullptr) {
     why_not = one_line(std::string("cannot open a window: ") + SDL_GetError());
     return nullptr;
   }
   const Fit least = fit_picture(0, 0, options.four_by_three, strip_rows);
-  SDL_SetWindowMinimumSize(host->window_, least.picture.w, least.picture.h);
+  SDL_SetWindowMinimumSize(self->window_, least.picture.w, least.picture.h);
   SDL_ShowCursor(SDL_DISABLE);  // over the window only
   SDL_StopTextInput();          // keys are read by their place, as the PC did: no input method
   // Nothing the game reads: no wake-up of the game thread for them either.
@@ -162,27 +162,27 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 
   // On X11 the game thread sleeps on the display's connection itself, to the nanosecond, and
   // reads the events only when there are some; elsewhere in SDL's event wait.
-  host->wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  self->wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
   const Uint32 wake_event = SDL_RegisterEvents(1);
   // The watch wakes the game thread wherever it sleeps: in SDL's event wait, or on the display.
-  const auto wake = [wake_event, fd = host->wake_fd_] {
-    SDL_Event wake{};
-    wake.type = wake_event;
-    SDL_PushEvent(&wake);
+  const auto wake = [wake_event, fd = self->wake_fd_] {
+    SDL_Event event{};
+    event.type = wake_event;
+    SDL_PushEvent(&event);
     const std::uint64_t one = 1;
     if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
       // Full (never, short of 2^64 signals) or gone: the SDL event still wakes SDL's waits.
     }
   };
-  if (wake_event == static_cast<Uint32>(-1) || !host->signals_.start(wake)) {
+  if (wake_event == static_cast<Uint32>(-1) || !self->signals_.start(wake)) {
     why_not = "cannot start the signal watch";
     return nullptr;
   }
-  host->x11_.start(host->window_, wake_event);
-  if (host->wake_fd_ >= 0) host->x_fd_ = host->x11_.display_fd();
-  host->epoch_ns_ = now_ns();
-  return host;
+  self->x11_.start(self->window_, wake_event);
+  if (self->wake_fd_ >= 0) self->x_fd_ = self->x11_.display_fd();
+  self->epoch_ns_ = now_ns();
+  return self;
 }
 
 SdlWindow::~SdlWindow() {
