@@ -208,8 +208,10 @@ struct Session {
   live::Strip strip;
   std::unique_ptr<live::FrontEnd> front_end;
   // The game's time() is the calendar second it started at plus its own clock: a recording
-  // keeps that second, a demo plays at the one it was recorded at.
+  // keeps that second, a demo plays at the one it was recorded at. Either is recorded as played
+  // now (started_at).
   std::uint32_t start_seconds = 0;
+  std::int64_t started_at = 0;
   std::unique_ptr<live::FileRecorder> recorder;
   std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
   std::optional<live::KeptGame> kept;
@@ -231,13 +233,14 @@ cli::Step open_session(const Options& options, Session& session) {
   session.front_end =
       options.front_end->open({.four_by_three = options.aspect, .strip = &session.strip}, why);
   if (!session.front_end) return fail(why, 1);
+  session.started_at = std::time(nullptr);
   session.start_seconds =
-      session.demo ? session.demo->start_seconds : static_cast<std::uint32_t>(std::time(nullptr));
+      session.demo ? session.demo->start_seconds : static_cast<std::uint32_t>(session.started_at);
   const std::string made_by =
       std::string("zmyrk ") + ZMYRK_VERSION + " in " + options.front_end->played_in;
   if (options.record) {
-    session.recorder =
-        live::FileRecorder::create(*options.record, session.start_seconds, made_by, why);
+    session.recorder = live::FileRecorder::create(*options.record, session.start_seconds,
+                                                  session.started_at, made_by, why);
     if (!session.recorder) return fail(why, 1);
   }
 
@@ -250,7 +253,10 @@ cli::Step open_session(const Options& options, Session& session) {
   // Every game played is kept (a demo is no new game); --record writes its own file besides.
   if (!session.demo && !options.no_keep) {
     const std::string folder = cli::games_folder(session.not_kept);
-    if (!folder.empty()) session.kept.emplace(folder, session.start_seconds, made_by);
+    if (!folder.empty())
+      session.kept.emplace(folder, session.start_seconds, session.started_at, made_by);
+    if (!session.not_kept.empty())
+      session.not_kept = "nothing was kept of this game: " + session.not_kept;
   }
   if (session.demo) session.demo_check.emplace(std::move(session.demo->marks));
   session.recorders.add(session.recorder.get());
@@ -322,11 +328,9 @@ int report(const Options& options, Session& session, const Played& played) {
   if (!played.failure.empty()) return fail(played.failure, 1);
   if (session.recorder) session.recorder->finish();
   if (session.recorder && !session.recorder->failure().empty())
-    std::fprintf(stderr, "zmyrk: %s; nothing was kept in %s\n", session.recorder->failure().c_str(),
-                 options.record->c_str());
+    std::fprintf(stderr, "zmyrk: %s\n", session.recorder->failure().c_str());
   if (session.kept) session.not_kept = session.kept->finish();
-  if (!session.not_kept.empty())
-    std::fprintf(stderr, "zmyrk: nothing was kept of this game: %s\n", session.not_kept.c_str());
+  if (!session.not_kept.empty()) std::fprintf(stderr, "zmyrk: %s\n", session.not_kept.c_str());
   if (!strip_not_shown.empty())
     std::fprintf(stderr, "zmyrk: the gloss was not shown: %s\n", strip_not_shown.c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.

@@ -3,9 +3,12 @@
 #include "platform/live/live_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -462,25 +465,93 @@ TEST(Recording, TheHeaderNamesTheReplayAndTheFileIsNeverWrittenOver) {
             4294967295u);
   EXPECT_EQ(platform::script::recorded_start_seconds("# zmyrk-replay --time -1 x"), std::nullopt);
   EXPECT_EQ(platform::script::recorded_start_seconds("0 x"), std::nullopt);
+  // When it was played, from the comment lines it begins with; none before that line was made.
+  EXPECT_EQ(platform::script::recorded_started_at("# a\n# started at 2026-12-25T13:09:47Z\n0 x"),
+            1798204187);
+  for (const char* no :
+       {"# zmyrk-replay --time 5 x\n# recorded by zmyrk 1.1\n0 space\n",
+        "0 space\n# started at 2026-12-25T13:09:47Z\n", "# started at 2026-12-25 13:09:47\n",
+        "# started at 2026-12-25T13:09:4xZ\n"})
+    EXPECT_EQ(platform::script::recorded_started_at(no), std::nullopt) << no;
 
   const std::string path = ::testing::TempDir() + "live_host_test.keys";
   std::remove(path.c_str());
   std::string why;
   {
-    auto recorder = platform::live::FileRecorder::create(path, 42, "zmyrk 9.9 in a test", why);
+    auto recorder =
+        platform::live::FileRecorder::create(path, 42, 1798204187, "zmyrk 9.9 in a test", why);
     ASSERT_NE(recorder, nullptr) << why;
     const std::vector<Key> keys = {plain('5'), kUp, kEsc, plain(' ')};
     recorder->keys(1200, keys, screen::Buffer{});
   }
-  EXPECT_EQ(platform::live::FileRecorder::create(path, 42, "zmyrk", why), nullptr);
+  EXPECT_EQ(platform::live::FileRecorder::create(path, 42, 0, "zmyrk", why), nullptr);
   EXPECT_NE(why.find("already exists"), std::string::npos) << why;
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   // 3a8b93be: the CRC-32 of 4000 zero bytes.
   EXPECT_EQ(text.str(), "# zmyrk-replay --time 42 " + path +
-                            "\n# recorded by zmyrk 9.9 in a test\n# screen 3a8b93be\n"
+                            "\n# recorded by zmyrk 9.9 in a test\n# started at 2026-12-25T13:09:47Z"
+                            "\n# screen 3a8b93be\n"
                             "1200 5 up esc space\n");
+  std::remove(path.c_str());
+}
+
+// A write that fails half way (a full disk; here a file that may not grow past a size) cuts the
+// recording where its whole lines end: the part of a line is taken back, "# cut here" follows
+// where it fits, the game goes on unrecorded, and what is kept replays up to there.
+TEST(Recording, AFullDiskKeepsTheWholeLinesAndSaysWhereTheRecordingStops) {
+  const std::string path = ::testing::TempDir() + "live_host_test_cut.keys";
+  const std::string start =
+      platform::script::recording_start(42, path, "a test", 1798204187) + "\n";
+  const std::vector<Key> keys = {kUp};
+  const std::string whole =
+      start + platform::script::recording_keys(1000, keys, screen::Buffer{}) + "\n";
+  const std::string cut = "# cut here: File too large\n";
+  const std::string says =
+      "the recording stops at 0:00:41.220: File too large; " + path + " keeps the game up to there";
+  for (const bool fits : {true, false}) {
+    std::remove(path.c_str());
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlim_t room = whole.size() + (fits ? cut.size() + 3 : cut.size() - 3);
+      const rlimit limit{room, room};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::string why;
+      auto recorder = platform::live::FileRecorder::create(path, 42, 1798204187, "a test", why);
+      if (recorder) {
+        recorder->keys(1000, keys, screen::Buffer{});
+        recorder->keys(41220, std::vector<Key>(10, kUp), screen::Buffer{});  // past the room left
+        recorder->keys(50000, keys, screen::Buffer{});
+        recorder->finish();
+        why = recorder->failure() + (recorder->kept() ? "" : " (not kept)");
+      }
+      const bool told =
+          ::write(said[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
+      ::_exit(told ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::string failure;
+    char buf[512];
+    for (ssize_t n; (n = ::read(said[0], buf, sizeof buf)) > 0;) failure.append(buf, n);
+    ::close(said[0]);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(failure, says) << fits;
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, whole + (fits ? cut : "")) << fits;
+    platform::script::Recording recording;
+    std::string error;
+    ASSERT_TRUE(platform::script::parse_recording(text, recording, error)) << error;
+    ASSERT_EQ(recording.keys.size(), 1u);
+    EXPECT_EQ(recording.keys[0].at_ms, 1000u);
+    EXPECT_EQ(recording.marks.size(), 1u);
+  }
   std::remove(path.c_str());
 }
 
@@ -491,7 +562,7 @@ TEST(Recording, GoesIntoAFifoOrADeviceAndThroughASymbolicLink) {
   fs::create_directories(dir);
   const std::vector<Key> keys = {kUp};
   const auto record = [&](const fs::path& path, std::string& why) {
-    auto recorder = platform::live::FileRecorder::create(path.string(), 7, "a test", why);
+    auto recorder = platform::live::FileRecorder::create(path.string(), 7, 0, "a test", why);
     if (recorder) recorder->keys(300, keys, screen::Buffer{});
     return recorder != nullptr;
   };
@@ -503,7 +574,8 @@ TEST(Recording, GoesIntoAFifoOrADeviceAndThroughASymbolicLink) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   auto reader = std::async(std::launch::async, [&] { return slurp(dir / "fifo"); });
   EXPECT_TRUE(record(dir / "fifo", why)) << why;
-  const std::string lines = "\n# recorded by a test\n# screen 3a8b93be\n300 up\n";
+  const std::string lines =
+      "\n# recorded by a test\n# started at 1970-01-01T00:00:00Z\n# screen 3a8b93be\n300 up\n";
   EXPECT_EQ(reader.get(), "# zmyrk-replay --time 7 " + (dir / "fifo").string() + lines);
   fs::create_symlink("made", dir / "link");
   EXPECT_TRUE(record(dir / "link", why)) << why;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,8 @@ class PageRecorder final : public live::KeyRecorder {
   PageRecorder(std::uint32_t start_seconds, std::string_view name,
                std::optional<live::DemoCheck> check)
       : text_(platform::script::recording_start(start_seconds, name,
-                                                "zmyrk " ZMYRK_VERSION " in the web page") +
+                                                "zmyrk " ZMYRK_VERSION " in the web page",
+                                                std::time(nullptr)) +
               "\n"),
         check_(std::move(check)) {}
   void keys(std::uint64_t clock_ms, std::span<const platform::Key> keys,

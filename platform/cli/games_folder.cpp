@@ -7,9 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <tuple>
+
+#include "platform/script/recording_text.h"
 
 namespace platform::cli {
 namespace {
@@ -40,6 +45,46 @@ std::optional<std::pair<std::string_view, unsigned>> kept_order(std::string_view
   return std::pair{stamp, n};
 }
 
+// What a kept game is ordered by: when it was played (its "# started at" line, else the file's
+// last change), then its number among the games named for the same second.
+struct Kept {
+  std::string name;
+  std::int64_t started_at = 0;
+  std::int64_t changed_ns = 0;
+  unsigned number = 1;
+};
+
+// The instant a kept game's file says it was played at: its header's stamp, read from its first
+// bytes, or its modification time. The file is opened by its name inside the folder, never
+// through a link.
+std::int64_t started_at(int dir, const char* name, const struct stat& st) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    char head[512];
+    ssize_t n = 0;
+    do n = ::read(fd, head, sizeof head);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n > 0) {
+      if (const auto stamp =
+              script::recorded_started_at(std::string_view(head, static_cast<std::size_t>(n))))
+        return *stamp;
+    }
+  }
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+// A folder that is not there (or is no folder) holds no games: why, as a line; empty when it is
+// one.
+std::string why_no_folder(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    return errno == ENOENT ? "no game has been kept in " + folder + " yet"
+                           : "there is no games folder " + folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "there is no games folder " + folder + ": it is not a folder";
+  return {};
+}
+
 }  // namespace
 
 std::string games_folder(std::string& why_not) {
@@ -68,26 +113,36 @@ std::string kept_game_name(std::uint32_t start_seconds, int n) {
 }
 
 std::vector<std::string> kept_games(const std::string& folder) {
-  std::vector<std::string> games;
+  std::vector<Kept> found;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return games;
+  if (dir == nullptr) return {};
   while (const dirent* entry = ::readdir(dir)) {
-    if (!kept_order(entry->d_name)) continue;
+    const auto order = kept_order(entry->d_name);
+    if (!order) continue;
     struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode))
-      games.emplace_back(entry->d_name);
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    found.push_back({entry->d_name, started_at(::dirfd(dir), entry->d_name, st),
+                     st.st_mtim.tv_sec * std::int64_t{1'000'000'000} + st.st_mtim.tv_nsec,
+                     order->second});
   }
   ::closedir(dir);
-  std::sort(games.begin(), games.end(), [](const std::string& a, const std::string& b) {
-    return *kept_order(a) < *kept_order(b);
+  // The names do not count: they are local time, which a change of time zone moves.
+  std::sort(found.begin(), found.end(), [](const Kept& a, const Kept& b) {
+    return std::tie(a.started_at, a.changed_ns, a.number, a.name) <
+           std::tie(b.started_at, b.changed_ns, b.number, b.name);
   });
+  std::vector<std::string> games;
+  for (Kept& k : found) games.push_back(std::move(k.name));
   return games;
 }
 
 std::optional<std::string> last_kept_game(std::string& why_not) {
   const std::string folder = games_folder(why_not);
   if (folder.empty()) return std::nullopt;
+  why_not = why_no_folder(folder);
+  if (!why_not.empty()) return std::nullopt;
   const std::vector<std::string> games = kept_games(folder);
   if (games.empty()) {
     why_not = "no game has been kept in " + folder + " yet";

@@ -22,15 +22,17 @@ inline constexpr int kMostInOneSecond = 99;
 // path, else $HOME/.local/state/zmyrk/games; empty with a reason when there is no home either.
 std::string games_folder(std::string& why_not);
 
-// "2026-12-25_13-09-47.keys" for a start second, in local time; the n-th game started in that
-// second (from 2) has "_N" before ".keys".
+// "2026-12-25_13-09-47.keys" for the second a game was played at, in local time, to be read by
+// a person; the n-th game started in that second (from 2) has "_N" before ".keys".
 std::string kept_game_name(std::uint32_t start_seconds, int n = 1);
 
-// The kept games in a folder, oldest first: the regular files (never what a link points to)
-// named as kept_game_name makes them.
+// The kept games in a folder, oldest first by when they were played (the "# started at" line of
+// a recording, else the file's modification time; never their names, which are local time): the
+// regular files (never what a link points to) named as kept_game_name makes them.
 std::vector<std::string> kept_games(const std::string& folder);
 
-// The path of the newest kept game, or nothing with a reason.
+// The path of the newest kept game, or nothing with a reason: none kept yet, or why there is no
+// games folder (a file where a folder should be...).
 std::optional<std::string> last_kept_game(std::string& why_not);
 
 }  // namespace platform::cli

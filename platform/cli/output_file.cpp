@@ -235,6 +235,16 @@ bool OutputFile::write(std::string_view bytes) {
   return error_ == 0;
 }
 
+bool OutputFile::truncate(std::uint64_t length) {
+  // Bytes a stream still holds would land past the cut.
+  if (way_ != Way::kGrowing || made_.empty() || fd_ < 0 || stream_ != nullptr) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0 ||
+      ::lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0)
+    return false;
+  error_ = 0;
+  return true;
+}
+
 std::string OutputFile::commit() {
   if (fd_ < 0) return fail(error_ != 0 ? error_ : EBADF);
   int error = error_;

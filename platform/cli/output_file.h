@@ -9,6 +9,7 @@
 // standard output, checked once all is written.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -50,6 +51,12 @@ class OutputFile {
   std::FILE* stream();
   // Writes all of bytes to fd(); false when it could not (commit then says why).
   bool write(std::string_view bytes);
+  // The errno of the first write that failed, or 0.
+  int error() const { return error_; }
+  // A growing file back to its first `length` bytes, the failed write forgotten, so that what was
+  // written whole before it is kept (a recording cut by a full disk keeps its whole lines). False,
+  // the failure kept, for a file written in place or when the system says no.
+  bool truncate(std::uint64_t length);
   // Completes the file: flushed, synced and put in place (while an OutputBatch is open, kWhole
   // files are put in place by the batch instead). An empty string, or one line (naming the
   // path) that says why not; the new file is removed then.

@@ -42,14 +42,17 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Removes the oldest kept games past cli::kKeptGames: regular files only, each by its name inside
-// the folder, so a link is never followed out of it.
-void prune(const std::string& folder) {
-  const std::vector<std::string> games = cli::kept_games(folder);
+// Removes the oldest kept games past cli::kKeptGames, this run's game (named `now`) counted but
+// never removed: regular files only, each by its name inside the folder, so a link is never
+// followed out of it.
+void prune(const std::string& folder, const std::string& now) {
+  std::vector<std::string> games = cli::kept_games(folder);
   if (games.size() <= cli::kKeptGames) return;
+  const std::size_t excess = games.size() - cli::kKeptGames;
+  std::erase(games, now);
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
-  for (std::size_t i = 0; i + cli::kKeptGames < games.size(); ++i) {
+  for (std::size_t i = 0; i < excess && i < games.size(); ++i) {
     struct stat st {};
     if (::fstatat(dir, games[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       ::unlinkat(dir, games[i].c_str(), 0);
@@ -59,18 +62,20 @@ void prune(const std::string& folder) {
 
 }  // namespace
 
-KeptGame::KeptGame(const std::string& folder, std::uint32_t start_seconds,
+KeptGame::KeptGame(const std::string& folder, std::uint32_t start_seconds, std::int64_t started_at,
                    std::string_view made_by) {
   if (!make_folders(folder, why_not_)) return;
   for (int n = 1; n <= cli::kMostInOneSecond; ++n) {
-    const std::string path = folder + "/" + cli::kept_game_name(start_seconds, n);
+    const std::string name = cli::kept_game_name(static_cast<std::uint32_t>(started_at), n);
+    const std::string path = folder + "/" + name;
     if (exists(path)) continue;
-    recorder_ = FileRecorder::create(path, start_seconds, made_by, why_not_);
+    recorder_ =
+        FileRecorder::create(path, start_seconds, started_at, made_by, why_not_, "the kept game");
     if (!recorder_ && exists(path)) continue;  // another game took the name meanwhile
     if (!recorder_) return;
     why_not_.clear();
     path_ = path;
-    prune(folder);
+    prune(folder, name);
     return;
   }
   why_not_ = folder + " already holds " + std::to_string(cli::kMostInOneSecond) +
@@ -78,10 +83,12 @@ KeptGame::KeptGame(const std::string& folder, std::uint32_t start_seconds,
 }
 
 std::string KeptGame::finish() {
-  if (recorder_) recorder_->finish();  // which removes the file after a failed write
-  if (recorder_ && !recorder_->failure().empty()) {
-    why_not_ = recorder_->failure();
-    path_.clear();
+  if (recorder_) {
+    recorder_->finish();
+    if (!recorder_->kept()) path_.clear();
+    if (!recorder_->failure().empty()) why_not_ = recorder_->failure();
+  } else if (!why_not_.empty()) {
+    why_not_ = "nothing was kept of this game: " + why_not_;
   }
   recorder_.reset();
   return why_not_;

@@ -9,7 +9,9 @@ namespace platform::live {
 
 std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
                                                    std::uint32_t start_seconds,
-                                                   std::string_view made_by, std::string& why_not) {
+                                                   std::int64_t started_at,
+                                                   std::string_view made_by, std::string& why_not,
+                                                   std::string_view what) {
   cli::OutputFile::Refusal refusal{};
   auto file = cli::OutputFile::open(path, why_not, cli::OutputFile::Way::kGrowing, &refusal);
   if (!file) {
@@ -17,16 +19,19 @@ std::unique_ptr<FileRecorder> FileRecorder::create(const std::string& path,
       why_not += " (a recording is never written over)";
     return nullptr;
   }
-  std::unique_ptr<FileRecorder> recorder(new FileRecorder(std::move(file)));
-  recorder->write_line(script::recording_start(start_seconds, path, made_by));
-  if (!recorder->failure_.empty()) {
-    why_not = recorder->failure_;
+  const std::string start =
+      script::recording_start(start_seconds, path, made_by, started_at) + "\n";
+  if (!file->write(start)) {
+    why_not = "cannot write " + path + ": " + std::strerror(file->error());
     return nullptr;  // and the file made just now goes with it
   }
+  std::unique_ptr<FileRecorder> recorder(new FileRecorder(std::move(file), what));
+  recorder->whole_ = start.size();
   return recorder;
 }
 
-FileRecorder::FileRecorder(std::unique_ptr<cli::OutputFile> file) : file_(std::move(file)) {}
+FileRecorder::FileRecorder(std::unique_ptr<cli::OutputFile> file, std::string_view what)
+    : file_(std::move(file)), what_(what) {}
 
 FileRecorder::~FileRecorder() {
   finish();
@@ -36,19 +41,34 @@ void FileRecorder::finish() {
   if (!file_) return;
   const std::string why = file_->commit();
   file_.reset();
-  if (failure_.empty() && !why.empty()) failure_ = why;
+  if (why.empty()) return;
+  failure_ = why + "; nothing was kept";  // the file went with it
+  kept_ = false;
 }
 
-void FileRecorder::write_line(const std::string& text) {
-  if (!failure_.empty() || !file_) return;
-  if (!file_->write(text + "\n"))
-    failure_ = "the recording could not be written: " + std::string(std::strerror(errno));
+bool FileRecorder::write_line(const std::string& text, std::uint64_t clock_ms) {
+  if (!failure_.empty() || !file_) return false;
+  if (file_->write(text + "\n")) {
+    whole_ += text.size() + 1;
+    return true;
+  }
+  const std::string why = std::strerror(file_->error());
+  failure_ = what_ + " stops at " + script::clock_text(clock_ms) + ": " + why;
+  if (!file_->truncate(whole_)) {
+    // Written in place (a FIFO, a device): what went out stays where it went.
+    failure_ += "; what was written of it went to " + file_->path();
+    return false;
+  }
+  // The cut said in the file too, where it still fits; else the whole lines alone.
+  if (!file_->write("# cut here: " + why + "\n")) file_->truncate(whole_);
+  failure_ += "; " + file_->path() + " keeps the game up to there";
+  return false;
 }
 
 void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys,
                         const screen::Buffer& shown) {
   // One write for both lines: a recording cut short never ends on a screen line.
-  write_line(script::recording_keys(clock_ms, keys, shown));
+  write_line(script::recording_keys(clock_ms, keys, shown), clock_ms);
 }
 
 void ScriptKeys::watch_keyboard() {

@@ -20,13 +20,21 @@ namespace platform::live {
 // line that checks it, straight to the file with no buffer of ours, so a crash, a signal or a
 // closed terminal loses nothing already played. The file is made as every output file is
 // (platform/cli/output_file.h), growing under its own name and never over an existing one; a
-// FIFO or a device is written into. A failed write leaves no file.
+// FIFO or a device is written into.
+//
+// A write that fails (a full disk) ends the recording there and loses nothing written before
+// it: the file keeps its whole lines (the part of a line the failed write left is taken back),
+// then "# cut here: WHY" where that still fits, and replays up to the moment of the keys it could
+// not take. The game goes on; failure() says where the recording stops.
 class FileRecorder final : public KeyRecorder {
  public:
-  // Creates the file and writes its first two lines (recording_start); null with a one-line
-  // reason when it cannot.
+  // Creates the file and writes its first lines (script::recording_start); null with a one-line
+  // reason when it cannot, and no file then. `what` names the recording in failure(): "the
+  // recording", "the kept game".
   static std::unique_ptr<FileRecorder> create(const std::string& path, std::uint32_t start_seconds,
-                                              std::string_view made_by, std::string& why_not);
+                                              std::int64_t started_at, std::string_view made_by,
+                                              std::string& why_not,
+                                              std::string_view what = "the recording");
   // Finishes the recording if finish() was not called.
   ~FileRecorder() override;
   FileRecorder(const FileRecorder&) = delete;
@@ -34,18 +42,25 @@ class FileRecorder final : public KeyRecorder {
 
   void keys(std::uint64_t clock_ms, std::span<const Key> keys,
             const screen::Buffer& shown) override;
-  // Completes the recording once the game has ended; after a failed write it removes it.
+  // Completes the recording once the game has ended.
   void finish();
-  // Why a write failed (the disk full, say), or empty: the game goes on, the caller says so
-  // after it.
+  // One line for the player once the game is over when a write failed, or empty: "the recording
+  // stops at 0:00:41.220: No space left on device; rec.keys keeps the game up to there", or,
+  // when nothing could be kept, "... nothing was kept in rec.keys".
   const std::string& failure() const { return failure_; }
+  // False once a failure left no file (only what was kept after a cut stays).
+  bool kept() const { return kept_; }
 
  private:
-  explicit FileRecorder(std::unique_ptr<cli::OutputFile> file);
-  void write_line(const std::string& line);
+  FileRecorder(std::unique_ptr<cli::OutputFile> file, std::string_view what);
+  // Writes text and its newline whole, or cuts the recording where it stood before them.
+  bool write_line(const std::string& text, std::uint64_t clock_ms);
 
   std::unique_ptr<cli::OutputFile> file_;
+  std::string what_;
+  std::uint64_t whole_ = 0;  // the bytes of the whole lines written
   std::string failure_;
+  bool kept_ = true;
 };
 
 // Several recorders told the same keys: the --record file, the kept game, a demo's check.

@@ -1,6 +1,7 @@
 #include "platform/script/recording_text.h"
 
 #include <charconv>
+#include <ctime>
 
 #include "platform/script/screen_check.h"
 
@@ -18,6 +19,8 @@ std::string shell_word(std::string_view text) {
   return quoted + "'";
 }
 
+constexpr std::string_view kStartedAt = "# started at ";
+
 }  // namespace
 
 std::string recording_header(std::uint32_t start_seconds, std::string_view path) {
@@ -25,8 +28,44 @@ std::string recording_header(std::uint32_t start_seconds, std::string_view path)
 }
 
 std::string recording_start(std::uint32_t start_seconds, std::string_view path,
-                            std::string_view made_by) {
-  return recording_header(start_seconds, path) + "\n# recorded by " + std::string(made_by);
+                            std::string_view made_by, std::int64_t started_at) {
+  const std::time_t t = static_cast<std::time_t>(started_at);
+  std::tm utc{};
+  char stamp[32] = "";
+  if (gmtime_r(&t, &utc) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return recording_header(start_seconds, path) + "\n# recorded by " + std::string(made_by) + "\n" +
+         std::string(kStartedAt) + stamp;
+}
+
+std::optional<std::int64_t> recorded_started_at(std::string_view text) {
+  while (!text.empty() && text[0] == '#') {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.starts_with(kStartedAt)) continue;
+    line.remove_prefix(kStartedAt.size());
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // 2026-12-25T13:09:47Z, every field its digits and nothing else.
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+    if (line.size() != kShape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i)
+      if (kShape[i] == 'd' ? line[i] < '0' || line[i] > '9' : line[i] != kShape[i])
+        return std::nullopt;
+    const auto number = [&line](std::size_t at, std::size_t size) {
+      int n = 0;
+      std::from_chars(line.data() + at, line.data() + at + size, n);
+      return n;
+    };
+    std::tm utc{};
+    utc.tm_year = number(0, 4) - 1900;
+    utc.tm_mon = number(5, 2) - 1;
+    utc.tm_mday = number(8, 2);
+    utc.tm_hour = number(11, 2);
+    utc.tm_min = number(14, 2);
+    utc.tm_sec = number(17, 2);
+    return static_cast<std::int64_t>(timegm(&utc));
+  }
+  return std::nullopt;
 }
 
 std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,

@@ -4,8 +4,13 @@
 //
 //   # zmyrk-replay --time 1798204187 game.keys      <- the command that replays it
 //   # recorded by zmyrk 1.2.0 in the terminal       <- what made it
+//   # started at 2026-12-25T13:09:47Z               <- when it was played (UTC)
 //   # screen 5e0c8f1a                               <- the screen as the next keys were taken
 //   2113 space
+//
+// The start second a recording replays from is its game's own (a demo's is the recording it
+// plays); when it was played is the moment the kept games are ordered by. Recordings made before
+// that line are read as ever.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +28,14 @@ namespace platform::script {
 
 // "# zmyrk-replay --time N FILE": the first line of a recording, the command that replays it.
 std::string recording_header(std::uint32_t start_seconds, std::string_view path);
-// The two lines a recording begins with: that command, and "# recorded by MADE_BY" (say
-// "zmyrk 1.2.0 in the terminal"), with no newline after the second.
+// The lines a recording begins with: that command, "# recorded by MADE_BY" (say "zmyrk 1.2.0 in
+// the terminal") and "# started at" the calendar second (UTC) it was played at, with no newline
+// after the last.
 std::string recording_start(std::uint32_t start_seconds, std::string_view path,
-                            std::string_view made_by);
+                            std::string_view made_by, std::int64_t started_at);
+// When a recording's game was played, from its "# started at" line among the comment lines it
+// begins with (text may be the file's first bytes alone); nothing when it has none.
+std::optional<std::int64_t> recorded_started_at(std::string_view text);
 // One batch of keys as a recording holds it: its screen line, then "CLOCK KEY KEY ...", with no
 // newline after the second. Every front end that records writes these, whatever it writes to.
 std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
