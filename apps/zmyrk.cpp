@@ -316,7 +316,7 @@ Played play(const Options& options, Session& session) {
 // Gives the front end back and says what is left to say: a failure, a recording or a kept game
 // that could not be written, a silent sound card, a demo gone elsewhere. Returns the status the
 // program ends with (or ends it by its ending signal).
-int report(const Options& options, Session& session, const Played& played) {
+int report(Session& session, const Played& played) {
   const int ending_signal = session.front_end->ending_signal();
   const std::string strip_not_shown = session.front_end->strip_not_shown();
   // Why the sound card stayed silent, if it did: said once the front end is restored.
@@ -357,5 +357,5 @@ int main(int argc, char** argv) {
   Session session;
   if (const cli::Step step = open_session(options, session)) return *step;
   const Played played = play(options, session);
-  return report(options, session, played);
+  return report(session, played);
 }
