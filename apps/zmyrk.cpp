@@ -60,7 +60,8 @@ std::string usage() {
   for (const FrontEndRow& row : kFrontEnds)
     if (row.option != nullptr)
       text += std::string(" [--") + row.option + (row.draws_picture ? " [--aspect]]" : "]");
-  return text + " [--gloss] [--calm] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
+  return text +
+         " [--gloss] [--calm] [--pad] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
 }
 
 // One option's lines of --help: its name in a column of 18, its text beside it.
@@ -87,6 +88,10 @@ std::string help() {
          help_option("--calm",
                      "no part of the screen changes colour more than three times a second\n"
                      "(the victory's flashing box), the game going on underneath as ever") +
+         help_option("--pad",
+                     "in the window, gamepads as keyboards: d-pad or stick the arrows, A\n"
+                     "Enter (at a question the digit LB and RB pick), B held 1 s Esc,\n"
+                     "Start Space") +
          help_option("--mute", "play without sound (no audio device is opened)") +
          help_option("--record FILE",
                      "write every key as it is taken to FILE, a new file, as a key script\n"
@@ -119,6 +124,7 @@ struct Options {
   bool aspect = false;
   bool gloss = false;
   bool calm = false;
+  bool pad = false;
   bool mute = false;
   bool no_keep = false;
   std::optional<std::string> record;
@@ -155,6 +161,7 @@ cli::Step read_options(int argc, char** argv, Options& options) {
       {"aspect", 0, false, flag(options.aspect)},
       {"gloss", 0, false, flag(options.gloss)},
       {"calm", 0, false, flag(options.calm)},
+      {"pad", 0, false, flag(options.pad)},
       {"mute", 0, false, flag(options.mute)},
       {"no-keep", 0, false, flag(options.no_keep)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
@@ -174,6 +181,7 @@ cli::Step read_options(int argc, char** argv, Options& options) {
     return step;
   if (options.aspect && !options.front_end->draws_picture)
     return usage_error("--aspect is for --window");
+  if (options.pad && !options.front_end->draws_picture) return usage_error("--pad is for --window");
   return {};
 }
 
@@ -230,8 +238,12 @@ cli::Step open_session(const Options& options, Session& session) {
     if (!session.demo) return fail(why, 2);
   }
   if (options.gloss) session.strip.reserve(live::StripLine::kGloss);
-  session.front_end =
-      options.front_end->open({.four_by_three = options.aspect, .strip = &session.strip}, why);
+  if (options.pad) session.strip.reserve(live::StripLine::kPicker);
+  session.front_end = options.front_end->open({.four_by_three = options.aspect,
+                                               .strip = &session.strip,
+                                               .pads = options.pad,
+                                               .asks_digit = replay::asks_for_digit},
+                                              why);
   if (!session.front_end) return fail(why, 1);
   session.started_at = std::time(nullptr);
   session.start_seconds =

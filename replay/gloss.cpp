@@ -73,6 +73,15 @@ std::string with_number(std::string_view english, int number) {
 
 }  // namespace
 
+bool asks_for_digit(const screen::Buffer& cells) {
+  // The first question stays on the screen through the second, until the level's screen.
+  const std::string_view question = text::kDifficultyPrompt.c_str();
+  for (std::size_t i = 0; i < question.size(); ++i)
+    if (cells.char_at(29 + static_cast<int>(i), 9) != static_cast<std::uint8_t>(question[i]))
+      return false;
+  return true;
+}
+
 std::span<const GlossEntry> gloss_table() {
   return kTable;
 }

@@ -25,4 +25,8 @@ std::span<const GlossEntry> gloss_table();
 // with two blanks between them; "" when it shows none. A crash's marks have a gloss of their own.
 std::string gloss(const screen::Buffer& cells);
 
+// Whether the screen is the game's question for a digit (the difficulty, then the speed): the
+// game waits for one there.
+bool asks_for_digit(const screen::Buffer& cells);
+
 }  // namespace replay

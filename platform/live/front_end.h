@@ -20,8 +20,13 @@ struct FrontEndOptions {
   // The old monitor's 4:3 (each dot taller than wide), for a front end that draws the picture.
   bool four_by_three = false;
   // The lines under the screen, shown with it where there is room; its reserved lines are the
-  // rows a front end that sizes itself keeps for it (the window). Null: no strip.
-  const Strip* strip = nullptr;
+  // rows a front end that sizes itself keeps for it (the window). Null: no strip. A front end
+  // that reads a pad writes the digit picker's line into it.
+  Strip* strip = nullptr;
+  // Gamepads as keyboards (pad.h), where the front end reads them; asks_digit tells from a
+  // screen whether the game waits for a digit there (the pad's A then sends the digit picked).
+  bool pads = false;
+  bool (*asks_digit)(const screen::Buffer& cells) = nullptr;
 };
 
 class FrontEnd {

@@ -25,8 +25,11 @@ class WindowFrontEnd final : public live::FrontEnd {
 
 std::unique_ptr<live::FrontEnd> open_front_end(const live::FrontEndOptions& options,
                                                std::string& why_not) {
-  std::unique_ptr<SdlWindow> window =
-      SdlWindow::open({.four_by_three = options.four_by_three, .strip = options.strip}, why_not);
+  std::unique_ptr<SdlWindow> window = SdlWindow::open({.four_by_three = options.four_by_three,
+                                                       .strip = options.strip,
+                                                       .pads = options.pads,
+                                                       .asks_digit = options.asks_digit},
+                                                      why_not);
   if (!window) return nullptr;
   return std::make_unique<WindowFrontEnd>(std::move(window));
 }

@@ -23,6 +23,8 @@ constexpr std::uint64_t kMs = 1'000'000;
 constexpr std::uint64_t kPreciseNs = 2 * kMs;
 // A take this soon after a wait read the window's events finds nothing new to read.
 constexpr std::uint64_t kFreshNs = 500'000;
+// How often SDL is asked to read the game controllers: while one is plugged in, and to find one.
+constexpr std::uint64_t kPadLookNs = 8 * kMs, kPadLookIdleNs = 500 * kMs;
 
 std::uint64_t now_ns() {
   return live::monotonic_clock().now_ns();
@@ -179,6 +181,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     why_not = "cannot start the signal watch";
     return nullptr;
   }
+  // Game controllers: SDL opens each as it comes (the devices there now arrive as events too).
+  if (options.pads && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) self->pads_ = false;
   self->x11_.start(self->window_, wake_event);
   if (self->wake_fd_ >= 0) self->x_fd_ = self->x11_.display_fd();
   self->epoch_ns_ = now_ns();
@@ -192,6 +196,8 @@ SdlWindow::~SdlWindow() {
   // undo it with requests that fail, and take their errors after it has put Xlib's default
   // handler back, which would end the program with its own report.
   if (x11_.window_gone()) return;
+  for (Pad& pad : open_pads_) SDL_GameControllerClose(pad.controller);
+  if (pads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -217,6 +223,12 @@ vga::Phase SdlWindow::phase_at_ns(std::uint64_t t) const {
 
 std::uint64_t SdlWindow::next_timer_ns() const {
   std::uint64_t next = typematic_.next_ns();
+  if (pads_) {
+    next = std::min(next, next_pad_look_ns_);
+    for (const Pad& pad : open_pads_)
+      if (pad.mapper.next_ms() != ~std::uint64_t{0})
+        next = std::min(next, pad.mapper.next_ms() * kMs);
+  }
   if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
     // The phases change every kCursorFrames frames (the blink's period is a multiple of it).
     const std::uint64_t t = now_ns();
@@ -230,6 +242,13 @@ std::uint64_t SdlWindow::next_timer_ns() const {
 
 void SdlWindow::run_timers(std::uint64_t t) {
   typematic_.take(t, typed_);
+  if (pads_ && t >= next_pad_look_ns_) {
+    // The pads' devices are not the display's connection: SDL reads them at a pump. Often while
+    // one is plugged in, seldom to find one plugged in.
+    next_pad_look_ns_ = t + (open_pads_.empty() ? kPadLookIdleNs : kPadLookNs);
+    pump();
+  }
+  for (Pad& pad : open_pads_) pad.mapper.tick(t / kMs, typed_);
   if (viewed_ && shown_ && !hidden_ && painter_.animated()) {
     const vga::Phase phase = phase_at_ns(t);
     if (phase.blink_on != painted_phase_.blink_on || phase.cursor_on != painted_phase_.cursor_on)
@@ -317,6 +336,13 @@ void SdlWindow::handle(const SDL_Event& event) {
     case SDL_KEYUP:
       typematic_.release(event.key.keysym.scancode);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      if (pads_) handle_pad(event);
+      break;
     default:
       break;  // the signal watch's wake-up, and what the game has no use for
   }
@@ -339,6 +365,15 @@ void SdlWindow::present(const ScreenView& view) {
   check();
   ++stats_.presents;
   painter_.set_view(view);
+  if (pads_ && asks_digit_ != nullptr) {
+    // Whether the screen asks for a digit: the pad's A answers with the picker's digit there,
+    // and the picker shows (from 5 at each new question).
+    asks_digit_now_ = asks_digit_(view.cells);
+    for (Pad& pad : open_pads_)
+      pad.mapper.update(pad.state, now_ns() / kMs, asks_digit_now_, typed_);
+    if (strip_ != nullptr && !open_pads_.empty())
+      strip_->set(live::StripLine::kPicker, open_pads_.front().mapper.picker_line(), 0x0F);
+  }
   take_strip();
   viewed_ = true;
   if (!shown_) {
@@ -348,6 +383,84 @@ void SdlWindow::present(const ScreenView& view) {
   }
   if (!hidden_) repaint();  // hidden, the core presents again once it is shown
   check();
+}
+
+void SdlWindow::handle_pad(const SDL_Event& event) {
+  if (event.type == SDL_CONTROLLERDEVICEADDED) {
+    SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
+    if (controller == nullptr) return;
+    const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    for (const Pad& pad : open_pads_)
+      if (pad.id == id) {  // told twice: the devices there at the start come as events too
+        SDL_GameControllerClose(controller);
+        return;
+      }
+    open_pads_.push_back(Pad{controller, id, {}, {}});
+    next_pad_look_ns_ = 0;
+    return;
+  }
+  const int id = event.type == SDL_CONTROLLERAXISMOTION      ? event.caxis.which
+                 : event.type == SDL_CONTROLLERDEVICEREMOVED ? event.cdevice.which
+                                                             : event.cbutton.which;
+  const auto pad =
+      std::find_if(open_pads_.begin(), open_pads_.end(), [id](const Pad& p) { return p.id == id; });
+  if (pad == open_pads_.end()) return;
+  if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+    SDL_GameControllerClose(pad->controller);
+    open_pads_.erase(pad);
+    if (open_pads_.empty() && strip_ != nullptr) {
+      strip_->clear(live::StripLine::kPicker);
+      strip_changed();
+    }
+    return;
+  }
+  live::PadState& s = pad->state;
+  if (event.type == SDL_CONTROLLERAXISMOTION) {
+    const float v = static_cast<float>(event.caxis.value) / 32767.0f;
+    if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) s.stick_x = v;
+    if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) s.stick_y = v;
+  } else {
+    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+    switch (event.cbutton.button) {
+      case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        s.up = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        s.down = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        s.left = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        s.right = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_A:
+        s.a = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_B:
+        s.b = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_START:
+        s.start = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        s.lb = down;
+        break;
+      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        s.rb = down;
+        break;
+      default:
+        return;
+    }
+  }
+  pad->mapper.update(s, now_ns() / kMs, asks_digit_now_, typed_);
+  show_picker(pad->mapper);
+}
+
+void SdlWindow::show_picker(const live::PadMapper& mapper) {
+  if (strip_ == nullptr) return;
+  strip_->set(live::StripLine::kPicker, mapper.picker_line(), 0x0F);
+  strip_changed();
 }
 
 void SdlWindow::take_strip() {

@@ -22,6 +22,7 @@
 
 #include "platform/host.h"
 #include "platform/live/own_key_actions.h"
+#include "platform/live/pad.h"
 #include "platform/live/parts.h"
 #include "platform/live/signal_watch.h"
 #include "platform/live/strip.h"
@@ -31,6 +32,7 @@
 #include "platform/window/x11_watch.h"
 
 struct SDL_Window;
+struct _SDL_GameController;
 union SDL_Event;
 
 namespace platform::window {
@@ -38,8 +40,13 @@ namespace platform::window {
 struct WindowOptions {
   // The old monitor's 4:3 (each dot taller than wide) instead of square dots.
   bool four_by_three = false;
-  // Shown under the picture, a row for each of its reserved lines; null: none.
-  const live::Strip* strip = nullptr;
+  // Shown under the picture, a row for each of its reserved lines; null: none. The pads' digit
+  // picker is written into its picker line.
+  live::Strip* strip = nullptr;
+  // SDL's game controllers as keyboards (platform/live/pad.h): every one plugged in, also while
+  // playing; SDL_GAMECONTROLLERCONFIG adds mappings. asks_digit: see FrontEndOptions.
+  bool pads = false;
+  bool (*asks_digit)(const screen::Buffer& cells) = nullptr;
 };
 
 class SdlWindow final : public live::Display, public live::KeySource, private live::OwnKeyTarget {
@@ -88,7 +95,9 @@ class SdlWindow final : public live::Display, public live::KeySource, private li
  private:
   explicit SdlWindow(const WindowOptions& options)
       : painter_(options.four_by_three, options.strip ? options.strip->reserved() : 0),
-        strip_(options.strip) {}
+        strip_(options.strip),
+        pads_(options.pads),
+        asks_digit_(options.asks_digit) {}
   // Hands the painter the strip's rows when they have changed since.
   void take_strip();
   // Throws RunEnded for a closed window or a caught signal.
@@ -110,11 +119,25 @@ class SdlWindow final : public live::Display, public live::KeySource, private li
   void show_again();
   // The full screen key (F11, Alt+Enter): full screen on or off.
   void toggle_full_screen() override;
+  // A game controller's event: the pad's state, the keys it gives, the picker's line.
+  void handle_pad(const SDL_Event& event);
+  void show_picker(const live::PadMapper& mapper);
 
   SDL_Window* window_ = nullptr;
   bool video_ = false;  // SDL's video subsystem is ours to quit
   Painter painter_;
-  const live::Strip* strip_ = nullptr;
+  live::Strip* strip_ = nullptr;
+  struct Pad {
+    _SDL_GameController* controller = nullptr;
+    int id = -1;  // SDL's instance id
+    live::PadState state;
+    live::PadMapper mapper;
+  };
+  bool pads_ = false;
+  bool (*asks_digit_)(const screen::Buffer&) = nullptr;
+  bool asks_digit_now_ = false;  // the view presented last asks for a digit
+  std::vector<Pad> open_pads_;
+  std::uint64_t next_pad_look_ns_ = 0;               // SDL reads the pads only when asked to
   std::uint64_t strip_version_ = ~std::uint64_t{0};  // the strip's version the painter has
   bool viewed_ = false;                              // the painter has a view
   bool shown_ = false;                               // the window has been shown
