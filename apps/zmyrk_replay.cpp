@@ -21,6 +21,7 @@
 #include "platform/cli/output_file.h"
 #include "platform/script/key_script.h"
 #include "platform/script/recording_text.h"
+#include "replay/board_files.h"
 #include "replay/cast.h"
 #include "replay/frames.h"
 #include "replay/gif.h"
@@ -126,7 +127,7 @@ std::string usage() {
     }
     text += " " + word;
   }
-  return text;
+  return text + "\n       zmyrk-replay --board FILE...";
 }
 
 std::string help() {
@@ -137,6 +138,9 @@ std::string help() {
                      "  --result        print each game's result, one line a game, not the JSON\n"
                      "  --link          print the script's link, as the page's Share makes it\n"
                      "  --base URL      the page's address in the link (default index.html)\n"
+                     "  --board FILE... check and rank the games of board files, recordings and\n"
+                     "                  kept games' folders: their rows as JSON (status 3 when\n"
+                     "                  one failed or is not a game)\n"
                      "  --time SECONDS  the calendar second the game starts at (default: the\n"
                      "                  recording's own, else 0)\n";
   for (const Output& o : kOutputs) {
@@ -206,6 +210,20 @@ std::string same_files(const std::optional<std::string> (&paths)[std::size(kOutp
   return {};
 }
 
+// --board: the rows of every entry as JSON; status 3 when one failed or is not a game.
+int check_boards(const std::vector<std::string>& files) {
+  std::vector<replay::BoardRow> rows;
+  std::string why;
+  if (!replay::check_board_files(files, ZMYRK_VERSION, replay::board_workers(), rows, why))
+    return fail(why);
+  std::cout << replay::rows_json(rows);
+  if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)
+    return status;
+  for (const replay::BoardRow& row : rows)
+    if (row.check == replay::kFailed || row.check == replay::kNotAGame) return 3;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,8 +234,9 @@ int main(int argc, char** argv) {
   std::optional<int> scale;
   std::optional<std::string> script_path;
   std::optional<std::string> paths[std::size(kOutputs)];
-  bool results = false, link = false;
+  bool results = false, link = false, board = false;
   std::optional<std::string> base;
+  std::vector<std::string> operands;
 
   std::vector<cli::Option> options = {
       {"time", 0, true,
@@ -248,6 +267,11 @@ int main(int argc, char** argv) {
          link = true;
          return {};
        }},
+      {"board", 0, false,
+       [&](std::string_view) -> cli::Step {
+         board = true;
+         return {};
+       }},
       {"base", 0, true,
        [&](std::string_view v) -> cli::Step {
          if (v.find_first_of("# \t\n") != std::string_view::npos)
@@ -274,17 +298,15 @@ int main(int argc, char** argv) {
                          paths[i] = std::string(v);
                          return {};
                        }});
-  const cli::Step step =
-      cli::read_arguments(argc, argv,
-                          {.options = options,
-                           .operand = [&](std::string_view arg) -> cli::Step {
-                             if (script_path) return usage_error("only one script may be named");
-                             script_path = std::string(arg);
-                             return {};
-                           },
-                           .unknown = [&](std::string_view arg) -> cli::Step {
-                             return usage_error(cli::refusal(arg, options));
-                           }});
+  const cli::Step step = cli::read_arguments(argc, argv,
+                                             {.options = options,
+                                              .operand = [&](std::string_view arg) -> cli::Step {
+                                                operands.emplace_back(arg);
+                                                return {};
+                                              },
+                                              .unknown = [&](std::string_view arg) -> cli::Step {
+                                                return usage_error(cli::refusal(arg, options));
+                                              }});
   if (step) return *step;
 
   bool scaled = false;
@@ -296,6 +318,14 @@ int main(int argc, char** argv) {
   if (link && (results || outputs))
     return usage_error("--link prints a link and plays nothing: no --result or output with it");
   if (base && !link) return usage_error("--base is the address of a --link; there is none");
+  if (board) {
+    if (link || results || outputs || seconds)
+      return usage_error("--board prints its rows alone: no --link, --result, --time or output");
+    if (operands.empty()) return usage_error("--board wants board files, recordings or folders");
+    return check_boards(operands);
+  }
+  if (operands.size() > 1) return usage_error("only one script may be named");
+  if (!operands.empty()) script_path = operands[0];
 
   // "last": the newest game zmyrk kept.
   namespace script = platform::script;

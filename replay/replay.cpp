@@ -83,16 +83,17 @@ std::string result_line(const GameResult& game) {
          platform::script::minutes_text(game.length_ms());
 }
 
+std::string game_json(const GameResult& g) {
+  return "{\"difficulty\": " + std::to_string(g.difficulty) +
+         ", \"speed\": " + std::to_string(g.speed) + ", \"level\": " + std::to_string(g.level) +
+         ", \"score\": " + std::to_string(g.score) + ", \"lives\": " + std::to_string(g.lives) +
+         ", \"end\": \"" + end_word(g.end) + "\", \"start_ms\": " + std::to_string(g.start_ms) +
+         ", \"end_ms\": " + std::to_string(g.end_ms) + "}";
+}
+
 std::string games_json(const std::vector<GameResult>& games) {
   std::string out = "[";
-  for (const GameResult& g : games) {
-    out += &g == games.data() ? "\n  " : ",\n  ";
-    out += "{\"difficulty\": " + std::to_string(g.difficulty) +
-           ", \"speed\": " + std::to_string(g.speed) + ", \"level\": " + std::to_string(g.level) +
-           ", \"score\": " + std::to_string(g.score) + ", \"lives\": " + std::to_string(g.lives) +
-           ", \"end\": \"" + end_word(g.end) + "\", \"start_ms\": " + std::to_string(g.start_ms) +
-           ", \"end_ms\": " + std::to_string(g.end_ms) + "}";
-  }
+  for (const GameResult& g : games) out += (&g == games.data() ? "\n  " : ",\n  ") + game_json(g);
   return out + (games.empty() ? "]" : "\n]");
 }
 

@@ -38,6 +38,8 @@ bool before(const GameResult& a, const GameResult& b);
 const GameResult* best_game(const std::vector<GameResult>& games);
 // "difficulty 5, speed 3: level 4, 123 points, game over after 4:12.345", as people read it.
 std::string result_line(const GameResult& game);
+// A game as one JSON object: difficulty, speed, level, score, lives, end, start_ms, end_ms.
+std::string game_json(const GameResult& game);
 // The games as a JSON array, one object on a line each.
 std::string games_json(const std::vector<GameResult>& games);
 

@@ -1,0 +1,207 @@
+#include "replay/board.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/script/recording_text.h"
+#include "platform/script/screen_check.h"
+#include "screen/cp866.h"
+
+namespace replay {
+namespace {
+
+constexpr std::string_view kSpace = " \t\r\f\v";
+constexpr std::string_view kRecordedBy = "# recorded by zmyrk ";
+constexpr std::string_view kTakenOver = "# taken over at ";
+
+// The next UTF-8 character of text at i: its code point and length, or 0xFFFD and 1 for a byte
+// that begins none.
+std::pair<char32_t, std::size_t> next_character(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  if (b < 0x80) return {b, 1};
+  const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > text.size()) return {0xFFFD, 1};
+  char32_t c = b & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and what lies past U+10FFFF begin no character.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {0xFFFD, 1};
+  return {c, n};
+}
+
+// A name as a board shows it: valid UTF-8 (U+FFFD for a byte that is not), control characters
+// as blanks, at most kMaxNameCharacters, no white space at its ends.
+std::string clean_name(std::string_view text) {
+  std::string out;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size() && count < kMaxNameCharacters; ++count) {
+    const auto [c, n] = next_character(text, i);
+    i += n;
+    screen::append_utf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+  }
+  const std::size_t end = out.find_last_not_of(' ');
+  out.erase(end == std::string::npos ? 0 : end + 1);
+  return out;
+}
+
+bool is_ranked(const BoardRow& row) {
+  return row.check == kChecked || row.check == kUnchecked;
+}
+
+void append_field(std::string& out, const char* key, const std::string& value) {
+  out += ", \"";
+  out += key;
+  out += "\": ";
+  out += value;
+}
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  append_json_string(out, text);
+  return out;
+}
+
+template <typename T>
+std::string number_or_null(const std::optional<T>& value) {
+  return value ? std::to_string(*value) : "null";
+}
+
+}  // namespace
+
+bool board_entry(std::string_view line, std::string& link, std::string& name) {
+  const std::size_t start = line.find_first_not_of(kSpace);
+  if (start == std::string_view::npos || line[start] == '#') return false;
+  line.remove_prefix(start);
+  const std::size_t end = std::min(line.find_first_of(kSpace), line.size());
+  link.assign(line.substr(0, end));
+  const std::size_t name_start = line.find_first_not_of(kSpace, end);
+  name = name_start == std::string_view::npos ? "" : clean_name(line.substr(name_start));
+  return true;
+}
+
+bool newer_version(std::string_view a, std::string_view b) {
+  const auto numbers = [](std::string_view v, std::vector<unsigned long>& out) {
+    while (!v.empty()) {
+      unsigned long n = 0;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (ec != std::errc{}) return false;
+      out.push_back(n);
+      v.remove_prefix(static_cast<std::size_t>(end - v.data()));
+      if (v.empty()) break;
+      if (v[0] != '.' || v.size() == 1) return false;
+      v.remove_prefix(1);
+    }
+    return !out.empty();
+  };
+  std::vector<unsigned long> x, y;
+  if (!numbers(a, x) || !numbers(b, y)) return false;
+  return std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end());
+}
+
+BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_view playing) {
+  BoardRow row;
+  platform::script::Recording recording;
+  std::string error;
+  if (!platform::script::parse_recording(text, recording, error)) {
+    row.check = kNotAGame;
+    row.why = "its keys are no key script: " + error;
+    return row;
+  }
+  // What made it and whether a player took it over, from its comments.
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t nl = rest.find('\n');
+    const std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    if (line.starts_with(kTakenOver)) row.assisted = true;
+    if (!line.starts_with(kRecordedBy)) continue;
+    std::string_view version = line.substr(kRecordedBy.size());
+    version = version.substr(0, version.find_first_of(kSpace));
+    if (newer_version(version, playing)) {
+      row.check = kNewer;
+      row.why = "recorded by zmyrk " + std::string(version) + ", newer than this one (" +
+                std::string(playing) + "): open it with zmyrk " + std::string(version) +
+                " or later";
+      return row;
+    }
+  }
+  const bool marked = !recording.marks.empty();
+  Result result = prepare(std::move(recording.keys), static_cast<std::int32_t>(seconds),
+                          std::move(recording.marks));
+  play(result);
+  row.games = std::move(result.games);
+  if (const auto& went = result.host->screen_check().divergence()) {
+    row.check = kFailed;
+    row.why = platform::script::divergence_text("", *went).substr(2);
+  } else {
+    row.check = marked ? kChecked : kUnchecked;
+  }
+  return row;
+}
+
+void rank_rows(std::vector<BoardRow>& rows) {
+  std::unordered_map<std::string, std::size_t> first;  // an id's first row that stands
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    BoardRow& row = rows[i];
+    if (!is_ranked(row)) continue;
+    const auto [at, fresh] = first.emplace(row.id, i);
+    if (fresh) continue;
+    const BoardRow& earlier = rows[at->second];
+    row.check = kDuplicate;
+    row.of = earlier.line;
+    row.why = "the same keys and start second as line " + std::to_string(earlier.line) +
+              (earlier.file == row.file ? "" : " of " + earlier.file);
+  }
+  std::map<std::pair<int, int>, std::vector<std::size_t>> boards;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (const GameResult* best = rows[i].best(); best && is_ranked(rows[i]))
+      boards[{best->difficulty, best->speed}].push_back(i);
+  for (auto& [settings, members] : boards) {
+    std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+      return before(*rows[a].best(), *rows[b].best());
+    });
+    for (std::size_t place = 0; place < members.size(); ++place)
+      rows[members[place]].rank = static_cast<int>(place + 1);
+  }
+}
+
+std::string row_json(const BoardRow& row) {
+  std::string out = "{\"file\": " + json_string(row.file);
+  append_field(out, "line", std::to_string(row.line));
+  append_field(out, "id", row.id.empty() ? "null" : json_string(row.id));
+  append_field(out, "name", json_string(row.name));
+  append_field(out, "check", json_string(row.check));
+  append_field(out, "why", row.why.empty() ? "null" : json_string(row.why));
+  append_field(out, "of", number_or_null(row.of));
+  append_field(out, "assisted", row.assisted ? "true" : "false");
+  const GameResult* best = row.best();
+  const auto of_best = [&](auto field) {
+    return best ? std::to_string(field(*best)) : std::string("null");
+  };
+  append_field(out, "difficulty", of_best([](const GameResult& g) { return g.difficulty; }));
+  append_field(out, "speed", of_best([](const GameResult& g) { return g.speed; }));
+  append_field(out, "level", of_best([](const GameResult& g) { return g.level; }));
+  append_field(out, "score", of_best([](const GameResult& g) { return g.score; }));
+  append_field(out, "lives", of_best([](const GameResult& g) { return g.lives; }));
+  append_field(out, "end", best ? json_string(end_word(best->end)) : "null");
+  append_field(out, "ms", of_best([](const GameResult& g) { return g.length_ms(); }));
+  std::string games = "[";
+  for (const GameResult& g : row.games) games += (games.size() > 1 ? ", " : "") + game_json(g);
+  append_field(out, "games", games + "]");
+  append_field(out, "rank", number_or_null(row.rank));
+  return out + "}";
+}
+
+std::string rows_json(const std::vector<BoardRow>& rows) {
+  std::string out = "[";
+  for (const BoardRow& row : rows) out += (&row == rows.data() ? "\n" : ",\n") + row_json(row);
+  return out + "\n]\n";
+}
+
+}  // namespace replay

@@ -1,0 +1,74 @@
+// A board: games ranked by what their recordings replay to, never by a number anyone claims.
+//
+//   # the spring cup                                   <- blank lines and '#' lines are comments
+//   https://example.org/zmyrk/index.html#keys=…&time=…  Ada
+//   index.html#keys=…&time=…
+//
+// An entry is a link (anything before its '#') and optionally, after white space, a name. Each
+// entry is replayed and checked, then the entries that stand are ranked within their board, one
+// for each difficulty and speed. The rows are the same from zmyrk-replay --board and the page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "replay/replay.h"
+
+namespace replay {
+
+// What a board says of an entry: every screen line of its recording holds ("checked"), it has
+// none to check ("unchecked": ranked, and shown so), one does not hold ("failed"), it is an
+// earlier entry's game again ("duplicate"), the line holds no game ("not a game"), or it was
+// recorded by a newer zmyrk than the one that checks it ("newer"). Only checked and unchecked
+// entries are ranked.
+inline constexpr std::string_view kChecked = "checked", kUnchecked = "unchecked",
+                                  kFailed = "failed", kDuplicate = "duplicate",
+                                  kNotAGame = "not a game", kNewer = "newer";
+
+// The longest name a board shows; the rest is cut.
+inline constexpr std::size_t kMaxNameCharacters = 40;
+
+// An entry's line split: its link and its name (valid UTF-8, no control characters, at most
+// kMaxNameCharacters). False for a blank line or a comment.
+bool board_entry(std::string_view line, std::string& link, std::string& name);
+
+struct BoardRow {
+  std::string file;  // the board file (or the recording) it comes from
+  int line = 0;      // its line there, from 1
+  std::string id;    // the game's id (link.h: game_id); empty for what is not a game
+  std::string name;
+  std::string check;
+  std::string why;        // for a failed, duplicate, newer entry and what is not a game
+  std::optional<int> of;  // a duplicate's earlier entry, by its line
+  bool assisted = false;  // taken over from a demo ("# taken over at M:SS.mmm")
+  std::vector<GameResult> games;
+  std::optional<int> rank;  // within its difficulty/speed board, from 1
+
+  // Its result: the best of its games, or nothing when no game began.
+  const GameResult* best() const { return best_game(games); }
+};
+
+// Replays the recording text (from start second seconds) and checks it, as zmyrk of version
+// playing would: the row's check, why, assisted and games. id, name, file and line are the
+// caller's.
+BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_view playing);
+
+// Marks duplicates (the same id as an earlier checked or unchecked row) and ranks the rows that
+// stand: within each difficulty/speed board by the order of merit of their results, equal ones
+// in the order of the rows.
+void rank_rows(std::vector<BoardRow>& rows);
+
+// A row as one JSON object: {"file", "line", "id", "name", "check", "why", "of", "assisted",
+// "difficulty", "speed", "level", "score", "lives", "end", "ms", "games", "rank"}, null where
+// it has no value.
+std::string row_json(const BoardRow& row);
+// The rows as a JSON array, one row a line.
+std::string rows_json(const std::vector<BoardRow>& rows);
+
+// Whether version a ("1.10.2") is newer than b; a version that is not numbers is never newer.
+bool newer_version(std::string_view a, std::string_view b);
+
+}  // namespace replay

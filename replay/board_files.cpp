@@ -1,0 +1,235 @@
+#include "replay/board_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/cli/games_folder.h"
+#include "platform/script/key_script.h"
+#include "platform/script/recording_text.h"
+#include "replay/link.h"
+
+namespace replay {
+namespace {
+
+// One entry to check: a board's line (a link) or a recording's text.
+struct Task {
+  std::size_t index = 0;            // its row
+  BoardRow row;                     // file, line and name filled in
+  std::string link;                 // a board's entry
+  std::optional<std::string> text;  // a recording's bytes, in place of a link
+  std::string not_a_game;           // why the line holds no game, found while reading it
+};
+
+// Entries handed from the reader to the workers, a few at a time, so that a board of any size
+// is held only a line at a time per worker.
+class Queue {
+ public:
+  explicit Queue(std::size_t most) : most_(most) {}
+  void push(Task task) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return tasks_.size() < most_; });
+    tasks_.push_back(std::move(task));
+    ready_.notify_one();
+  }
+  std::optional<Task> pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !tasks_.empty() || closed_; });
+    if (tasks_.empty()) return std::nullopt;
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    room_.notify_one();
+    return task;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ready_.notify_all();
+  }
+
+ private:
+  std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<Task> tasks_;
+  bool closed_ = false;
+};
+
+BoardRow check(Task& task, std::string_view playing) {
+  const auto give = [&](BoardRow checked) {
+    checked.file = std::move(task.row.file);
+    checked.line = task.row.line;
+    checked.name = std::move(task.row.name);
+    return checked;
+  };
+  if (!task.not_a_game.empty()) {
+    BoardRow row;
+    row.check = kNotAGame;
+    row.why = task.not_a_game;
+    return give(std::move(row));
+  }
+  LinkedGame game;
+  if (task.text) {
+    game.text = std::move(*task.text);
+    const std::size_t nl = game.text.find('\n');
+    game.seconds = platform::script::recorded_start_seconds(game.text.substr(0, nl)).value_or(0);
+  } else if (std::string why; !read_link(task.link, game, why)) {
+    BoardRow row;
+    row.check = kNotAGame;
+    row.why = why;
+    return give(std::move(row));
+  }
+  BoardRow row = check_game(game.text, game.seconds, playing);
+  if (row.check != kNotAGame) row.id = game_id(game.text, game.seconds);
+  return give(std::move(row));
+}
+
+// Reads a line of at most kMaxBoardLine bytes (the newline and a CR before it dropped); a longer
+// one is skipped to its end and reported as too long. False at the end of the file.
+bool read_line(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  bool any = false;
+  char buf[1 << 16];
+  for (;;) {
+    in.getline(buf, sizeof buf);
+    const std::streamsize got = in.gcount();
+    if (got == 0 && in.eof()) break;
+    any = true;
+    const bool whole = !in.fail() && !in.eof();  // a newline was read (and counted in got)
+    const std::size_t bytes = static_cast<std::size_t>(got) - (whole ? 1 : 0);
+    if (!too_long && line.size() + bytes <= kMaxBoardLine) {
+      line.append(buf, bytes);
+    } else {
+      too_long = true;
+      line.clear();
+    }
+    if (whole || in.eof()) break;
+    in.clear();  // the buffer filled before the newline: the line goes on
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+// Whether a file's first line that is neither blank nor a comment begins as a key line does.
+bool looks_like_recording(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool too_long = false;
+  while (read_line(in, line, too_long)) {
+    const std::size_t start = line.find_first_not_of(" \t\f\v");
+    if (too_long) return false;
+    if (start == std::string::npos || line[start] == '#') continue;
+    return line[start] >= '0' && line[start] <= '9';
+  }
+  return false;
+}
+
+std::string file_name(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+unsigned board_workers() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+bool check_board_files(const std::vector<std::string>& paths, std::string_view playing,
+                       unsigned workers, std::vector<BoardRow>& rows, std::string& why) {
+  workers = std::max(workers, 1u);
+  Queue queue(2 * workers);
+  std::mutex rows_mutex;
+  std::vector<std::pair<std::size_t, BoardRow>> done;
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < workers; ++i)
+    threads.emplace_back([&] {
+      while (std::optional<Task> task = queue.pop()) {
+        BoardRow row = check(*task, playing);
+        std::lock_guard lock(rows_mutex);
+        done.emplace_back(task->index, std::move(row));
+      }
+    });
+
+  std::size_t count = 0;
+  const auto recording = [&](const std::string& path) {
+    Task task;
+    task.index = count++;
+    task.row.file = path;
+    task.row.line = 1;
+    task.row.name = file_name(path);
+    std::string text, error;
+    if (platform::script::read_script_file(path, text, error))
+      task.text = std::move(text);
+    else
+      task.not_a_game = error;
+    queue.push(std::move(task));
+  };
+  const auto board = [&](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      why = "cannot open " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    std::string line;
+    bool too_long = false;
+    for (int number = 1; read_line(in, line, too_long); ++number) {
+      Task task;
+      task.row.file = path;
+      task.row.line = number;
+      if (too_long) {
+        task.not_a_game = "the line is longer than 8 MiB";
+      } else if (!board_entry(line, task.link, task.row.name)) {
+        continue;
+      }
+      task.index = count++;
+      queue.push(std::move(task));
+    }
+    if (in.bad()) {
+      why = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  };
+
+  bool ok = true;
+  for (const std::string& given : paths) {
+    std::string path = given;
+    if (path == platform::cli::kLastGame) {
+      const auto last = platform::cli::last_kept_game(why);
+      if (!last) {
+        ok = false;
+        break;
+      }
+      path = *last;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      for (const std::string& kept : platform::cli::kept_games(path)) recording(path + "/" + kept);
+    } else if (std::filesystem::exists(path, ec) && looks_like_recording(path)) {
+      recording(path);
+    } else if (!board(path)) {
+      ok = false;
+      break;
+    }
+  }
+  queue.close();
+  for (std::thread& t : threads) t.join();
+  if (!ok) return false;
+  std::sort(done.begin(), done.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  rows.clear();
+  rows.reserve(done.size());
+  for (auto& [index, row] : done) rows.push_back(std::move(row));
+  rank_rows(rows);
+  return true;
+}
+
+}  // namespace replay

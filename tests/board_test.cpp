@@ -1,0 +1,180 @@
+// zmyrk-replay --board from the outside: a board of every kind of line (checked, unchecked,
+// tampered, duplicate, newer, assisted, garbage, a bomb, markup in a name), recordings and the
+// kept games' folder among the files, each row what the entry replays to, and the ranks.
+#include "replay/board.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "replay/link.h"
+#include "tests/replay_cli.h"
+
+namespace {
+
+using replay_cli::replay;
+using replay_cli::ScratchDir;
+using replay_cli::slurp;
+
+// A game recorded live in a terminal (zmyrk --record): difficulty 5, speed 3, two crashes, its
+// keys ending at a start gate.
+std::string recorded() {
+  return slurp(std::string(ZMYRK_SOURCE_DIR) + "/tests/board/game.keys");
+}
+constexpr std::uint32_t kRecordedAt = 1799069533;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+// The row of a line of a file, from the rows' JSON (one row a line).
+std::map<int, std::string> rows_by_line(const std::string& json, const std::string& file) {
+  std::map<int, std::string> rows;
+  std::size_t at = 0;
+  while ((at = json.find("{\"file\": \"" + file + "\", \"line\": ", at)) != std::string::npos) {
+    const std::size_t end = json.find('\n', at);
+    const std::string row = json.substr(at, end - at);
+    rows[std::stoi(row.substr(row.find("\"line\": ") + 8))] = row;
+    at = end;
+  }
+  return rows;
+}
+
+bool has(const std::string& row, const std::string& field) {
+  return row.find(field) != std::string::npos;
+}
+
+TEST(Board, EachLineIsOneRowOfWhatItReplaysTo) {
+  ScratchDir dir;
+  const std::string game = recorded();
+  const std::string hand = "# taken over at 0:02.000\n0 a 9 9\n1000 right\n3000 esc\n";
+  std::string bomb_text(16 << 20, '\n');
+  const std::string lines[] = {
+      "# the spring cup",                                                             // 1
+      "",                                                                             // 2
+      replay::link_to(game, kRecordedAt, "https://example.org/") + "  Ada",           // 3 checked
+      replay::link_to(hand, 0) + "\tBob <b>bold</b> & \x01 " + std::string(60, 'x'),  // 4
+      replay::link_to(replaced(game, "# screen 9b5f2136", "# screen 9b5f2137"), kRecordedAt) +
+          " Eve",                                                                 // 5
+      replay::link_to(game, kRecordedAt) + " Ada again",                          // 6
+      replay::link_to(replaced(game, "zmyrk 1.2.0", "zmyrk 99.1"), kRecordedAt),  // 7
+      "just words",                                                               // 8
+      "index.html#keys=not*base64",                                               // 9
+      replay::link_to(bomb_text, 1),                                              // 10
+      std::string("\x00\xff\xfe garbage\x7f", 12),                                // 11
+      replay::link_to("not a key script\n", 1),                                   // 12
+  };
+  {
+    std::ofstream board(dir / "board.txt", std::ios::binary);
+    for (const std::string& line : lines) board << line << "\r\n";
+  }
+  std::filesystem::create_directories(dir.path / "kept");
+  std::ofstream(dir / "kept/2026-12-25_10-00-00.keys") << game;
+  std::ofstream(dir / "own.keys") << hand;
+
+  const auto o = replay("--board '" + (dir / "board.txt") + "' '" + (dir / "own.keys") + "' '" +
+                        (dir / "kept") + "'");
+  EXPECT_EQ(o.status, 3) << o.err;  // lines failed and lines that are no game
+  auto rows = rows_by_line(o.out, dir / "board.txt");
+  ASSERT_EQ(rows.size(), 10u) << o.out;
+  EXPECT_TRUE(has(rows[3], R"("name": "Ada", "check": "checked", "why": null)")) << rows[3];
+  EXPECT_TRUE(has(
+      rows[3],
+      R"("difficulty": 5, "speed": 3, "level": 1, "score": 0, "lives": 1, "end": "unfinished")"))
+      << rows[3];
+  EXPECT_TRUE(has(rows[3], R"("rank": 1})")) << rows[3];
+  EXPECT_TRUE(has(rows[3], "\"id\": \"" + replay::game_id(game, kRecordedAt) + "\""));
+  // A name is text, cut to 40 characters, its control characters blanks.
+  EXPECT_TRUE(has(rows[4], R"("name": "Bob <b>bold</b> &   xxxxxxxxxxxxxxxxxxxx")")) << rows[4];
+  EXPECT_TRUE(has(rows[4], R"("check": "unchecked")")) << rows[4];
+  EXPECT_TRUE(has(rows[4], R"("assisted": true)")) << rows[4];
+  EXPECT_TRUE(has(rows[4], R"("difficulty": 9, "speed": 9)")) << rows[4];
+  EXPECT_TRUE(has(rows[4], R"("end": "quit")")) << rows[4];
+  EXPECT_TRUE(has(rows[4], R"("rank": 1})")) << rows[4];
+  EXPECT_TRUE(
+      has(rows[5], R"("check": "failed", "why": "line 11: the game went elsewhere at 0:00:04.349)"))
+      << rows[5];
+  EXPECT_TRUE(has(rows[5], R"("rank": null})")) << rows[5];
+  EXPECT_TRUE(
+      has(rows[6],
+          R"("check": "duplicate", "why": "the same keys and start second as line 3", "of": 3)"))
+      << rows[6];
+  EXPECT_TRUE(
+      has(rows[7], R"("check": "newer", "why": "recorded by zmyrk 99.1, newer than this one)"))
+      << rows[7];
+  EXPECT_TRUE(has(rows[7], R"("games": [], "rank": null})")) << rows[7];
+  const std::pair<int, const char*> not_games[] = {{8, "no '#'"},
+                                                   {9, "not base64url"},
+                                                   {10, "more than 4 MiB"},
+                                                   {11, "no '#'"},
+                                                   {12, "no key script: line 1"}};
+  for (const auto& [line, why] : not_games) {
+    EXPECT_TRUE(has(rows[line], R"("id": null)")) << rows[line];
+    EXPECT_TRUE(has(rows[line], R"("check": "not a game", "why": ")")) << rows[line];
+    EXPECT_TRUE(has(rows[line], why)) << rows[line];
+  }
+  // A recording is one entry named by its file name; a folder's kept games are recordings.
+  const auto own = rows_by_line(o.out, dir / "own.keys");
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(has(own.at(1), R"("name": "own.keys", "check": "duplicate")")) << own.at(1);
+  EXPECT_TRUE(has(own.at(1), R"("of": 4)")) << own.at(1);
+  const auto kept = rows_by_line(o.out, dir / "kept/2026-12-25_10-00-00.keys");
+  ASSERT_EQ(kept.size(), 1u) << o.out;
+  // Kept with its own start second: the game of line 3 again, in another file.
+  EXPECT_TRUE(has(kept.at(1),
+                  "\"check\": \"duplicate\", \"why\": \"the same keys and start "
+                  "second as line 3 of " +
+                      (dir / "board.txt") + "\", \"of\": 3"))
+      << kept.at(1);
+}
+
+TEST(Board, RanksByMeritWithinEachDifficultyAndSpeed) {
+  // Hand-made games of one board: a quit at level 1 with no points, and the same settings
+  // played longer, and one of other settings.
+  ScratchDir dir;
+  const std::string a = "0 a 5 3\n1000 right\n9000 esc\n";
+  const std::string b = "0 a 5 3\n1000 right\n2000 esc\n";
+  const std::string c = "0 a 4 3\n1000 right\n2000 esc\n";
+  {
+    std::ofstream board(dir / "b.txt");
+    board << replay::link_to(a, 1) << " long\n"
+          << replay::link_to(b, 1) << " short\n"
+          << replay::link_to(c, 1) << " other\n";
+  }
+  const auto o = replay("--board '" + (dir / "b.txt") + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  auto rows = rows_by_line(o.out, dir / "b.txt");
+  ASSERT_EQ(rows.size(), 3u) << o.out;
+  // Level and score equal: the shorter game first.
+  EXPECT_TRUE(has(rows[1], R"("rank": 2})")) << rows[1];
+  EXPECT_TRUE(has(rows[2], R"("rank": 1})")) << rows[2];
+  EXPECT_TRUE(has(rows[3], R"("difficulty": 4, "speed": 3)")) << rows[3];
+  EXPECT_TRUE(has(rows[3], R"("rank": 1})")) << rows[3];
+}
+
+TEST(Board, ANewerVersionIsOneOfGreaterNumbers) {
+  const struct {
+    const char* a;
+    bool newer;
+  } cases[] = {{"1.10.0", true},   {"1.2.1", true}, {"2", true},       {"1.2.0.1", true},
+               {"1.2.0", false},   {"1.2", false},  {"1.1.99", false}, {"unknown", false},
+               {"2.0-rc1", false}, {"", false},     {"1..3", false}};
+  for (const auto& c : cases) EXPECT_EQ(replay::newer_version(c.a, "1.2.0"), c.newer) << c.a;
+}
+
+TEST(Board, MistakesAreStatusTwo) {
+  for (const char* args :
+       {"--board", "--board --result x", "--board --time 5 x", "--board /nonexistent/board.txt"}) {
+    const auto o = replay(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_TRUE(o.out.empty()) << args;
+    EXPECT_FALSE(o.err.empty()) << args;
+  }
+}
+
+}  // namespace
