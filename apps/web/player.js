@@ -109,24 +109,40 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     window.dispatchEvent(new Event('resize')); // the bar's height may have changed
   }
 
-  // The bar follows the demo's clock, a frame at a time while it plays (nothing wakes the page
-  // otherwise, as at a live game's key wait).
+  // The bar follows the demo's clock, each part written only when what it shows changes: the
+  // clock at each second of the game, the seek bar when its thumb moves by a device pixel. A
+  // timer wakes the page for the next such moment while the demo plays (nothing else wakes it,
+  // as at a live game's key wait); a change of pace, a seek or the end shows it again at once.
   let following = 0;
+  let shownSecond = -1;
+  let shownStep = -1;
   function follow() {
+    clearTimeout(following);
     following = 0;
-    if (!current || !current.demo) return;
-    if (!dragging) {
-      // Written only when changed: most frames fall within the same second of the clock.
-      const at = Math.min(demo.length, Math.max(0, M()._zmyrk_web_position()));
-      const value = String(Math.floor(at));
-      if (seekRange.value !== value) seekRange.value = value;
-      const text = clock(at) + ' / ' + clock(demo.length);
-      if (clockText.textContent !== text) clockText.textContent = text;
+    if (!current || !current.demo || dragging) return;
+    const at = Math.min(demo.length, Math.max(0, M()._zmyrk_web_position()));
+    // The thumb's steps: a device pixel of the bar each, at least a millisecond.
+    const pixels = Math.max(1, seekRange.clientWidth * (window.devicePixelRatio || 1));
+    const stepMs = Math.max(1, demo.length / pixels);
+    const second = Math.floor(at / 1000);
+    const step = Math.floor(at / stepMs);
+    if (step !== shownStep) {
+      shownStep = step;
+      seekRange.value = String(Math.floor(at));
     }
-    if (game.running() && !paused) following = requestAnimationFrame(follow);
+    if (second !== shownSecond) {
+      shownSecond = second;
+      clockText.textContent = clock(at) + ' / ' + clock(demo.length);
+    }
+    if (!game.running() || paused || rate <= 0) return;
+    const next = Math.min((second + 1) * 1000, (step + 1) * stepMs);
+    following = setTimeout(follow, Math.max(1, (next - at) / rate));
   }
+  // After the module's call under way (a game starting shows its own clock).
   function showClock() {
-    if (!following) following = requestAnimationFrame(follow);
+    clearTimeout(following);
+    shownSecond = shownStep = -1;
+    following = setTimeout(follow, 0);
   }
 
   // ---- The game's end: kept, and offered to share and download ------------------------------

@@ -1,6 +1,6 @@
 // The web page's costs, measured in Debian's headless chromium (prints figures, asserts nothing):
 //   node bench/web/page_bench.js PAGE_DIR ZMYRK_REPLAY [PART...]
-//   (PART: weight, title, replay, ticks, cpu, player; all of them without one)
+//   (PART: weight, title, replay, ticks, cpu, player, demo; all of them without one)
 //   (bench/web/page_bench.sh builds the page and the native tool first)
 // - page weight: each file raw and gzipped, the served page and the single file;
 // - time from navigation to the title screen's first draw, on a desktop and a phone viewport;
@@ -11,7 +11,8 @@
 //   latency the browser reports for its output;
 // - the player: a seek to moments of an hour's game (bench/web/hour.keys) and of a long one, to
 //   their end (the demo again, fast-forwarded in virtual time), against zmyrkReplay of the keys
-//   up to there; and how fast a demo's clock really runs at speed 16.
+//   up to there; and how fast a demo's clock really runs at speed 16;
+// - a demo's CPU in the renderer at speed 9 against the live game's.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -467,6 +468,101 @@ async function playerTimes(session) {
   await page.close();
 }
 
+// CPU time (ms) so far of the browser's renderer processes (the pages' own; not the browser's,
+// the GPU's or the audio's).
+function rendererCpuMs(browserPid) {
+  let total = 0;
+  const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' })) || 100;
+  const walk = (pid) => {
+    let children = [];
+    try {
+      children = fs
+        .readFileSync('/proc/' + pid + '/task/' + pid + '/children', 'utf8')
+        .split(' ')
+        .filter(Boolean)
+        .map(Number);
+      if (fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').includes('--type=renderer')) {
+        const stat = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        total += Number(fields[11]) + Number(fields[12]);
+      }
+    } catch (e) {
+      // gone meanwhile
+    }
+    for (const child of children) walk(child);
+  };
+  walk(browserPid);
+  return (total * 1000) / hz;
+}
+
+// A demo at speed 9 against the live game at speed 9, each in a tab of its own: the renderer's
+// CPU over 4 s of play. The live game is steered with the demo's own keys at their moments
+// (bench/web/speed9.keys, made by zmyrk-bot-keys), so both play much the same game.
+async function demoCpu(session) {
+  const { browser } = session;
+  const pid = browser.process().pid;
+  const file = path.join(root, 'bench/web/speed9.keys');
+  const script = fs.readFileSync(file, 'utf8');
+  const seconds = web.replayTime(script);
+  const keys = script
+    .split('\n')
+    .map((line) => /^(\d+) (up|down|left|right)$/.exec(line))
+    .filter(Boolean)
+    .map(([, at, name]) => [Number(at), 'Arrow' + name[0].toUpperCase() + name.slice(1)]);
+  const measure = async (ms) => {
+    const cpu0 = rendererCpuMs(pid);
+    const t0 = Date.now();
+    await sleep(ms);
+    return (1000 * (rendererCpuMs(pid) - cpu0)) / (Date.now() - t0);
+  };
+  const runs = { live: [], demo: [] };
+  for (let run = 0; run < 3; ++run) {
+    {
+      const { page } = await session.openTab();
+      await startLevel(page, 9);
+      const begin = Date.now() - keys[0][0]; // the first arrow is the level's first key
+      let stop = false;
+      const steer = (async () => {
+        for (const [at, key] of keys.slice(1)) {
+          await sleep(Math.max(0, begin + at - Date.now()));
+          if (stop) return;
+          await page.keyboard.press(key);
+        }
+      })();
+      await sleep(1500);
+      runs.live.push(await measure(4000));
+      stop = true;
+      await steer;
+      await page.close();
+    }
+    {
+      const { page } = await session.openTab({ hash: linkHash(script, seconds, '') });
+      await page.waitForFunction(() => window.zmyrkPlayer && window.zmyrkPlayer().at > 1800, {
+        timeout: 10000,
+        polling: 50,
+      });
+      runs.demo.push(await measure(4000));
+      await page.close();
+    }
+  }
+  const live = quantile(runs.live, 0.5);
+  const demo = quantile(runs.demo, 0.5);
+  console.log('renderer CPU at speed 9, median of 3 runs of 4 s (ms of CPU per second):');
+  console.log(
+    '  live game ' +
+      f1(live) +
+      ' (' +
+      runs.live.map(f1).join(', ') +
+      '), demo ' +
+      f1(demo) +
+      ' (' +
+      runs.demo.map(f1).join(', ') +
+      '): the demo ' +
+      f2(demo / live) +
+      ' times the live game',
+  );
+}
+
 (async () => {
   const parts = [
     ['title', timeToTitleEverywhere],
@@ -474,6 +570,7 @@ async function playerTimes(session) {
     ['ticks', tickJitter],
     ['cpu', keyWaitCpu],
     ['player', playerTimes],
+    ['demo', demoCpu],
   ];
   const wanted = (name) => !only.length || only.includes(name);
   if (wanted('weight')) pageWeight();

@@ -255,10 +255,18 @@ test("seeks over a long game land on zmyrk-screen-at's screen at a dozen moments
   const moments = [0.5, 0.08, 0.93, 0.27, 0.71, 0.02, 0.44, 0.6, 0.15, 0.86, 0.35]
     .map((share) => Math.floor(share * length) + 7)
     .concat([length - 1]);
+  const clock = (ms) =>
+    Math.floor(ms / 60000) + ':' + String(Math.floor(ms / 1000) % 60).padStart(2, '0');
   for (const at of moments.slice(0, -1)) {
     await seek(page, at);
     await waitForPaused(page, at);
     assert.deepEqual(await pageScreen(page), nativeAt(file, seconds, at), 'seek to ' + at);
+    // The bar's clock shows the moment sought, once the page has had a frame.
+    await web.settle(page, 50);
+    assert.equal(
+      await page.$eval('#clock', (c) => c.textContent),
+      clock(at) + ' / ' + clock(length),
+    );
   }
   // A drag: the bar moves through several moments before it is let go at the last.
   const last = moments[moments.length - 1];
