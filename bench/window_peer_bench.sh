@@ -89,4 +89,4 @@ while [ $i -le "$runs" ]; do
   keep_run $i "$line"
   i=$((i + 1))
 done
-summary "with the X server, window / xterm" " (target: at most 1.0)"
+summary "with the X server, window / xterm" " (target: at most 0.7)"

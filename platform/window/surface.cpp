@@ -9,8 +9,24 @@
 namespace platform::window {
 namespace vga = screen::vga;
 
+bool WindowSurface::paint_x11(SDL_Window* window, Painter& painter, vga::Phase phase,
+                              std::vector<Rect>& drawn) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (x11_->fit(width, height)) painter.invalidate();  // a new picture: nothing of it drawn
+  drawn.clear();
+  painter.paint(phase, x11_->target(), drawn);
+  if (!drawn.empty()) x11_->put(drawn);
+  return true;
+}
+
 bool WindowSurface::paint(SDL_Window* window, Painter& painter, vga::Phase phase,
                           std::vector<Rect>& drawn) {
+  if (!x11_tried_) {
+    x11_tried_ = true;
+    x11_ = X11Output::open(window);
+  }
+  if (x11_) return paint_x11(window, painter, phase, drawn);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) {
     std::string why = std::string("the window cannot be drawn: ") + SDL_GetError();
@@ -68,6 +84,13 @@ bool WindowSurface::paint(SDL_Window* window, Painter& painter, vga::Phase phase
 }
 
 std::uint64_t WindowSurface::show_again(SDL_Window* window) {
+  if (x11_) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width != x11_->width() || height != x11_->height() || width == 0 || height == 0) return 0;
+    x11_->put({Rect{0, 0, width, height}});
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr || surface != surface_ || surface->w != width_ || surface->h != height_)
     return 0;

@@ -198,6 +198,7 @@ SdlWindow::~SdlWindow() {
   if (x11_.window_gone()) return;
   for (Pad& pad : open_pads_) SDL_GameControllerClose(pad.controller);
   if (pads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  surface_.release();  // on the display SDL closes next
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
