@@ -204,6 +204,10 @@ std::optional<Demo> read_demo(std::string path, std::string& why) {
   }
   platform::script::Recording recording;
   if (!platform::script::read_recording(path, recording, why)) return std::nullopt;
+  // Said before the terminal is taken, and so above the game once it is given back.
+  if (!recording.time_warning.empty()) recording.warnings.push_back(recording.time_warning);
+  for (const std::string& warning : recording.warnings)
+    std::fprintf(stderr, "zmyrk: %s: %s\n", path.c_str(), warning.c_str());
   return Demo{path, std::move(recording.keys), recording.start_seconds.value_or(0),
               std::move(recording.marks)};
 }

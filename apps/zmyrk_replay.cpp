@@ -345,6 +345,10 @@ int main(int argc, char** argv) {
   script::Recording recording;
   if (!script::parse_recording(text, recording, error)) return fail(name + ": " + error);
   // Without --time, a recording's own start second (its first line says it), else 0.
+  if (!seconds && !recording.time_warning.empty())
+    recording.warnings.push_back(recording.time_warning);
+  for (const std::string& warning : recording.warnings)
+    std::cerr << "zmyrk-replay: " << name << ": " << warning << "\n";
   if (!seconds) seconds = recording.start_seconds;
   if (link) {
     std::cout << replay::link_to(text, seconds.value_or(0), base.value_or("index.html")) << "\n";

@@ -509,7 +509,7 @@ TEST(Recording, AFullDiskKeepsTheWholeLinesAndSaysWhereTheRecordingStops) {
       start + platform::script::recording_keys(1000, keys, screen::Buffer{}) + "\n";
   const std::string cut = "# cut here: File too large\n";
   const std::string says =
-      "the recording stops at 0:00:41.220: File too large; " + path + " keeps the game up to there";
+      "the recording stops at 0:41.220: File too large; " + path + " keeps the game up to there";
   for (const bool fits : {true, false}) {
     std::remove(path.c_str());
     int said[2];

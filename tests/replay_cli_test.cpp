@@ -165,11 +165,51 @@ TEST(ReplayTool, ARecordingsOwnStartSecondItsScreenLinesAndTheLastGame) {
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err,
             "zmyrk-replay: no game has been kept in " + state.string() + "/zmyrk/games yet\n");
+  // A file where the folder should be: why there is none, as the game says it.
+  std::ofstream(state / "plain") << "x";
+  ::setenv("XDG_STATE_HOME", (state / "plain").c_str(), 1);
+  const auto blocked = replay("last");
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_EQ(blocked.err, "zmyrk-replay: there is no games folder " + state.string() +
+                             "/plain/zmyrk/games: Not a directory\n");
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   std::ofstream(state / "zmyrk" / "games" / "2026-12-24_10-00-00.keys") << "0 a 5 9 right\n";
   std::ofstream(state / "zmyrk" / "games" / "2026-12-25_10-00-00.keys") << recording;
   EXPECT_EQ(replay("last").out, plain.out);
   ::unsetenv("XDG_STATE_HOME");
   std::filesystem::remove_all(state);
+}
+
+// What was read but not as written is said once, before the JSON, and the run goes on: a line
+// that begins as a screen line but is none is a comment, a --time that cannot be read is 0 (and
+// nothing to say when --time is given).
+TEST(ReplayTool, AScreenLineOrAStartSecondThatCannotBeReadIsSaidOnce) {
+  const std::string keys = "0 a 5 9 right\n3000 up\n";
+  const auto plain = replay("--time 0", keys);
+  const struct {
+    std::string options, text, says;
+  } kCases[] = {
+      {"", "# zmyrk-replay --time 1 x\n# screen 1234567\n" + keys,
+       "line 2: not a screen line, skipped"},
+      {"",
+       "# zmyrk-replay --time 1 x\n# screen 0f1e2d3c" + std::string(1, '\0') + "\n" + keys +
+           "# screen 0f1e2d3g\n# screen 0f1e2d3c again\n",
+       "line 2: not a screen line, skipped (and 2 more like it)"},
+      {"", "# zmyrk-replay --time 9x x\n" + keys,
+       "line 1: --time 9x cannot be read; replaying from 0"},
+      {"", "# zmyrk-replay --time\n" + keys,
+       "line 1: --time with no value cannot be read; replaying from 0"},
+      {"--time 0", "# zmyrk-replay --time -1 x\n" + keys, ""},
+      {"", "# a comment, no screen 00000000 line\n#screen 1\n" + keys, ""},
+  };
+  for (const auto& c : kCases) {
+    const auto run = replay(c.options, c.text);
+    EXPECT_EQ(run.status, 0) << c.text;
+    EXPECT_EQ(run.err, c.says.empty() ? "" : "zmyrk-replay: <stdin>: " + c.says + "\n") << c.text;
+    if (c.options.empty() && c.says.starts_with("line 1")) {
+      EXPECT_EQ(run.out, plain.out) << c.text;
+    }
+  }
 }
 
 TEST(ReplayTool, BreakEndsTheRun) {

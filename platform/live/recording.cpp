@@ -53,7 +53,7 @@ bool FileRecorder::write_line(const std::string& text, std::uint64_t clock_ms) {
     return true;
   }
   const std::string why = std::strerror(file_->error());
-  failure_ = what_ + " stops at " + script::clock_text(clock_ms) + ": " + why;
+  failure_ = what_ + " stops at " + script::minutes_text(clock_ms) + ": " + why;
   if (!file_->truncate(whole_)) {
     // Written in place (a FIFO, a device): what went out stays where it went.
     failure_ += "; what was written of it went to " + file_->path();

@@ -45,7 +45,7 @@ class FileRecorder final : public KeyRecorder {
   // Completes the recording once the game has ended.
   void finish();
   // One line for the player once the game is over when a write failed, or empty: "the recording
-  // stops at 0:00:41.220: No space left on device; rec.keys keeps the game up to there", or,
+  // stops at 0:41.220: No space left on device; rec.keys keeps the game up to there", or,
   // when nothing could be kept, "... nothing was kept in rec.keys".
   const std::string& failure() const { return failure_; }
   // False once a failure left no file (only what was kept after a cut stays).

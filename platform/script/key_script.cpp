@@ -215,7 +215,7 @@ std::string minutes_text(std::uint64_t ms) {
 }
 
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error,
-                      std::vector<ScreenMark>* marks) {
+                      std::vector<ScreenMark>* marks, std::vector<int>* not_marks) {
   // Arrival times stay far below any overflow of the virtual clock.
   constexpr std::uint64_t kMaxTime = 1ull << 53;
   constexpr std::string_view kSpace = " \t\n\v\f\r";
@@ -246,7 +246,10 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
     std::string_view token = next_token();
     if (token == "#" && marks != nullptr) {
       const std::string_view screen = next_token(), hex = next_token(), rest = next_token();
-      if (const auto crc = screen_mark(screen, hex, rest)) mark = ScreenMark{0, *crc, number};
+      if (const auto crc = screen_mark(screen, hex, rest))
+        mark = ScreenMark{0, *crc, number};
+      else if (screen == "screen" && not_marks != nullptr)
+        not_marks->push_back(number);
       continue;
     }
     if (token.empty() || token[0] == '#') continue;

@@ -57,9 +57,12 @@ bool read_script_text(int fd, const std::string& name, std::string& text, std::s
 bool read_script_file(const std::string& path, std::string& text, std::string& error);
 
 // Parses a whole script. On a malformed line returns false with "line N: why" in error. With
-// marks, the screen lines are gathered too (one with no key line after it is left out).
+// marks, the screen lines are gathered too (one with no key line after it is left out); with
+// not_marks, the numbers of the lines that begin as one ("# screen") but are none (not 8 hex
+// digits and nothing after them), which count as comments.
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error,
-                      std::vector<ScreenMark>* marks = nullptr);
+                      std::vector<ScreenMark>* marks = nullptr,
+                      std::vector<int>* not_marks = nullptr);
 // The same, read from a stream to its end.
 bool parse_key_script(std::istream& in, std::vector<ScriptedKey>& keys, std::string& error,
                       std::vector<ScreenMark>* marks = nullptr);

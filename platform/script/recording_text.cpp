@@ -76,6 +76,15 @@ std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
 }
 
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line) {
+  const auto value = recorded_time_word(first_line);
+  if (!value) return std::nullopt;
+  std::uint32_t seconds = 0;
+  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), seconds);
+  if (!value->empty() && ec == std::errc{} && end == value->data() + value->size()) return seconds;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> recorded_time_word(std::string_view first_line) {
   if (first_line.empty() || first_line[0] != '#') return std::nullopt;
   // Word by word, with no stream: the web page reads its demos' first lines with this too.
   std::string_view rest = first_line.substr(1);
@@ -87,20 +96,29 @@ std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line)
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     return word;
   };
-  for (std::string_view word = next_word(); !word.empty(); word = next_word()) {
-    if (word != "--time") continue;
-    const std::string_view value = next_word();
-    std::uint32_t seconds = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (!value.empty() && ec == std::errc{} && end == value.data() + value.size()) return seconds;
-    return std::nullopt;
-  }
+  for (std::string_view word = next_word(); !word.empty(); word = next_word())
+    if (word == "--time") return next_word();
   return std::nullopt;
 }
 
 bool parse_recording(std::string_view text, Recording& out, std::string& error) {
-  if (!parse_key_script(text, out.keys, error, &out.marks)) return false;
-  out.start_seconds = recorded_start_seconds(text.substr(0, text.find('\n')));
+  std::vector<int> not_marks;
+  if (!parse_key_script(text, out.keys, error, &out.marks, &not_marks)) return false;
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  out.start_seconds = recorded_start_seconds(first_line);
+  if (!not_marks.empty()) {
+    // Said as a comment would be skipped, so that a replay that goes elsewhere later is not
+    // blamed on the game's version alone.
+    std::string warning =
+        "line " + std::to_string(not_marks.front()) + ": not a screen line, skipped";
+    if (not_marks.size() > 1)
+      warning += " (and " + std::to_string(not_marks.size() - 1) + " more like it)";
+    out.warnings.push_back(std::move(warning));
+  }
+  if (const auto word = recorded_time_word(first_line); word && !out.start_seconds)
+    out.time_warning = "line 1: --time " +
+                       (word->empty() ? std::string("with no value") : visible(*word)) +
+                       " cannot be read; replaying from 0";
   return true;
 }
 

@@ -42,6 +42,8 @@ std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
                            const screen::Buffer& shown);
 // N of a first line that holds "--time N" (a recording's), or nothing.
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
+// The word after "--time" in a first line that holds it, or nothing when none does.
+std::optional<std::string_view> recorded_time_word(std::string_view first_line);
 
 // A key script's text as a demo or a replay plays it: its keys, its screen lines, and the start
 // second its first line holds (a recording's), if any.
@@ -49,6 +51,12 @@ struct Recording {
   std::vector<ScriptedKey> keys;
   std::vector<ScreenMark> marks;
   std::optional<std::uint32_t> start_seconds;
+  // What a player is told once, before it plays, of what was read but not as written: "line 7:
+  // not a screen line, skipped" (the first such line, with how many more), "line 1: --time abc
+  // cannot be read; replaying from 0" (time_warning, apart: a program told the second itself
+  // has no use for it).
+  std::vector<std::string> warnings;
+  std::string time_warning;
 };
 // False with the parse error (no file name in it) when the text is no key script.
 bool parse_recording(std::string_view text, Recording& out, std::string& error);

@@ -46,7 +46,7 @@ expect_clean_exit 0
 set -- "$STATE"/zmyrk/games/*.keys
 { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "kept: $(ls -A "$STATE/zmyrk/games" 2>&1)"
 kept=$1
-moment='0:00:[0-9][0-9]\.[0-9]\{3\}'
+moment='[0-9]*:[0-9][0-9]\.[0-9]\{3\}'
 why='No space left on device'
 [ "$(wc -l <"$WORK/stderr")" -eq 2 ] || fail "the game said $(wc -l <"$WORK/stderr") lines"
 grep -qx "zmyrk: the recording stops at $moment: $why; $keys keeps the game up to there" \

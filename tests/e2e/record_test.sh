@@ -116,6 +116,17 @@ GAME_ARGS=
 expect_clean_exit 0
 same_screen "$WORK/short.keys" 0 "a script that runs out"
 
+# A screen line or a start second that cannot be read is said once, and the demo plays on.
+printf '# zmyrk-replay --time soon x\n0 space\n# screen 123\n400 7\n800 2\n1400 up\n' >"$WORK/odd.keys"
+GAME_ARGS="--demo $WORK/odd.keys"
+start_game
+GAME_ARGS=
+expect_clean_exit 0
+same_screen "$WORK/odd.keys" 0 "a script with odd lines"
+printf 'zmyrk: %s: %s\n' "$WORK/odd.keys" "line 3: not a screen line, skipped" \
+  "$WORK/odd.keys" "line 1: --time soon cannot be read; replaying from 0" >"$WORK/odd.want"
+diff "$WORK/odd.want" "$WORK/stderr" >"$WORK/diff" || fail "the odd lines were said as: $(cat "$WORK/diff")"
+
 # Escape on the keyboard ends a demo; other keys do nothing to it.
 printf '0 space\n300 5\n600 1\n900 up\n60000 esc\n' >"$WORK/long.keys"
 GAME_ARGS="--demo $WORK/long.keys"
