@@ -17,6 +17,7 @@
 #include "platform/cli/output_file.h"
 #include "platform/console.h"
 #include "platform/live/calm.h"
+#include "platform/live/demo_player.h"
 #include "platform/live/front_end.h"
 #include "platform/live/kept_games.h"
 #include "platform/live/live_host.h"
@@ -28,6 +29,7 @@
 #include "platform/terminal/front_end.h"
 #include "platform/window/front_end.h"
 #include "replay/gloss.h"
+#include "replay/replay.h"
 
 #ifndef ZMYRK_VERSION
 #define ZMYRK_VERSION "unknown"
@@ -61,7 +63,8 @@ std::string usage() {
     if (row.option != nullptr)
       text += std::string(" [--") + row.option + (row.draws_picture ? " [--aspect]]" : "]");
   return text +
-         " [--gloss] [--calm] [--pad] [--mute] [--no-keep] [--record FILE] [--demo FILE|last]";
+         " [--gloss] [--calm] [--pad] [--mute] [--no-keep] [--record FILE] [--demo FILE|last"
+         " [--at M:SS] [--speed S]]";
 }
 
 // One option's lines of --help: its name in a column of 18, its text beside it.
@@ -102,10 +105,15 @@ std::string help() {
          help_option("--demo FILE",
                      "play the key script FILE live; Esc or Ctrl+C ends it, and in the\n"
                      "terminal Ctrl+\\ too; \"last\": the newest game kept") +
+         help_option("--at M:SS.mmm", "open the demo paused at that moment of its clock") +
+         help_option("--speed S", "play the demo S times as fast as it was played (0.25 to 16)") +
          help_option("--help", "this text") + help_option("--version", "the version") +
          "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; Ctrl+Z\n"
          "suspends it and Ctrl+\\ quits at any moment in the terminal; in the window F11 or\n"
-         "Alt+Enter toggles full screen.\n";
+         "Alt+Enter toggles full screen.\n"
+         "In a demo: Space pauses and plays, Left and Right seek 5 s, PgUp and PgDn 1 min,\n"
+         "Home and End to the start and the end, + and - the speed, Enter plays on from\n"
+         "there as your own game.\n";
 }
 
 int usage_error(const std::string& why) {
@@ -129,6 +137,8 @@ struct Options {
   bool no_keep = false;
   std::optional<std::string> record;
   std::optional<std::string> demo;
+  std::optional<std::uint64_t> at_ms;  // a demo opens paused there
+  double speed = 1;                    // a demo's
 };
 
 // Reads the command line into options; the status to end with now when it asks for no game
@@ -166,6 +176,19 @@ cli::Step read_options(int argc, char** argv, Options& options) {
       {"no-keep", 0, false, flag(options.no_keep)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
       {"demo", 0, true, file(options.demo, "--demo wants a file name")},
+      {"at", 0, true,
+       [&options](std::string_view v) -> cli::Step {
+         options.at_ms = live::parse_moment(v);
+         if (!options.at_ms) return usage_error("--at wants a moment as M:SS.mmm");
+         return {};
+       }},
+      {"speed", 0, true,
+       [&options](std::string_view v) -> cli::Step {
+         const auto speed = live::parse_speed(v);
+         if (!speed) return usage_error("--speed wants a number from 0.25 to 16");
+         options.speed = *speed;
+         return {};
+       }},
   };
   for (const FrontEndRow& row : kFrontEnds)
     if (row.option != nullptr)
@@ -182,6 +205,8 @@ cli::Step read_options(int argc, char** argv, Options& options) {
   if (options.aspect && !options.front_end->draws_picture)
     return usage_error("--aspect is for --window");
   if (options.pad && !options.front_end->draws_picture) return usage_error("--pad is for --window");
+  if ((options.at_ms || options.speed != 1) && !options.demo)
+    return usage_error("--at and --speed are for --demo");
   return {};
 }
 
@@ -213,7 +238,7 @@ std::optional<Demo> read_demo(std::string path, std::string& why) {
 }
 
 // What a game is played with: the demo it plays, the front end, the speaker and every recorder
-// of its keys (--record, the kept game, the demo's check).
+// of its keys (--record, the kept game; a demo's once it is played on).
 struct Session {
   std::optional<Demo> demo;
   // The lines under the game's screen: a line's owner reserves it before the front end opens.
@@ -228,8 +253,10 @@ struct Session {
   std::unique_ptr<platform::speaker::SdlSpeaker> sound_card;
   std::optional<live::KeptGame> kept;
   std::string not_kept;  // why no game is kept, said after the game
-  std::optional<live::DemoCheck> demo_check;
   live::KeyRecorders recorders;
+  std::string made_by;                                   // what a recording says made it
+  bool gloss = false;                                    // the strip's gloss line was asked for
+  std::optional<platform::script::Divergence> diverged;  // where a demo went elsewhere
 };
 
 // Opens all a game needs, everything that cannot work said before anything is drawn; the status
@@ -240,7 +267,9 @@ cli::Step open_session(const Options& options, Session& session) {
     session.demo = read_demo(*options.demo, why);
     // The script's fault, not the command line's: no usage line.
     if (!session.demo) return fail(why, 2);
+    session.strip.reserve(live::StripLine::kPlayer);  // the player's bar
   }
+  session.gloss = options.gloss;
   if (options.gloss) session.strip.reserve(live::StripLine::kGloss);
   if (options.pad) session.strip.reserve(live::StripLine::kPicker);
   session.front_end = options.front_end->open({.four_by_three = options.aspect,
@@ -252,8 +281,8 @@ cli::Step open_session(const Options& options, Session& session) {
   session.started_at = std::time(nullptr);
   session.start_seconds =
       session.demo ? session.demo->start_seconds : static_cast<std::uint32_t>(session.started_at);
-  const std::string made_by =
-      std::string("zmyrk ") + ZMYRK_VERSION + " in " + options.front_end->played_in;
+  session.made_by = std::string("zmyrk ") + ZMYRK_VERSION + " in " + options.front_end->played_in;
+  const std::string& made_by = session.made_by;
   if (options.record) {
     session.recorder = live::FileRecorder::create(*options.record, session.start_seconds,
                                                   session.started_at, made_by, why);
@@ -266,7 +295,8 @@ cli::Step open_session(const Options& options, Session& session) {
     session.sound_card.reset();  // standard error is quiet while the sound card opens
     return fail(why, 1);
   }
-  // Every game played is kept (a demo is no new game); --record writes its own file besides.
+  // Every game played is kept (a demo is no new game until it is played on); --record writes its
+  // own file besides.
   if (!session.demo && !options.no_keep) {
     const std::string folder = cli::games_folder(session.not_kept);
     if (!folder.empty())
@@ -274,10 +304,10 @@ cli::Step open_session(const Options& options, Session& session) {
     if (!session.not_kept.empty())
       session.not_kept = "nothing was kept of this game: " + session.not_kept;
   }
-  if (session.demo) session.demo_check.emplace(std::move(session.demo->marks));
+  // A demo's keys are its player's until the viewer plays on (play_demo).
+  if (session.demo) return {};
   session.recorders.add(session.recorder.get());
   session.recorders.add(session.kept ? session.kept->recorder() : nullptr);
-  session.recorders.add(session.demo_check ? &*session.demo_check : nullptr);
   return {};
 }
 
@@ -287,15 +317,56 @@ struct Played {
   std::string failure;
 };
 
+// A demo on its player (platform/live/demo_player.h), shown on `display` and read from
+// `keyboard`. Played on from a moment, it is the viewer's game from there, kept and recorded as
+// any game, the demo's keys up to there first.
+Played play_demo(const Options& options, Session& session, live::Display& display,
+                 live::KeySource& keyboard) {
+  Played played;
+  Demo& demo = *session.demo;
+  const std::uint64_t length =
+      replay::run(demo.keys, static_cast<std::int32_t>(session.start_seconds)).host->clock_ms();
+  live::DemoPlayer player(
+      {.keys = std::move(demo.keys),
+       .marks = std::move(demo.marks),
+       .start_seconds = session.start_seconds,
+       .length_ms = length,
+       .rate = options.speed,
+       .paused_at_ms = options.at_ms},
+      {.display = display,
+       .keyboard = keyboard,
+       .speaker = session.sound_card.get(),
+       .strip = &session.strip,
+       .play_on = [&options, &session]() -> live::KeyRecorder* {
+         if (!options.no_keep) {
+           const std::string folder = cli::games_folder(session.not_kept);
+           if (!folder.empty())
+             session.kept.emplace(folder, session.start_seconds, session.started_at,
+                                  session.made_by);
+         }
+         session.recorders.add(session.recorder.get());
+         session.recorders.add(session.kept ? session.kept->recorder() : nullptr);
+         return &session.recorders;
+       }});
+  // The end of a demo, Esc or Ctrl+C, and after a take-over the ways out of any game.
+  played.outcome = live::RunOutcome{
+      player.play([](platform::Console& con) { return game::run_to_end(con); }), player.stopped()};
+  if (player.check() != nullptr) {
+    if (played.outcome->played_out()) player.check()->ended(player.clock_ms());
+    session.diverged = player.check()->divergence();
+  }
+  // --record of a demo never taken over holds its keys as its last run took them.
+  if (!player.played_on() && session.recorder) player.tell(*session.recorder);
+  if (played.outcome->reason == platform::EndReason::kBlocked) session.front_end->after_demo();
+  return played;
+}
+
 Played play(const Options& options, Session& session) {
   Played played;
   try {
-    live::KeySource& keyboard = session.front_end->keys();
-    std::optional<live::ScriptKeys> demo_keys;
-    if (session.demo) demo_keys.emplace(std::move(session.demo->keys), keyboard);
     // What the game is shown on and typed on, each help in front of what it helps.
     live::Display* display = &session.front_end->display();
-    live::KeySource* keys = demo_keys ? &*demo_keys : &keyboard;
+    live::KeySource* keys = &session.front_end->keys();
     std::optional<live::StripFollowsScreen> glossed;
     if (options.gloss) {
       glossed.emplace(*display, session.strip, live::StripLine::kGloss, replay::gloss);
@@ -307,6 +378,7 @@ Played play(const Options& options, Session& session) {
       display = &*calm;
       keys = &*calm;
     }
+    if (session.demo) return play_demo(options, session, *display, *keys);
     live::LiveHost host({
         .display = *display,
         .keys = *keys,
@@ -315,13 +387,11 @@ Played play(const Options& options, Session& session) {
         .start_seconds = session.start_seconds,
     });
     platform::Console con(host);
-    // Ctrl+C in play, the quit key, a quit at the too-small notice, the end of a demo, the
-    // terminal gone: the same way out as the game's own exit. A signal ends the program by
-    // that signal once the front end is restored.
-    played.outcome = live::RunOutcome{game::run_to_end(con), demo_keys && demo_keys->stopped()};
+    // Ctrl+C in play, the quit key, a quit at the too-small notice, the terminal gone: the same
+    // way out as the game's own exit. A signal ends the program by that signal once the front
+    // end is restored.
+    played.outcome = live::RunOutcome{game::run_to_end(con)};
     host.silence();
-    if (session.demo_check && played.outcome->played_out())
-      session.demo_check->check().ended(host.clock_ms());
     if (played.outcome->reason == platform::EndReason::kBlocked) session.front_end->after_demo();
   } catch (const std::exception& e) {
     played.failure = e.what();
@@ -347,7 +417,8 @@ int report(Session& session, const Played& played) {
     std::fprintf(stderr, "zmyrk: %s\n", session.recorder->failure().c_str());
   if (session.kept) session.not_kept = session.kept->finish();
   if (!session.not_kept.empty()) std::fprintf(stderr, "zmyrk: %s\n", session.not_kept.c_str());
-  if (!strip_not_shown.empty())
+  // The player's bar goes without saying where there is no row for it.
+  if (!strip_not_shown.empty() && session.gloss)
     std::fprintf(stderr, "zmyrk: the gloss was not shown: %s\n", strip_not_shown.c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (!no_sound.empty())
@@ -358,10 +429,8 @@ int report(Session& session, const Played& played) {
     std::signal(ending_signal, SIG_DFL);
     std::raise(ending_signal);
   }
-  if (session.demo_check && session.demo_check->check().divergence())
-    return fail(platform::script::divergence_text(session.demo->path,
-                                                  *session.demo_check->check().divergence()),
-                3);
+  if (session.diverged)
+    return fail(platform::script::divergence_text(session.demo->path, *session.diverged), 3);
   return played.outcome->row().exit_status;
 }
 

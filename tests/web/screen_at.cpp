@@ -1,8 +1,9 @@
 // The screen a key script's game shows at a moment of its clock, for the browser test to check
 // the page's seeks and links against: replays SCRIPT in virtual time from start second SECONDS
 // and prints, as zmyrkScreen() gives it, the screen of the last present at a clock value of at
-// most MS (the screen on view from then until the game's clock next moves on).
-//   zmyrk-screen-at SECONDS MS SCRIPT
+// most MS (the screen on view from then until the game's clock next moves on); with --text, as
+// the 25 rows of UTF-8 text a terminal shows.
+//   zmyrk-screen-at [--text] SECONDS MS SCRIPT
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,8 +14,13 @@
 #include "replay/replay.h"
 
 int main(int argc, char** argv) {
+  const bool text = argc > 1 && std::string(argv[1]) == "--text";
+  if (text) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
-    std::cerr << "usage: zmyrk-screen-at SECONDS MS SCRIPT\n";
+    std::cerr << "usage: zmyrk-screen-at [--text] SECONDS MS SCRIPT\n";
     return 2;
   }
   std::ifstream file(argv[3], std::ios::binary);
@@ -29,9 +35,10 @@ int main(int argc, char** argv) {
   auto result = replay::prepare(std::move(keys), seconds);
   std::string shown;
   result.host->on_present = [&](const platform::ScreenView&) {
-    if (result.host->clock_ms() <= at_ms) shown = replay::screen_json(*result.console);
+    if (result.host->clock_ms() <= at_ms)
+      shown = text ? replay::screen_text(*result.console) : replay::screen_json(*result.console);
   };
   replay::play(result);
-  std::cout << shown << "\n";
+  std::cout << shown << (text ? "" : "\n");  // the text ends its last row itself
   return std::cout ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 printf '# zmyrk-replay --time 1700000000 demo\n0 space\n300 3\n600 9\n900 up\n1500 up\n2100 left\n' \
   >"$WORK/rec"
 expected_from_recording "$WORK/end.png"
+GAME_AREA=720x400+0+0  # the player's bar is under the picture
 start_game --mute --demo "$WORK/rec"
 expect_shows "the replay's end screen" "$WORK/end.png"
 sleep 1

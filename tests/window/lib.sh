@@ -93,8 +93,12 @@ expect_exit() {
   GAME_PID=
 }
 
-# grab FILE: the window's pixels as a PNG.
-grab() { import -window "$WINDOW" "$1" 2>/dev/null; }
+# grab FILE: the window's pixels as a PNG; with GAME_AREA (WxH+X+Y) set, only that part of them
+# (the picture without the strip under it).
+grab() {
+  import -window "$WINDOW" "$1" 2>/dev/null || return 1
+  [ -z "${GAME_AREA:-}" ] || convert "$1" -crop "$GAME_AREA" +repage "$1"
+}
 # differing A B: how many pixels differ (ImageMagick prints it on standard error).
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
