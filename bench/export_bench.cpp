@@ -1,15 +1,18 @@
 // What zmyrk-replay's outputs cost on long games: the wall time, the peak memory (ffmpeg's
 // included for --mp4) and the file's size of each format, for games of 5 minutes and an hour
-// of game overs (or the minutes given as arguments). Prints a table; asserts nothing.
+// of game overs (or the minutes given as arguments). Prints a table, then the WebP's cost a
+// screen beside the figures of the encoder it had before; asserts nothing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,31 @@ Measure run(const std::vector<std::string>& options, const std::string& script,
   return m;
 }
 
+// The frames of an animated WebP: its ANMF chunks.
+long webp_frames(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  long frames = 0;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const auto size = static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 4])) |
+                      static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 5])) << 8 |
+                      static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 6])) << 16 |
+                      static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 7])) << 24;
+    frames += bytes.compare(at, 4, "ANMF") == 0;
+    at += 8 + size + (size & 1);
+  }
+  return frames;
+}
+
+// libwebp's WebPAnimEncoder, which wrote --webp before (it compared whole canvases and walked
+// its list of frames for each one), measured by this benchmark on the development machine: the
+// games' wall seconds at scale 1, with as many frames as the writer of today makes.
+struct Before {
+  int minutes;
+  double seconds;
+};
+constexpr Before kBefore[] = {{5, 1.29}, {60, 22.95}};
+
 std::string script_text(const std::vector<platform::script::ScriptedKey>& keys) {
   std::string text = "# game overs for the export benchmark\n";
   for (const auto& k : keys)
@@ -72,6 +100,12 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("zmyrk-export-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::printf("%-8s %-22s %10s %12s %14s\n", "game", "output", "wall s", "peak MiB", "file bytes");
+  struct WebpRun {
+    int minutes;
+    double seconds;
+    long frames;
+  };
+  std::vector<WebpRun> webp;
   for (const int m : minutes) {
     const std::string script = (dir / "game.keys").string();
     std::ofstream(script) << script_text(test_support::long_games::game_overs(m));
@@ -103,9 +137,37 @@ int main(int argc, char** argv) {
       std::printf("%-8s %-22s %10.2f %12.1f %14ju%s\n", label.c_str(), row.name, r.seconds,
                   r.peak_kib / 1024.0, r.bytes, r.ok ? "" : "  FAILED");
       std::fflush(stdout);
+      if (r.ok && std::string(row.name) == "--webp")
+        webp.push_back({m, r.seconds, webp_frames(file)});
       if (!file.empty()) std::filesystem::remove(file);
     }
   }
   std::filesystem::remove_all(dir);
+
+  std::printf("\n--webp, a screen at a time (before: libwebp's WebPAnimEncoder)\n");
+  std::printf("%-8s %8s %8s %12s %10s %12s\n", "game", "wall s", "frames", "ms a frame", "before s",
+              "before ms");
+  double first_cost = 0, first_before = 0;
+  for (const WebpRun& w : webp) {
+    const double cost = w.frames > 0 ? w.seconds * 1000 / static_cast<double>(w.frames) : 0;
+    double before = 0;
+    for (const Before& b : kBefore)
+      if (b.minutes == w.minutes) before = b.seconds;
+    const double before_cost = before * 1000 / static_cast<double>(std::max(w.frames, 1L));
+    std::printf("%-8s %8.2f %8ld %12.3f", (std::to_string(w.minutes) + " min").c_str(), w.seconds,
+                w.frames, cost);
+    if (before > 0) std::printf(" %10.2f %12.3f", before, before_cost);
+    std::printf("\n");
+    if (&w == &webp.front()) {
+      first_cost = cost;
+      first_before = before > 0 ? before_cost : 0;
+    } else if (first_cost > 0) {
+      std::printf("  a frame of %d min costs %.2f x one of %d min", w.minutes, cost / first_cost,
+                  webp.front().minutes);
+      if (before > 0 && first_before > 0)
+        std::printf(" (before: %.2f x)", before_cost / first_before);
+      std::printf("\n");
+    }
+  }
   return 0;
 }

@@ -51,7 +51,6 @@ class GifSink : public FileSink {
         EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_OK &&
         EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK);
     GifFreeMapObject(map);
-    shown_.assign(vga::kPixels, kUnchanged);  // nothing is shown before the first frame
   }
   ~GifSink() override { close(); }
 
@@ -95,7 +94,8 @@ class GifSink : public FileSink {
   // The changes since the last frame as one frame shown for delay_cs, then (past a frame's
   // longest delay) frames of one unchanged pixel for the rest of the time.
   void emit(const IndexImage& image, std::uint64_t delay_cs) {
-    const Rect r = changed_pixels(image, std::exchange(pending_, {}));
+    Rect r = shown_.differing(image, std::exchange(pending_, {}));
+    if (r.empty()) r = {0, 0, 1, 1};  // a frame must hold an image
     std::uint64_t left = delay_cs;
     const auto take = [&left] {
       // Never leave a remainder below the shortest delay that players keep.
@@ -111,22 +111,6 @@ class GifSink : public FileSink {
     }
   }
 
-  // The smallest rectangle inside r holding every pixel that differs from what is shown (one
-  // pixel when none does: a frame must hold an image).
-  Rect changed_pixels(const IndexImage& image, const Rect& r) const {
-    const auto pixels = image.pixels;
-    int left = r.x + r.width, right = r.x - 1, top = r.y + r.height, bottom = r.y - 1;
-    for (int y = r.y; y < r.y + r.height; ++y)
-      for (int x = r.x; x < r.x + r.width; ++x) {
-        const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
-        if ((pixels[at] & 15) == shown_[at]) continue;
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-    if (right < left) return {0, 0, 1, 1};
-    return {left, top, right - left + 1, bottom - top + 1};
-  }
-
   // The rectangle of the picture, each pixel a scale x scale square; what is shown already is
   // left transparent.
   void put_rect(const IndexImage& image, const Rect& r) {
@@ -136,7 +120,7 @@ class GifSink : public FileSink {
     scaled_rows<GifPixelType>(
         image, r, scale_,
         [this](std::uint8_t pixel, std::size_t at) {
-          return std::exchange(shown_[at], pixel) == pixel ? kUnchanged : pixel;
+          return std::exchange(shown_.at(at), pixel) == pixel ? kUnchanged : pixel;
         },
         [this](int, std::span<const GifPixelType> row) {
           if (out_.ok())
@@ -156,9 +140,9 @@ class GifSink : public FileSink {
 
   int scale_;
   GifFileType* gif_ = nullptr;
-  std::uint64_t start_ms_ = 0;       // when the screens not yet in a frame began to show
-  Rect pending_;                     // and what they changed
-  std::vector<std::uint8_t> shown_;  // what a player shows after the frames written so far
+  std::uint64_t start_ms_ = 0;  // when the screens not yet in a frame began to show
+  Rect pending_;                // and what they changed
+  ShownPicture shown_{vga::kWidth, vga::kHeight};
 };
 
 }  // namespace

@@ -50,4 +50,33 @@ void scaled_rows(const IndexImage& image, const Rect& r, int scale, Colour&& col
   }
 }
 
+// What a player shows after the frames written so far, as indices, so that a frame holds only
+// the pixels that differ (nothing is shown before the first frame).
+class ShownPicture {
+ public:
+  static constexpr std::uint8_t kNothing = 16;
+  ShownPicture(int width, int height)
+      : pixels_(static_cast<std::size_t>(width) * height, kNothing), width_(width) {}
+  // The smallest rectangle inside r (of an image as large) where image differs from what is
+  // shown; empty when nothing does.
+  Rect differing(const IndexImage& image, const Rect& r) const {
+    int left = r.x + r.width, right = r.x - 1, top = r.y + r.height, bottom = r.y - 1;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
+        if ((image.pixels[at] & 15) == pixels_[at]) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    if (right < left) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+  // The pixel at an offset, as shown; a frame that shows another sets it.
+  std::uint8_t& at(std::size_t offset) { return pixels_[offset]; }
+
+ private:
+  std::vector<std::uint8_t> pixels_;
+  int width_;
+};
+
 }  // namespace replay

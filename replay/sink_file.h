@@ -3,6 +3,7 @@
 // beside the file's, so that the first of either is the one line said at the end.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class SinkFile {
 
   // Writes all of bytes; false when it cannot.
   bool write(std::string_view bytes);
+  // Whether bytes already written can be written over (not a pipe or a terminal).
+  bool seekable() const;
+  // Writes bytes over those at offset, already written; false when it cannot.
+  bool write_at(std::uint64_t offset, std::string_view bytes);
   // A failure found by the sink ("why", for one line); the file will not be made.
   void fail(const std::string& why);
   // Completes the file, unless something failed (then nothing is left of it); false with

@@ -1,8 +1,8 @@
-// An animated lossless WebP of every screen of a replay, made with libwebp's animation encoder:
-// each screen at its virtual time to the millisecond, the first frame the first screen, the
-// last the end screen, held kEndHoldMs before the animation starts again. Each screen is handed
-// to the encoder as it comes; the encoder keeps the compressed frames until the file is put
-// together at the end, so the memory grows with the file's size, never with the screens'.
+// An animated lossless WebP of every screen of a replay: each screen at its virtual time to
+// the millisecond, the first frame the first screen, the last the end screen, held kEndHoldMs
+// before the animation starts again (a run whose clock is 0 too). Each frame is the pixels that
+// changed, compressed by libwebp's lossless encoder and written at once, so the time and the
+// memory go with the screens, not with the file.
 #pragma once
 
 #include <memory>

@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/script/key_script.h"
 #include "platform/text/colours.h"
+#include "replay/png.h"
+#include "replay/replay.h"
 #include "tests/replay_cli.h"
 
 namespace {
@@ -40,6 +43,36 @@ Picture still(const ScratchDir& dir, const std::string& script, int scale) {
   const std::string png = dir / "still.png";
   EXPECT_EQ(replay("--png " + quoted(png) + " --scale " + std::to_string(scale), script).status, 0);
   return read_png(png);
+}
+
+// A screen of a run and the clock it is presented at.
+struct Moment {
+  std::uint64_t at_ms = 0;
+  screen::Buffer cells{};
+  screen::vga::Cursor cursor{};
+};
+
+// Every screen a script's run presents, the last of each millisecond, as the replay plays it;
+// one presented again adds nothing.
+std::vector<Moment> moments(const std::string& script) {
+  std::vector<platform::script::ScriptedKey> keys;
+  std::string error;
+  EXPECT_TRUE(platform::script::parse_key_script(script, keys, error)) << error;
+  auto result = replay::prepare(std::move(keys));
+  std::vector<Moment> shown;
+  result.host->on_present = [&](const platform::ScreenView& view) {
+    const Moment m{result.host->clock_ms(),
+                   view.cells,
+                   {view.cursor_visible, view.cursor_column, view.cursor_row}};
+    if (!shown.empty() && shown.back().at_ms == m.at_ms) shown.pop_back();
+    const bool same = !shown.empty() && shown.back().cells.bytes == m.cells.bytes &&
+                      shown.back().cursor.visible == m.cursor.visible &&
+                      shown.back().cursor.column == m.cursor.column &&
+                      shown.back().cursor.row == m.cursor.row;
+    if (!same) shown.push_back(m);
+  };
+  replay::play(result);
+  return shown;
 }
 
 // How many pixels of an RGB picture differ from the still one (all of them when the sizes do).
@@ -117,41 +150,138 @@ TEST(ReplayGif, GiflibShowsTheTitleFirstAndTheEndScreenLastWithDelaysOnTheClock)
   }
 }
 
-TEST(ReplayWebp, LibwebpShowsTheTitleFirstAndTheEndScreenLastAtTheirMilliseconds) {
-  ScratchDir dir;
-  for (const int scale : {1, 2}) {
-    const std::string webp = dir / "run.webp";
-    const auto o = replay("--webp " + quoted(webp) + " --scale " + std::to_string(scale), kScript);
-    ASSERT_EQ(o.status, 0) << o.err;
-    const std::string bytes = slurp(webp);
-    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    WebPAnimDecoderOptions options;
-    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
-    options.color_mode = MODE_RGBA;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    ASSERT_NE(decoder, nullptr);
-    WebPAnimInfo info{};
-    ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
-    EXPECT_EQ(info.canvas_width, 720u * scale);
-    EXPECT_EQ(info.canvas_height, 400u * scale);
-    EXPECT_EQ(info.loop_count, 0u);
-    EXPECT_GT(info.frame_count, 2u);
-    std::vector<std::uint8_t> rgb(std::size_t{info.canvas_width} * info.canvas_height * 3);
-    int frames = 0, end_ms = 0;
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-      std::uint8_t* rgba = nullptr;
-      ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &end_ms));
-      for (std::size_t p = 0; p < rgb.size() / 3; ++p)
-        for (std::size_t c = 0; c < 3; ++c) rgb[p * 3 + c] = rgba[p * 4 + c];
-      if (frames++ == 0) {
-        EXPECT_EQ(differing(rgb, still(dir, kTitle, scale)), 0) << "the first frame, " << scale;
-      }
-    }
-    EXPECT_EQ(differing(rgb, still(dir, kScript, scale)), 0) << "the last frame, " << scale;
-    // The decoder gives each frame's end: the last ends 3 s after the clock.
-    EXPECT_EQ(static_cast<std::uint64_t>(end_ms), clock_of(o.out) + 3000);
-    WebPAnimDecoderDelete(decoder);
+// A picture of an animation, shown from start_ms until end_ms.
+struct DecodedFrame {
+  std::uint64_t start_ms = 0, end_ms = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The frames as libwebp's animation decoder composes them; its canvas, loop count and frame
+// count checked on the way.
+std::vector<DecodedFrame> libwebp_frames(const std::string& bytes, int scale) {
+  std::vector<DecodedFrame> frames;
+  const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return frames;
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (decoder == nullptr) return frames;
+  WebPAnimInfo info{};
+  EXPECT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+  EXPECT_EQ(info.canvas_width, 720u * scale);
+  EXPECT_EQ(info.canvas_height, 400u * scale);
+  EXPECT_EQ(info.loop_count, 0u);
+  int end_ms = 0;
+  std::uint8_t* rgba = nullptr;
+  while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &rgba, &end_ms)) {
+    DecodedFrame f;
+    f.start_ms = frames.empty() ? 0 : frames.back().end_ms;
+    f.end_ms = static_cast<std::uint64_t>(end_ms);
+    f.rgb.resize(std::size_t{info.canvas_width} * info.canvas_height * 3);
+    for (std::size_t p = 0; p < f.rgb.size() / 3; ++p)
+      for (std::size_t c = 0; c < 3; ++c) f.rgb[p * 3 + c] = rgba[p * 4 + c];
+    frames.push_back(std::move(f));
   }
+  EXPECT_EQ(frames.size(), info.frame_count);
+  WebPAnimDecoderDelete(decoder);
+  return frames;
+}
+
+// Debian's Python with Pillow (python3-pil), or nothing.
+const char* pillow_python() {
+  static const bool found =
+      std::system("/usr/bin/python3 -c 'import PIL.WebPImagePlugin' >/dev/null 2>&1") == 0;
+  return found ? "/usr/bin/python3" : nullptr;
+}
+
+// The frames as Pillow decodes them: each frame's RGB bytes into a file of the scratch
+// directory's pillow/, its duration a line of the output.
+std::vector<DecodedFrame> pillow_frames(const ScratchDir& dir, const std::string& webp) {
+  std::filesystem::create_directories(dir.path / "pillow");
+  const std::string program =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "for i in range(im.n_frames):\n"
+      "    im.seek(i)\n    im.load()\n"
+      "    open(sys.argv[2] + \"/\" + str(i) + \".rgb\", "
+      "\"wb\").write(im.convert(\"RGB\").tobytes())\n"
+      "    print(im.info[\"duration\"])\n";
+  const std::string durations = output_of(std::string(pillow_python()) + " -c " + quoted(program) +
+                                          " " + quoted(webp) + " " + quoted(dir / "pillow"));
+  std::vector<DecodedFrame> frames;
+  std::uint64_t at = 0;
+  std::size_t from = 0;
+  for (std::size_t end; (end = durations.find('\n', from)) != std::string::npos; from = end + 1) {
+    DecodedFrame f;
+    f.start_ms = at;
+    f.end_ms = at += std::stoull(durations.substr(from, end - from));
+    const std::string bytes = slurp(dir / ("pillow/" + std::to_string(frames.size()) + ".rgb"));
+    f.rgb.assign(bytes.begin(), bytes.end());
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+// Each screen of a script's run from the clock it is presented at (the last of its
+// millisecond) to the next, as --png draws it, against every decoded frame that shows part of
+// that time; the frames end 3 s after the clock.
+void expect_frames_are_the_screens(const std::vector<DecodedFrame>& frames,
+                                   const std::vector<Moment>& moments, std::uint64_t clock,
+                                   const ScratchDir& dir, int scale, const std::string& what) {
+  ASSERT_FALSE(frames.empty()) << what;
+  EXPECT_EQ(frames.front().start_ms, 0u) << what;
+  EXPECT_EQ(frames.back().end_ms, clock + 3000) << what;
+  for (std::size_t m = 0; m < moments.size(); ++m) {
+    const std::uint64_t from = m == 0 ? 0 : moments[m].at_ms;
+    const std::uint64_t until = m + 1 < moments.size() ? moments[m + 1].at_ms : clock + 3000;
+    const std::string png = dir / "moment.png";
+    ASSERT_EQ(replay::write_screen_png(png, moments[m].cells, moments[m].cursor, scale), "");
+    const Picture want = read_png(png);
+    int seen = 0;
+    for (const DecodedFrame& f : frames) {
+      if (f.end_ms <= from || f.start_ms >= until) continue;
+      ++seen;
+      EXPECT_EQ(differing(f.rgb, want), 0)
+          << what << ": the frame of " << f.start_ms << " to " << f.end_ms
+          << " ms, not the screen of " << moments[m].at_ms << " ms";
+    }
+    EXPECT_GT(seen, 0) << what << ": no frame shows the screen of " << moments[m].at_ms << " ms";
+  }
+}
+
+TEST(ReplayWebp, EveryFrameThroughLibwebpAndPillowIsTheScreenOfItsMoments) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    const char* script;
+    int scale;
+  } cases[] = {
+      {"a game", kScript, 1},
+      {"a game at scale 2", kScript, 2},
+      // Longer than a frame can last (4 h 39 min): the hold takes more frames.
+      {"a night at the difficulty prompt", "1000 a\n40000000 5\n", 1},
+      {"the title alone, at clock 0", kTitle, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string webp = dir / "run.webp";
+    const auto o =
+        replay("--webp " + quoted(webp) + " --scale " + std::to_string(c.scale), c.script);
+    ASSERT_EQ(o.status, 0) << c.what << ": " << o.err;
+    const std::uint64_t clock = clock_of(o.out);
+    const std::vector<Moment> shown = moments(c.script);
+    const auto frames = libwebp_frames(slurp(webp), c.scale);
+    expect_frames_are_the_screens(frames, shown, clock, dir, c.scale,
+                                  std::string(c.what) + ", libwebp");
+    if (std::string(c.script) == kScript) {
+      EXPECT_GT(frames.size(), 2u);
+    }
+    if (have("webpinfo")) {
+      EXPECT_EQ(std::system(("webpinfo -quiet " + quoted(webp)).c_str()), 0) << c.what;
+    }
+    if (!pillow_python()) continue;
+    expect_frames_are_the_screens(pillow_frames(dir, webp), shown, clock, dir, c.scale,
+                                  std::string(c.what) + ", Pillow");
+  }
+  if (!pillow_python()) GTEST_SKIP() << "Debian's python3-pil is not installed: libwebp alone";
 }
 
 TEST(ReplayAnimations, AFileThatCannotBeWrittenIsOneLineAndNothingIsLeft) {

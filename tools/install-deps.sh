@@ -25,8 +25,8 @@ case $mode in
     want="$want build-essential libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev debhelper dpkg-dev lintian clang-format git shellcheck"
     want="$want xvfb xdotool imagemagick"
     # zmyrk-replay --mp4 runs ffmpeg (its test reads the video back with ffprobe); --cast is
-    # played back by asciinema.
-    want="$want ffmpeg asciinema"
+    # played back by asciinema; --webp is decoded by Pillow too and checked by webpinfo.
+    want="$want ffmpeg asciinema python3-pil webp"
     want="$want emscripten librsvg2-bin chromium firefox-esr" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
 esac
