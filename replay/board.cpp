@@ -14,8 +14,6 @@ namespace replay {
 namespace {
 
 constexpr std::string_view kSpace = " \t\r\f\v";
-constexpr std::string_view kRecordedBy = "# recorded by zmyrk ";
-constexpr std::string_view kTakenOver = "# taken over at ";
 
 // The next UTF-8 character of text at i: its code point and length, or 0xFFFD and 1 for a byte
 // that begins none.
@@ -114,23 +112,15 @@ BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_vi
     row.why = "its keys are no key script: " + error;
     return row;
   }
-  // What made it and whether a player took it over, from its comments.
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t nl = rest.find('\n');
-    const std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-    if (line.starts_with(kTakenOver)) row.assisted = true;
-    if (!line.starts_with(kRecordedBy)) continue;
-    std::string_view version = line.substr(kRecordedBy.size());
-    version = version.substr(0, version.find_first_of(kSpace));
-    if (newer_version(version, playing)) {
-      row.check = kNewer;
-      row.why = "recorded by zmyrk " + std::string(version) + ", newer than this one (" +
-                std::string(playing) + "): open it with zmyrk " + std::string(version) +
-                " or later";
-      return row;
-    }
+  if (const auto version = platform::script::recorded_version(text);
+      version && newer_version(*version, playing)) {
+    row.check = kNewer;
+    row.why = "recorded by zmyrk " + *version + ", newer than this one (" + std::string(playing) +
+              "): open it with zmyrk " + *version + " or later";
+    return row;
   }
+  row.assisted = text.starts_with(platform::script::kTakenOverAt) ||
+                 text.find("\n" + std::string(platform::script::kTakenOverAt)) != std::string::npos;
   const bool marked = !recording.marks.empty();
   Result result = prepare(std::move(recording.keys), static_cast<std::int32_t>(seconds),
                           std::move(recording.marks));

@@ -1,6 +1,7 @@
 // zmyrk-replay --board from the outside: a board of every kind of line (checked, unchecked,
 // tampered, duplicate, newer, assisted, garbage, a bomb, markup in a name), recordings and the
 // kept games' folder among the files, each row what the entry replays to, and the ranks.
+#include "platform/script/recording_text.h"
 #include "replay/board.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ bool has(const std::string& row, const std::string& field) {
 TEST(Board, EachLineIsOneRowOfWhatItReplaysTo) {
   ScratchDir dir;
   const std::string game = recorded();
-  const std::string hand = "# taken over at 0:02.000\n0 a 9 9\n1000 right\n3000 esc\n";
+  // Hand-made, and taken over as the page's Play from here marks it.
+  const std::string hand =
+      platform::script::taken_over_line(2000) + "\n0 a 9 9\n1000 right\n3000 esc\n";
   std::string bomb_text(16 << 20, '\n');
   const std::string lines[] = {
       "# the spring cup",                                                             // 1

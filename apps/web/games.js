@@ -4,8 +4,8 @@
 // A link's address ends in #keys=K&time=N, optionally &speed=S and &at=MS: K is the key script's
 // UTF-8 text raw-deflated and written in base64url without padding, N the start second of the
 // game's clock, S how many times as fast as real time it plays (0.25 to 16), MS the moment of
-// the game's clock at which it opens, paused. The script in a link holds the recording's key
-// lines only: its comments are the file's, not the game's.
+// the game's clock at which it opens, paused. The script in a link is the recording's text
+// exactly, its screen lines with it, so that whoever opens the link checks it as it plays.
 //
 // createGames() holds it all; nothing here touches the module or the game.
 function createGames() {
@@ -88,9 +88,25 @@ function createGames() {
     );
   }
 
-  // K of a game's link.
+  // What tells one game from another whatever its comments and screen lines: a 53-bit hash of
+  // its key lines, as text (a kept game played again replaces itself).
+  function gameOf(script) {
+    let a = 0xdeadbeef;
+    let b = 0x41c6ce57;
+    const lines = keyLines(script);
+    for (let i = 0; i < lines.length; ++i) {
+      const c = lines.charCodeAt(i);
+      a = Math.imul(a ^ c, 2654435761);
+      b = Math.imul(b ^ c, 1597334677);
+    }
+    a = Math.imul(a ^ (a >>> 16), 2246822507) ^ Math.imul(b ^ (b >>> 13), 3266489909);
+    b = Math.imul(b ^ (b >>> 16), 2246822507) ^ Math.imul(a ^ (a >>> 13), 3266489909);
+    return (4294967296 * (2097151 & b) + (a >>> 0)).toString(36);
+  }
+
+  // K of a game's link: the recording's bytes, as zmyrk-replay --link packs them.
   async function packKeys(script) {
-    return toBase64Url(await deflateRaw(keyLines(script)));
+    return toBase64Url(await deflateRaw(script));
   }
 
   function whole(text, max, what) {
@@ -156,8 +172,8 @@ function createGames() {
     );
   }
 
-  // The newest games, kept in the browser's storage: [{keys, seconds, name, length, when}],
-  // newest first. Storage closed to the page (some browsers from disk) keeps nothing.
+  // The newest games, kept in the browser's storage: [{keys, game, seconds, name, length, when}]
+  // (game: gameOf its recording), newest first. Storage closed to the page (some browsers from disk) keeps nothing.
   const kept = {
     list() {
       try {
@@ -169,10 +185,9 @@ function createGames() {
     },
     // A game played to its end (again: it moves to the front).
     add(game) {
-      const games = [
-        game,
-        ...kept.list().filter((g) => g.keys !== game.keys || g.seconds !== game.seconds),
-      ];
+      const same = (g) =>
+        g.seconds === game.seconds && (g.game ? g.game === game.game : g.keys === game.keys);
+      const games = [game, ...kept.list().filter((g) => !same(g))];
       for (let n = Math.min(games.length, kKeptGames); n > 0; --n) {
         try {
           window.localStorage.setItem(kGamesKey, JSON.stringify(games.slice(0, n)));
@@ -225,6 +240,7 @@ function createGames() {
     // The key script of a link's or a kept game's K.
     unpackKeys: (keys) => inflateRaw(fromBase64Url(keys)),
     keyLines,
+    gameOf,
     recordingName,
     kept,
     saveFile,

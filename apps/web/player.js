@@ -154,6 +154,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     played.keys = await games.packKeys(played.recording);
     games.kept.add({
       keys: played.keys,
+      game: games.gameOf(played.recording),
       seconds: played.seconds,
       name: played.name,
       length: played.length,

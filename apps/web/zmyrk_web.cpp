@@ -75,6 +75,12 @@ class PageRecorder final : public live::KeyRecorder {
   }
   const std::string& text() const { return text_; }
   std::optional<live::DemoCheck>& check() { return check_; }
+  // From at_ms on the keys are a player's, not the demo's: said in the recording, and nothing
+  // more to check.
+  void taken_over(std::uint64_t at_ms) {
+    text_ += platform::script::taken_over_line(at_ms) + "\n";
+    check_.reset();
+  }
 
  private:
   std::string text_;
@@ -221,8 +227,9 @@ EMSCRIPTEN_KEEPALIVE void zmyrk_web_pace(double rate) {
 // The page wakes the game after it.
 EMSCRIPTEN_KEEPALIVE void zmyrk_web_take_over() {
   if (!g_game || !g_game->running || !g_game->demo) return;
-  g_game->demo->hand_over(static_cast<std::uint64_t>(std::floor(g_game->position())));
-  g_game->recorder.check().reset();  // the keys are the viewer's now, not the script's
+  const auto at = static_cast<std::uint64_t>(std::floor(g_game->position()));
+  g_game->demo->hand_over(at);
+  g_game->recorder.taken_over(at);
   zmyrk_web_pace(1);
 }
 

@@ -37,6 +37,23 @@ std::string recording_start(std::uint32_t start_seconds, std::string_view path,
          std::string(kStartedAt) + stamp;
 }
 
+std::string taken_over_line(std::uint64_t at_ms) {
+  return std::string(kTakenOverAt) + minutes_text(at_ms);
+}
+
+std::optional<std::string> recorded_version(std::string_view text) {
+  constexpr std::string_view kRecordedByZmyrk = "# recorded by zmyrk ";
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.starts_with(kRecordedByZmyrk)) continue;
+    const std::string_view rest = line.substr(kRecordedByZmyrk.size());
+    return std::string(rest.substr(0, rest.find_first_of(" \t\r")));
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> recorded_started_at(std::string_view text) {
   while (!text.empty() && text[0] == '#') {
     const std::size_t end = text.find('\n');

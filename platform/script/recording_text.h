@@ -40,6 +40,12 @@ std::optional<std::int64_t> recorded_started_at(std::string_view text);
 // newline after the second. Every front end that records writes these, whatever it writes to.
 std::string recording_keys(std::uint64_t clock_ms, std::span<const Key> keys,
                            const screen::Buffer& shown);
+// "# taken over at M:SS.mmm": the moment of the game's clock from which a demo's keys were a
+// player's (the web page's Play from here). A board shows such a game as assisted.
+inline constexpr std::string_view kTakenOverAt = "# taken over at ";
+std::string taken_over_line(std::uint64_t at_ms);
+// What made a recording: V of its "# recorded by zmyrk V ..." line, or nothing.
+std::optional<std::string> recorded_version(std::string_view text);
 // N of a first line that holds "--time N" (a recording's), or nothing.
 std::optional<std::uint32_t> recorded_start_seconds(std::string_view first_line);
 // The word after "--time" in a first line that holds it, or nothing when none does.

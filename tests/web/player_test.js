@@ -407,6 +407,17 @@ test("Share's link and Download's file of a live game replay natively to the pag
   assert.equal(Number(header[1]), shared.seconds);
   assert.deepEqual(nativeEnd(file, Number(header[1])), last, 'the file replays to the last screen');
   assert.deepEqual(keyLines(recording), keyLines(shared.script));
+  // The link carries the recording's bytes exactly, as zmyrk-replay --link makes it of the
+  // file, and the page plays that link to the same end.
+  assert.equal(shared.script, recording);
+  const native = execFileSync(replayTool, ['--link', file], { encoding: 'utf8' }).trim();
+  assert.match(native, /^index\.html#keys=[\w-]+&time=\d+$/);
+  assert.deepEqual(scriptOfLink('http://x/' + native), shared);
+  const other = await session.openTab({ hash: native.slice(native.indexOf('#')) });
+  await waitForEnd(other.page);
+  assert.deepEqual(await pageScreen(other.page), last);
+  assert.deepEqual(other.problems, []);
+  await other.page.close();
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -430,6 +441,8 @@ test("play from here: the viewer's game goes on from the demo's moment, its reco
   const keys = (lines) => lines.map((l) => l.split(/\s+/).slice(1)).flat();
   const demoKeys = keyLines(script).filter((l) => Number(l.split(/\s+/)[0]) <= at);
   assert.deepEqual(keys(keyLines(recording)), [...keys(demoKeys), 'up', 'esc']);
+  // It says where the viewer took over, for a board to mark it assisted.
+  assert.match(recording, /\n# taken over at 0:00\.300\n/);
   assert.deepEqual(problems, []);
   await page.close();
 });
