@@ -298,12 +298,13 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   });
 
   // The player's keys while a demo plays (the game ignores all but Escape and Ctrl+C then, as
-  // in zmyrk --demo), by their key script names: space pauses and plays, the left and right
-  // arrows seek 5 s back and on. True when the player took the key.
-  function playerKey(name) {
+  // in zmyrk --demo), as the module's table of them names them (own keys, page_protocol.h):
+  // space pauses and plays, the left and right arrows seek 5 s back and on; the page leaves the
+  // others to the game. True when the player took the key.
+  function playerKey(own) {
     if (!current || !current.demo || !game.running()) return false;
-    const step = { left: -5000, right: 5000 }[name];
-    if (name === 'space') {
+    const step = { [kOwnBackSeconds]: -5000, [kOwnOnSeconds]: 5000 }[own];
+    if (own === kOwnPause) {
       paused = !paused;
       pace();
     } else if (step) {
@@ -319,13 +320,13 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     const plain = !(e.ctrlKey || e.altKey || e.metaKey || e.shiftKey);
     if (
       !plain ||
+      !game.module() ||
       e.target instanceof HTMLButtonElement ||
       e.target instanceof HTMLInputElement ||
       e.target instanceof HTMLSelectElement
     )
       return;
-    const name = { ' ': 'space', ArrowLeft: 'left', ArrowRight: 'right' }[e.key];
-    if (!name || !playerKey(name)) return;
+    if (!playerKey(text.call('zmyrk_web_player_key', e.key, e.code, 0))) return;
     e.preventDefault();
     e.stopImmediatePropagation();
   });
@@ -361,7 +362,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     }),
     // A key of the touch controls (touch.js), by its key script name: true when the player
     // took it (a tap on the screen pauses and plays a demo, a swipe sideways seeks).
-    press: playerKey,
+    press: (name) => game.module() && playerKey(text.call('zmyrk_web_player_script_key', name)),
     // The game has ended: what the page says, or null when another starts in its place.
     ended(reason) {
       const played = current;

@@ -291,6 +291,24 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name, int name_size) {
   return 1;
 }
 
+// While a demo plays, the player's own key (platform/own_keys.h: kPlayerKeys, as zmyrk --demo
+// reads them; page_protocol.h's kOwn* for those the page acts on) that a keydown is, or -1: the
+// same KeyboardEvent fields as zmyrk_web_key.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_player_key(const char* key, int key_size, const char* code,
+                                              int code_size, unsigned modifiers) {
+  const auto mapped =
+      web::key_from_event(text_in(key, key_size), text_in(code, code_size), modifiers).game_key();
+  const auto own = mapped ? platform::player_key(*mapped) : std::nullopt;
+  return own ? static_cast<int>(*own) : -1;
+}
+
+// The same for a key of the page's own controls, by its key script name.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_player_script_key(const char* name, int name_size) {
+  const auto key = platform::script::key_from_token(text_in(name, name_size));
+  const auto own = key ? platform::player_key(*key) : std::nullopt;
+  return own ? static_cast<int>(*own) : -1;
+}
+
 // The live game's screen on view, as zmyrk-replay's JSON shows a screen; "null" before any game.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen(int* answer) {
   g_out = g_game ? replay::screen_json(g_game->on_view()) : "null";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/live/run_outcome.h"
+#include "platform/own_keys.h"
 
 namespace platform::web {
 
@@ -22,6 +23,15 @@ inline constexpr int kEndExit = 0;     // the game's own exit
 inline constexpr int kEndBreak = 1;    // the break check (Ctrl+C)
 inline constexpr int kEndBlocked = 2;  // a key that never comes (a demo played out)
 inline constexpr int kEndStopped = 3;  // ended by the page (a seek starts the demo again)
+
+// The player's own keys the page acts on while a demo plays (platform/own_keys.h's OwnKey, as
+// zmyrk_web_player_key gives them): pause and play, 5 s back and on.
+inline constexpr int kOwnPause = 3;
+inline constexpr int kOwnBackSeconds = 4;
+inline constexpr int kOwnOnSeconds = 5;
+static_assert(kOwnPause == static_cast<int>(OwnKey::kPause) &&
+              kOwnBackSeconds == static_cast<int>(OwnKey::kBackSeconds) &&
+              kOwnOnSeconds == static_cast<int>(OwnKey::kOnSeconds));
 
 // The codes the table of how a run ended gives each reason.
 static_assert(live::end_row(EndReason::kExit).page_code == kEndExit &&
