@@ -10,7 +10,7 @@ namespace game {
 enum class GameEnd {
   kGameOver,    // the game-over box, at its first key wait
   kVictory,     // the victory box that stays, at its first key wait
-  kQuit,        // the player left in it: Escape in play, the break check, a quit of the host
+  kQuit,        // the player left in it: Escape in play, the break check, a front end's quit key
   kUnfinished,  // the run was ended otherwise (its keys ran out, a hang-up, a signal)
 };
 

@@ -358,7 +358,7 @@ TEST(KeyDecoder, ByteWithin25MillisecondsMakesAltNotEscape) {
 }
 
 TEST(KeyDecoder, LateByteFindsTheEscapeAlreadyDue) {
-  // The host may read the next byte before it got round to tick(): the Escape still goes
+  // The terminal may read the next byte before it got round to tick(): the Escape still goes
   // first and the byte is a key of its own.
   KeyDecoder d;
   std::vector<Key> out;

@@ -73,7 +73,7 @@ logs=$dir/logs
 mkdir -p "$root" "$logs"
 
 # Processes left running in the root (a tmux server, say) are ended by their ids; the mounts
-# live in mount namespaces of their own and go with them, so nothing of the host's /dev is ever
+# live in mount namespaces of their own and go with them, so nothing of the machine's own /dev is ever
 # under the tree removed here (and if something is mounted there after all, nothing is removed).
 # After a failure the logs stay (the root goes unless --keep); after success nothing stays.
 passed=no

@@ -58,7 +58,7 @@ class KeyDecoder {
   // incomplete sequence that timed out is resolved or dropped.
   void tick(std::uint64_t now_ms, std::vector<Key>& out);
   // Milliseconds until tick() would act on pending input (0 when it is due), or -1 when
-  // nothing is pending: the terminal host uses this as its poll timeout.
+  // nothing is pending: the terminal uses this as its poll timeout.
   std::int64_t timeout_ms(std::uint64_t now_ms) const;
 
   // The terminal's own keys seen since the last call: Ctrl+Z suspend, Ctrl+\ quit.

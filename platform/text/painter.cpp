@@ -53,9 +53,10 @@ void Painter::mark(int row, int column) {
 
 void Painter::put(int row, int column, char32_t glyph, PaintStyle style) {
   if (row < 0 || row >= lines_ || column < 0 || column >= columns_) return;
-  Cell& cell = want(row, column);
-  cell = Cell{glyph, style, true};
-  if (!alike(cell, shown(row, column))) mark(row, column);
+  // Marked whatever it holds: the caller hands on only the cells that changed, and the flush
+  // alone compares what is wanted with what is shown.
+  want(row, column) = Cell{glyph, style, true};
+  mark(row, column);
 }
 
 void Painter::place_cursor(int row, int column) {

@@ -56,7 +56,8 @@ class Painter {
   int lines() const { return lines_; }
   int columns() const { return columns_; }
 
-  // What a cell should show; outside the terminal, nothing.
+  // What a cell should show; outside the terminal, nothing. Meant for the cells that changed (the
+  // terminal's Shadow finds them): the flush compares each with what the terminal shows.
   void put(int row, int column, char32_t glyph, PaintStyle style);
   // The terminal's contents are unknown (another program drew, it reflowed): the next flush
   // clears it and draws every cell.
