@@ -25,6 +25,17 @@ std::span<const GlossEntry> gloss_table();
 // with two blanks between them; "" when it shows none. A crash's marks have a gloss of their own.
 std::string gloss(const screen::Buffer& cells);
 
+// The texts on the screen now as words, in the screen's order: as the screen shows them (UTF-8,
+// a box's sides left out, ". " between them) and their glosses (as gloss gives them).
+struct ScreenWords {
+  std::string said;
+  std::string gloss;
+};
+ScreenWords words(const screen::Buffer& cells);
+
+// Whether the screen is the last level's (9): the next screen is the victory, which flashes.
+bool flashes_next(const screen::Buffer& cells);
+
 // Whether the screen is the game's question for a digit (the difficulty, then the speed): the
 // game waits for one there.
 bool asks_for_digit(const screen::Buffer& cells);

@@ -77,4 +77,24 @@ TEST(Gloss, EveryTextOfTheTableIsGlossedWhereverItStands) {
   }
 }
 
+TEST(Gloss, TheScreenInWordsAsItShowsThem) {
+  const test_support::Replay over(file("game-over.keys"));
+  const replay::ScreenWords w = replay::words(over.con().cells());
+  EXPECT_EQ(w.gloss, replay::gloss(over.con().cells()));
+  EXPECT_EQ(w.said.rfind("ИГРА БЛЯ АКОНЧИНА. ТЫ ПАТИНУЛ ", 0), 0u) << w.said;
+  EXPECT_NE(w.said.find(". Жысней - 0. "), std::string::npos) << w.said;
+  EXPECT_EQ(replay::words(test_support::Replay("").con().cells()).said,
+            "*ЗМЫРК*. Дарагой падонак! Эту заебатильскуйу игру для тибя сабрал Бузя Тыркин. "
+            "Добрай памяти \"МИКРОШИ\" пасвящяецца...");
+}
+
+TEST(Gloss, TheLastLevelSaysTheNextScreenFlashes) {
+  EXPECT_FALSE(replay::flashes_next(test_support::Replay("0 a 4 4\n").con().cells()));
+  screen::Buffer cells = test_support::Replay("0 a 4 4\n").con().cells();
+  cells.set(15, 24, '9', cells.attr_at(15, 24));  // "Уравинь - 9" as level 9 starts
+  EXPECT_TRUE(replay::flashes_next(cells));
+  cells.set(16, 24, '0', cells.attr_at(15, 24));  // 90 is no level, nor is the victory's 10
+  EXPECT_FALSE(replay::flashes_next(cells));
+}
+
 }  // namespace

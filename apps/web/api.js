@@ -7,11 +7,12 @@
 //   zmyrkRecording()                  the last game's recording so far, as Download saves it
 //   zmyrkPlayer()                     what the player shows: {game, running, paused, speed, at,
 //                                     length}
+//   zmyrkGloss()                      the English gloss shown under the screen ('' when none)
 //   zmyrkStats()                      Promise of the page's timings and the speaker's logs
 //                                     (diagnostics, for the benchmark)
-// ready: the promise of the loaded module; text: calls into it (text.js); game, player, sound,
-// stats: main.js's.
-function exposeApi({ ready, game, player, text, sound, stats }) {
+// ready: the promise of the loaded module; text: calls into it (text.js); words: the gloss
+// (words.js); game, player, sound, stats: main.js's.
+function exposeApi({ ready, game, player, text, sound, stats, words }) {
   // zmyrk-replay's JSON text for the script, or the tool's refusal as a SyntaxError.
   function replayText(script, seconds) {
     return ready.then(() => {
@@ -34,6 +35,7 @@ function exposeApi({ ready, game, player, text, sound, stats }) {
   window.zmyrkScreen = () => game.screen();
   window.zmyrkRecording = () => player.recording();
   window.zmyrkPlayer = () => player.shown();
+  window.zmyrkGloss = () => words.gloss();
   window.zmyrkStats = () =>
     Promise.resolve({
       running: game.running(),

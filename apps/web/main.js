@@ -8,7 +8,8 @@
 // part, or a helper that holds nothing. main() alone makes the parts and hands each the others
 // it uses: the layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard
 // (keys.js), the games that travel and the player (games.js, player.js), the touch controls
-// (touch.js), the wake lock and full screen (device.js), text to and from the module (text.js)
+// (touch.js), the wake lock and full screen (device.js), the screen in words: the gloss, the
+// screen reader's status, the Calm setting (words.js), text to and from the module (text.js)
 // and the functions on window (api.js); it loads the module and answers its calls (`page`,
 // which platform/web/library.js forwards to).
 function main() {
@@ -52,6 +53,7 @@ function main() {
         image.frame = frame;
       }
       context2d.putImageData(image, 0, 0, x, y, w, h);
+      words.changed();
       const now = performance.now();
       if (stats.firstDrawMs < 0) stats.firstDrawMs = now;
       keep(stats.draws, now);
@@ -114,6 +116,14 @@ function main() {
     game.start();
   });
   const text = createModuleText(() => M);
+  const words = createWords({
+    text,
+    glossLine: document.getElementById('gloss'),
+    saidRegion: document.getElementById('said'),
+    englishButton: document.getElementById('english'),
+    calmButton: document.getElementById('calm'),
+    calmOffer: document.getElementById('calm-offer'),
+  });
   const games = createGames();
   const player = createPlayer({ game, games, text, waker, sound, statusText });
   listenForKeys(game, sound, againButton);
@@ -129,10 +139,13 @@ function main() {
   if (typeof zmyrkWasm === 'string') options.wasmBinary = decodeBase64(zmyrkWasm);
   const ready = zmyrkModule(options).then((module) => {
     M = module;
-    if (M._zmyrk_web_start) player.open();
+    if (M._zmyrk_web_start) {
+      words.loaded();
+      player.open();
+    }
     return M;
   });
-  exposeApi({ ready, game, player, text, sound, stats });
+  exposeApi({ ready, game, player, text, sound, stats, words });
 
   // The served page keeps its files for offline play (sw.js); a page opened from disk has them.
   if (navigator.serviceWorker && location.protocol.startsWith('http')) {

@@ -23,6 +23,7 @@
 
 #include "game/game.h"
 #include "platform/console.h"
+#include "platform/live/calm.h"
 #include "platform/live/live_host.h"
 #include "platform/live/recording.h"
 #include "platform/live/run_outcome.h"
@@ -32,6 +33,7 @@
 #include "platform/web/key_map.h"
 #include "platform/web/page_protocol.h"
 #include "platform/web/web_parts.h"
+#include "replay/gloss.h"
 #include "replay/replay.h"
 
 extern "C" void zmyrk_web_ended(int reason);  // library.js
@@ -87,6 +89,8 @@ class PageRecorder final : public live::KeyRecorder {
   std::optional<live::DemoCheck> check_;
 };
 
+bool g_calm = false;  // the page's Calm setting, for the games to come too
+
 // One live game and its parts. Kept on the heap for the page's calls between its sleeps.
 struct LiveGame {
   explicit LiveGame(Plan plan)
@@ -96,8 +100,9 @@ struct LiveGame {
         recorder(
             plan.start_seconds, plan.record_name,
             plan.demo ? std::make_optional<live::DemoCheck>(std::move(plan.marks)) : std::nullopt),
-        host({.display = display,
-              .keys = demo ? static_cast<live::KeySource&>(*demo) : keys,
+        calm(display, demo ? static_cast<live::KeySource&>(*demo) : keys, clock, g_calm),
+        host({.display = calm,
+              .keys = calm,
               .clock = clock,
               .speaker = &speaker,
               .recorder = &recorder,
@@ -134,6 +139,7 @@ struct LiveGame {
   web::WorkletSpeaker speaker{clock};
   std::optional<live::ScriptKeys> demo;
   PageRecorder recorder;
+  live::CalmFront calm;  // the page's Calm setting: on, no colour changes thrice a second
   live::LiveHost host;
   platform::Console console;
   bool running = true;
@@ -313,6 +319,31 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_player_script_key(const char* name, int name_
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_screen(int* answer) {
   g_out = g_game ? replay::screen_json(g_game->on_view()) : "null";
   return text_out(true, answer);
+}
+
+// The texts on the screen on view as words: {"said": as the screen shows them, "gloss": in
+// English, "flashes_next": the next screen is the victory's flashing}; "null" before any game.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_words(int* answer) {
+  if (!g_game) {
+    g_out = "null";
+    return text_out(true, answer);
+  }
+  const screen::Buffer& cells = g_game->on_view().cells;
+  const replay::ScreenWords w = replay::words(cells);
+  g_out = "{\"said\": ";
+  replay::append_json_string(g_out, w.said);
+  g_out += ", \"gloss\": ";
+  replay::append_json_string(g_out, w.gloss);
+  g_out +=
+      std::string(", \"flashes_next\": ") + (replay::flashes_next(cells) ? "true" : "false") + "}";
+  return text_out(true, answer);
+}
+
+// The Calm setting: no part of the screen changes colour more than three times a second (the
+// game under it as ever), from now on and for the games to come.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_calm(int on) {
+  g_calm = on != 0;
+  if (g_game) g_game->calm.calm(g_calm);
 }
 
 // The blink and cursor phase may have moved on: redraw what depends on it.

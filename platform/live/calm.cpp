@@ -58,7 +58,16 @@ void CalmFront::show(const screen::Buffer& cells) {
   display_.present(ScreenView{cells, cursor_column_, cursor_row_, cursor_visible_});
 }
 
+void CalmFront::calm(bool on) {
+  if (on && !on_) calm_ = CalmScreen{};
+  on_ = on;
+}
+
 void CalmFront::present(const ScreenView& view) {
+  if (!on_) {
+    display_.present(view);
+    return;
+  }
   cursor_column_ = view.cursor_column;
   cursor_row_ = view.cursor_row;
   cursor_visible_ = view.cursor_visible;
@@ -67,7 +76,7 @@ void CalmFront::present(const ScreenView& view) {
 }
 
 void CalmFront::catch_up() {
-  if (!viewed_ || calm_.next_ms() == kCalmNever || now_ms() < calm_.next_ms()) return;
+  if (!on_ || !viewed_ || calm_.next_ms() == kCalmNever || now_ms() < calm_.next_ms()) return;
   show(calm_.at(now_ms()));
 }
 
@@ -78,7 +87,7 @@ void CalmFront::take(std::uint64_t clock_ms, std::vector<Key>& out) {
 
 void CalmFront::wait(std::uint64_t deadline_ns) {
   const std::uint64_t due = calm_.next_ms();
-  if (viewed_ && due != kCalmNever) deadline_ns = std::min(deadline_ns, due * 1'000'000u);
+  if (on_ && viewed_ && due != kCalmNever) deadline_ns = std::min(deadline_ns, due * 1'000'000u);
   keys_.wait(deadline_ns);
   catch_up();
 }

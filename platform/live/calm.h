@@ -51,8 +51,11 @@ class CalmScreen {
 // calm colours on time also while the game waits for a key.
 class CalmFront final : public Display, public KeySource {
  public:
-  CalmFront(Display& display, KeySource& keys, ClockSource& clock)
-      : display_(display), keys_(keys), clock_(clock) {}
+  CalmFront(Display& display, KeySource& keys, ClockSource& clock, bool on = true)
+      : display_(display), keys_(keys), clock_(clock), on_(on) {}
+  // Off, the game's screens go to the display as they are (the page's setting, changed at any
+  // moment: on again, the next screen starts afresh).
+  void calm(bool on);
 
   void present(const ScreenView& view) override;
   bool held() override { return display_.held(); }
@@ -74,6 +77,7 @@ class CalmFront final : public Display, public KeySource {
   KeySource& keys_;
   ClockSource& clock_;
   CalmScreen calm_;
+  bool on_;
   bool viewed_ = false;
   int cursor_column_ = 1, cursor_row_ = 1;
   bool cursor_visible_ = false;

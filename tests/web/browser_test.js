@@ -23,7 +23,9 @@ web.skipUnlessReady();
 
 let session;
 before(async () => {
-  session = await web.open(pageDir);
+  // Without the English gloss, which a browser in English shows under the screen at first: the
+  // layouts measured here are the screen's and the bar's (words_test.js has the gloss's).
+  session = await web.open(pageDir, { query: '?gloss=off' });
 });
 after(async () => {
   if (session) await session.close();

@@ -1,0 +1,183 @@
+// The page for everyone: the English gloss under the screen (#gloss, zmyrkGloss(), the English
+// button remembered, ?gloss= forcing it), the screen reader's status (#said: the screen's texts,
+// with the gloss when it is on, at most once a second), the calm victory sampled off the canvas
+// with and without ?calm=on, and an axe-core audit with no serious or critical finding.
+//   node words_test.js PAGE_DIR VICTORY.keys
+// Exits 77 (skipped) when the browser or the npm packages are missing.
+'use strict';
+const assert = require('node:assert/strict');
+const { after, before, test } = require('node:test');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const web = require('../../test_support/web/browser.js');
+
+const [pageDir, victoryFile] = process.argv.slice(2);
+if (!pageDir || !victoryFile) {
+  console.error('usage: node words_test.js PAGE_DIR VICTORY.keys');
+  process.exit(2);
+}
+web.skipUnlessReady();
+
+const kTitleGloss =
+  '*ZMYRK*  Dear n00b! Buzya Tyrkin made this kick-ass game 4 ya  RIP "MIKROSHA"...';
+// When the victory box first shows in docs/pictures/victory.keys (its game clock, ms).
+const kVictoryMs = 364161;
+
+let session;
+before(async () => {
+  session = await web.open(pageDir);
+});
+after(async () => {
+  if (session) await session.close();
+});
+
+const base = () => session.url.replace(/[?#].*$/, '');
+// A tab on the served page at `address` (with its query), the first load done before it goes
+// there, so that none of its requests is cut short.
+async function tab(address) {
+  const opened = await session.openTab();
+  await opened.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
+  await web.settle(opened.page);
+  await opened.page.goto(address, { waitUntil: 'load' });
+  await opened.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
+  return opened;
+}
+const gloss = (page) => page.evaluate(() => window.zmyrkGloss());
+const waitForGloss = (page, text) =>
+  page.waitForFunction((t) => window.zmyrkGloss() === t, { timeout: 5000, polling: 20 }, text);
+
+test('the gloss: on for a browser in English, following the screen, off by the button, kept', async () => {
+  const { page, problems } = session;
+  await page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
+  await waitForGloss(page, kTitleGloss);
+  assert.equal(await page.$eval('#gloss', (p) => p.hidden || p.textContent), kTitleGloss);
+  await page.keyboard.press(web.space);
+  await waitForGloss(page, 'Difficultee (1-9)? Hit a digit: big = fat snake');
+  assert.equal(await page.$eval('#english', (b) => b.getAttribute('aria-pressed')), 'true');
+  await page.click('#english');
+  assert.equal(await gloss(page), '');
+  assert.equal(await page.$eval('#gloss', (p) => p.hidden), true);
+  // Remembered: a new page opens without it, unless its address says otherwise.
+  const again = await tab(base());
+  await web.settle(again.page, 500);
+  assert.equal(await gloss(again.page), '');
+  await again.page.goto(base() + '?gloss=on', { waitUntil: 'load' });
+  await waitForGloss(again.page, kTitleGloss);
+  await again.page.close();
+  await page.click('#english');
+  await waitForGloss(page, 'Difficultee (1-9)? Hit a digit: big = fat snake');
+  const off = await tab(base() + '?gloss=off');
+  await web.settle(off.page, 500);
+  assert.equal(await gloss(off.page), '');
+  await off.page.close();
+  assert.deepEqual(problems, []);
+});
+
+test('the status a screen reader reads: the texts as shown, the gloss with them, once a second', async () => {
+  const { page, problems } = await tab(base() + '?gloss=on');
+  await page.evaluate(() => {
+    window.told = [];
+    const region = document.getElementById('said');
+    new MutationObserver(() => window.told.push([performance.now(), region.textContent])).observe(
+      region,
+      { childList: true, characterData: true, subtree: true },
+    );
+  });
+  assert.equal(await page.$eval('#said', (d) => d.getAttribute('role')), 'status');
+  await page.waitForFunction(() => /\*ЗМЫРК\*/.test(document.getElementById('said').textContent));
+  // Three screens within a second: the questions, then the level. The region tells the newest.
+  await page.keyboard.press(web.space);
+  await page.keyboard.press('5');
+  await page.keyboard.press('7');
+  await page.waitForFunction(
+    () =>
+      /Уравинь - 1\. Жысней - 3\. Ачки - 0.*\(Levul 1 /.test(
+        document.getElementById('said').textContent,
+      ),
+    { timeout: 5000, polling: 50 },
+  );
+  const told = await page.evaluate(() => window.told);
+  for (let i = 1; i < told.length; ++i)
+    assert.ok(
+      told[i][0] - told[i - 1][0] >= 990,
+      'told twice within a second: ' + JSON.stringify(told),
+    );
+  assert.ok(told.length <= 2, JSON.stringify(told));
+  await page.keyboard.press('Escape');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The colour changes a second of the victory box's middle, sampled off the canvas for `ms`.
+async function victoryChanges(query, ms) {
+  const { script, seconds } = (() => {
+    const text = fs.readFileSync(victoryFile, 'utf8');
+    const lines = text.split('\n').filter((l) => l && !l.startsWith('#'));
+    return { script: lines.join('\n') + '\n', seconds: web.replayTime(text) };
+  })();
+  const hash =
+    '#keys=' +
+    zlib.deflateRawSync(Buffer.from(script, 'utf8')).toString('base64url') +
+    '&time=' +
+    seconds +
+    '&at=' +
+    (kVictoryMs - 200);
+  const { page, problems } = await tab(base() + query + hash);
+  await page.waitForFunction(() => window.zmyrkPlayer().paused === true, { timeout: 20000 });
+  const changes = await page.evaluate((sampleMs) => {
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    // A cell of the box's title row, its background (the first dot column of a blank).
+    const at = () => Array.from(context.getImageData(9 * 34, 16 * 10 + 1, 1, 1).data).join();
+    document.getElementById('pause').click(); // plays
+    return new Promise((resolve) => {
+      const seen = [];
+      let last = at();
+      const start = performance.now();
+      const look = () => {
+        const now = at();
+        if (now !== last) seen.push(performance.now() - start);
+        last = now;
+        if (performance.now() - start < sampleMs) requestAnimationFrame(look);
+        else resolve(seen);
+      };
+      requestAnimationFrame(look);
+    });
+  }, ms);
+  assert.deepEqual(problems, []);
+  await page.close();
+  return changes;
+}
+
+test('calm: the victory box changes colour at most three times a second, else as the game drew it', async () => {
+  const fast = await victoryChanges('', 2500);
+  assert.ok(fast.length > 20, 'as the game drew it: ' + fast.length + ' changes');
+  const calm = await victoryChanges('?calm=on', 2500);
+  assert.ok(calm.length >= 3, 'calm, it still changes: ' + JSON.stringify(calm));
+  for (let i = 3; i < calm.length; ++i)
+    assert.ok(
+      calm[i] - calm[i - 3] >= 1000,
+      'four changes within a second: ' + JSON.stringify(calm),
+    );
+});
+
+test('an axe-core audit finds nothing serious or critical', async () => {
+  const { page, problems } = await tab(base());
+  // axe-core is pinned beside puppeteer-core (test_support/web/package.json).
+  const axe = require.resolve('axe-core/axe.min.js', {
+    paths: [path.join(__dirname, '../../test_support/web')],
+  });
+  await page.addScriptTag({ path: axe });
+  const found = await page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map(
+        (v) => v.id + ' (' + v.impact + '): ' + v.nodes.map((n) => n.target.join(' ')).join(', '),
+      );
+  });
+  assert.deepEqual(found, []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
