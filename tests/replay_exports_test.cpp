@@ -101,12 +101,12 @@ std::string output_of(const std::string& command) {
 
 TEST(ReplayGif, GiflibShowsTheTitleFirstAndTheEndScreenLastWithDelaysOnTheClock) {
   ScratchDir dir;
-  // The game, at two scales; and a wait at the difficulty prompt longer than one GIF delay holds
-  // (655.35 s), which takes more frames.
+  // The game, at two scales; a wait at the difficulty prompt longer than one GIF delay holds
+  // (655.35 s), which takes more frames; and the title alone, at clock 0, held 3 s.
   const struct {
     const char* script;
     int scale;
-  } cases[] = {{kScript, 1}, {kScript, 2}, {"1000 a\n701000 5\n", 1}};
+  } cases[] = {{kScript, 1}, {kScript, 2}, {"1000 a\n701000 5\n", 1}, {kTitle, 1}};
   for (const auto& [script, scale] : cases) {
     const std::string gif = dir / "run.gif";
     const auto o = replay("--gif " + quoted(gif) + " --scale " + std::to_string(scale), script);
@@ -117,7 +117,7 @@ TEST(ReplayGif, GiflibShowsTheTitleFirstAndTheEndScreenLastWithDelaysOnTheClock)
     ASSERT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
     ASSERT_EQ(file->SWidth, 720 * scale);
     ASSERT_EQ(file->SHeight, 400 * scale);
-    ASSERT_GT(file->ImageCount, 2);
+    ASSERT_GT(file->ImageCount, script == kTitle ? 0 : 2);
     const ColorMapObject* map = file->SColorMap;
     ASSERT_NE(map, nullptr);
     // Each frame drawn over the ones before, as a player does: transparent pixels stay.
