@@ -107,7 +107,7 @@ constexpr Output kOutputs[] = {
      replay::open_gif},
     {"webp", "every screen as an animated lossless WebP, the end held 3 s", true, nullptr,
      replay::open_webp},
-    {"mp4", "a video with sound (H.264, 50 frames a second; needs ffmpeg)", true, nullptr,
+    {"mp4", "a video with sound (H.264, a frame per screen; needs ffmpeg)", true, nullptr,
      replay::open_mp4},
     {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, nullptr,
      replay::open_cast},

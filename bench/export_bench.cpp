@@ -1,7 +1,9 @@
 // What zmyrk-replay's outputs cost on long games: the wall time, the peak memory (ffmpeg's
-// included for --mp4) and the file's size of each format, for games of 5 minutes and an hour
-// of game overs (or the minutes given as arguments). Prints a table, then the WebP's cost a
-// screen beside the figures of the encoder it had before; asserts nothing.
+// included for --mp4) and the file's size of each format, in all and per minute of the game,
+// for games of 5 minutes and an hour of game overs (or the minutes given as arguments). Prints
+// a table, then the WebP's cost a screen beside the figures of the encoder it had before;
+// asserts nothing. (--mp4 was 7.1 s and 775 KB a game minute at 50 frames a second with
+// 128 kbit/s of sound; its aim now is at most 1 s and 400 KB.)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("zmyrk-export-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::printf("%-8s %-22s %10s %12s %14s\n", "game", "output", "wall s", "peak MiB", "file bytes");
+  std::printf("%-8s %-22s %10s %12s %14s %12s %12s\n", "game", "output", "wall s", "peak MiB",
+              "file bytes", "s/game min", "KB/game min");
   struct WebpRun {
     int minutes;
     double seconds;
@@ -134,8 +137,9 @@ int main(int argc, char** argv) {
       const std::string file = *row.file ? (dir / row.file).string() : "";
       if (!file.empty()) options.push_back(file);
       const Measure r = run(options, script, file);
-      std::printf("%-8s %-22s %10.2f %12.1f %14ju%s\n", label.c_str(), row.name, r.seconds,
-                  r.peak_kib / 1024.0, r.bytes, r.ok ? "" : "  FAILED");
+      std::printf("%-8s %-22s %10.2f %12.1f %14ju %12.2f %12.1f%s\n", label.c_str(), row.name,
+                  r.seconds, r.peak_kib / 1024.0, r.bytes, r.seconds / m,
+                  static_cast<double>(r.bytes) / 1000 / m, r.ok ? "" : "  FAILED");
       std::fflush(stdout);
       if (r.ok && std::string(row.name) == "--webp")
         webp.push_back({m, r.seconds, webp_frames(file)});

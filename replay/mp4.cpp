@@ -16,6 +16,7 @@
 #include "platform/cli/child.h"
 #include "platform/cli/clean_up.h"
 #include "platform/speaker/tone.h"
+#include "replay/mkv_stream.h"
 #include "replay/sink_file.h"
 #include "replay/wav_export.h"
 
@@ -39,9 +40,9 @@ Yuv to_yuv(std::uint32_t rgb) {
 // The sound is rendered a second at a time, however long a screen stays.
 constexpr std::uint64_t kAudioSlice = platform::speaker::kSampleRate;
 
-// The file descriptors ffmpeg finds its inputs at, and their place among the child's inputs.
-constexpr int kInputFds[] = {3, 4};
-constexpr std::size_t kVideo = 0, kAudio = 1;
+// The file descriptor ffmpeg finds the stream of pictures and sound at.
+constexpr int kInputFds[] = {3};
+constexpr std::size_t kStream = 0;
 
 class Mp4Sink : public FileSink {
  public:
@@ -77,46 +78,59 @@ class Mp4Sink : public FileSink {
   }
 
  private:
+  // A screen has ended: its picture goes at the millisecond it appeared, after the sound before
+  // it. One that was replaced within the same millisecond was never seen, and goes only into
+  // the picture the next one is drawn over.
   void show(const Shown& s) override {
     draw(s.canvas.image(), s.changed);
-    send_until(s.until_ms, s.last);
+    if (s.until_ms > s.from_ms || s.last) {
+      send_sound_until(s.from_ms);
+      send_picture(s.from_ms);
+    }
+    end_ms_ = s.until_ms;
   }
 
+  // The last screen stays to the end of the sound (the title alone, a run whose clock never
+  // moved, for as long as an animation holds its end), shown once more there so that the
+  // pictures last as long as the sound; then ffmpeg finishes.
   void complete() override {
-    // The pictures end, then the rest of the sound goes.
-    ffmpeg_->close_input(kVideo);
-    pump(true);
+    if (end_ms_ == 0) end_ms_ = kEndHoldMs;
+    send_sound_until(end_ms_);
+    if (end_ms_ > picture_ms_) send_picture(end_ms_);
+    ffmpeg_->close_input(kStream);
     wait_for_ffmpeg();
     if (out_.ok()) copy_scratch();
   }
 
   void start(const std::string& ffmpeg, const std::string& target) {
-    const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     // The output named with the file protocol, so that no name can be taken for an option.
     const std::string output = "file:" + target;
-    // superfast: on screens of text it takes two thirds of veryfast's time for a file a tenth
-    // larger; the raw frames through the pipe cost about as much as the encoding.
     const std::vector<std::string> args = {
         ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        // Nothing to find out about the inputs: ffmpeg reading ahead for it would wait for
-        // samples of screens that have not come yet.
-        // the screens: raw frames, already enlarged and in the encoder's colours
-        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pixel_format", "yuv420p",
-        "-video_size", size, "-framerate", std::to_string(kMp4FramesPerSecond), "-i",
-        "pipe:" + std::to_string(kInputFds[kVideo]),
-        // the speaker: the WAV file's samples
-        "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar",
-        std::to_string(platform::speaker::kSampleRate), "-ac", "1", "-i",
-        "pipe:" + std::to_string(kInputFds[kAudio]), "-map", "0:v", "-map", "1:a", "-c:v",
-        "libx264", "-preset", "superfast", "-tune", "animation", "-crf", "18", "-pix_fmt",
-        "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-        "-color_range", "tv", "-g", std::to_string(5 * kMp4FramesPerSecond), "-c:a", "aac", "-b:a",
-        "128k", "-movflags", "+faststart", "-f", "mp4", output};
+        // Nothing to find out about the input: its head says it all, and ffmpeg reading ahead
+        // for more would wait for screens that have not come yet.
+        "-probesize", "32", "-analyzeduration", "0", "-f", "matroska", "-i",
+        "pipe:" + std::to_string(kInputFds[kStream]),
+        // Each picture at its own millisecond, none added or dropped.
+        "-fps_mode", "passthrough", "-video_track_timescale", "1000",
+        // A flat screen of 16 colours that mostly stays as it is: text kept sharp (the still
+        // picture tuning's light deblocking), a quality that keeps every screen over 40 dB of
+        // the still picture's, a key frame every 1000 pictures (a seek decodes from the one
+        // before). Four threads: more took longer and held more pictures in memory.
+        "-c:v", "libx264", "-threads", "4", "-preset", "superfast", "-tune", "stillimage", "-crf",
+        "34", "-g", "1000", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries",
+        "bt709", "-color_trc", "bt709", "-color_range", "tv",
+        // The speaker's square waves and clicks at 24 kbit/s (at 128 they took half the file),
+        // by the fast coder (ffmpeg encodes the sound on its one main thread; the default coder
+        // took a third of a second a minute more for a file a seventh smaller).
+        "-c:a", "aac", "-aac_coder", "fast", "-b:a", "24k", "-movflags", "+faststart", "-f", "mp4",
+        output};
     std::string why;
     ffmpeg_ = platform::cli::Child::spawn("ffmpeg", args, kInputFds, why);
     if (!ffmpeg_) return out_.fail(why);
-    // A frame is megabytes: a larger pipe takes it in fewer writes (where the system allows).
-    ::fcntl(ffmpeg_->input(kVideo), F_SETPIPE_SZ, 1 << 20);
+    // A picture is megabytes: a larger pipe takes it in fewer writes (where the system allows).
+    ::fcntl(ffmpeg_->input(kStream), F_SETPIPE_SZ, 1 << 20);
+    send(MkvStream::head(width_, height_, platform::speaker::kSampleRate));
   }
 
   // The rectangle of the canvas into the frame, enlarged: luma for every pixel, and each chroma
@@ -150,51 +164,39 @@ class Mp4Sink : public FileSink {
 
   void fail_errno(const char* what) { out_.fail(std::string(what) + ": " + std::strerror(errno)); }
 
-  // Sends the video frames that end by at_ms, or (at the end of the run) every frame that
-  // starts before it, showing the screen on the canvas, and the samples before at_ms.
-  void send_until(std::uint64_t at_ms, bool last = false) {
-    const std::uint64_t due = last ? (at_ms + kMp4FrameMs - 1) / kMp4FrameMs : at_ms / kMp4FrameMs;
-    if (due > next_frame_) frames_owed_ += due - std::exchange(next_frame_, due);
-    audio_end_ = at_ms * platform::speaker::kSamplesPerMs;
-    pump();
+  void send_picture(std::uint64_t at_ms) {
+    send(stream_.block(MkvStream::kPictures, at_ms, frame_.size()));
+    send({reinterpret_cast<const char*>(frame_.data()), frame_.size()});
+    picture_ms_ = at_ms;
   }
 
-  // Writes the frames owed (the canvas changes next, so they cannot wait) and as much of the
-  // sound as ffmpeg takes meanwhile; with all, the sound to its end too. ffmpeg reads the input
-  // it is behind on, so waiting on one pipe alone could wait for ever.
-  void pump(bool all = false) {
-    const auto sound_owed = [this] {
-      return audio_at_ < audio_bytes_.size() || pcm_.position() < audio_end_;
-    };
-    while (out_.ok() && (frames_owed_ > 0 || (all && sound_owed()))) {
-      if (audio_at_ == audio_bytes_.size() && pcm_.position() < audio_end_) {
-        audio_bytes_.clear();
-        audio_at_ = 0;
-        pcm_.render(std::min(audio_end_, pcm_.position() + kAudioSlice), audio_bytes_);
-      }
-      const int video = ffmpeg_->input(kVideo), audio = ffmpeg_->input(kAudio);
-      pollfd fds[3] = {{frames_owed_ > 0 ? video : -1, POLLOUT, 0},
-                       {audio_at_ < audio_bytes_.size() ? audio : -1, POLLOUT, 0},
-                       {ffmpeg_->errors(), POLLIN, 0}};
-      if (::poll(fds, 3, -1) < 0) {
+  // The samples up to at_ms, a second's block at a time.
+  void send_sound_until(std::uint64_t at_ms) {
+    const std::uint64_t end = at_ms * platform::speaker::kSamplesPerMs;
+    while (out_.ok() && pcm_.position() < end) {
+      const std::uint64_t from_ms = pcm_.position() / platform::speaker::kSamplesPerMs;
+      sound_.clear();
+      pcm_.render(std::min(end, pcm_.position() + kAudioSlice), sound_);
+      send(stream_.block(MkvStream::kSound, from_ms, sound_.size()));
+      send({reinterpret_cast<const char*>(sound_.data()), sound_.size()});
+    }
+  }
+
+  // Writes all of bytes into the pipe, reading what ffmpeg says meanwhile (it could stop to
+  // wait for its standard error to be read).
+  void send(std::string_view bytes) {
+    while (out_.ok() && !bytes.empty()) {
+      pollfd fds[2] = {{ffmpeg_->input(kStream), POLLOUT, 0}, {ffmpeg_->errors(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return fail_errno("waiting for ffmpeg");
       }
-      if (fds[2].revents != 0) ffmpeg_->read_errors();
-      if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) return stopped();
+      if (fds[1].revents != 0) ffmpeg_->read_errors();
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return stopped();
       if (fds[0].revents & POLLOUT) {
-        const ssize_t n = ::write(video, frame_.data() + video_at_, frame_.size() - video_at_);
+        const ssize_t n = ::write(fds[0].fd, bytes.data(), bytes.size());
         if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
-        if (n > 0 && (video_at_ += static_cast<std::size_t>(n)) == frame_.size()) {
-          video_at_ = 0;
-          --frames_owed_;
-        }
-      }
-      if (fds[1].revents & POLLOUT) {
-        const ssize_t n =
-            ::write(audio, audio_bytes_.data() + audio_at_, audio_bytes_.size() - audio_at_);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return stopped();
-        if (n > 0) audio_at_ += static_cast<std::size_t>(n);
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
       }
     }
   }
@@ -230,12 +232,10 @@ class Mp4Sink : public FileSink {
   std::string scratch_;
   std::unique_ptr<platform::cli::CleanUpOnSignal> scratch_on_signal_;
   std::unique_ptr<platform::cli::Child> ffmpeg_;
-  std::uint64_t next_frame_ = 0;   // the first video frame not yet owed
-  std::uint64_t frames_owed_ = 0;  // frames of the canvas still to send
-  std::size_t video_at_ = 0;       // bytes of the frame under way already sent
-  std::uint64_t audio_end_ = 0;    // the samples owed end here
-  std::vector<unsigned char> audio_bytes_;
-  std::size_t audio_at_ = 0;
+  MkvStream stream_;
+  std::vector<unsigned char> sound_;  // the block of samples being sent
+  std::uint64_t picture_ms_ = 0;      // the time of the last picture sent
+  std::uint64_t end_ms_ = 0;          // the clock at the end of the last screen handed
 };
 
 }  // namespace
@@ -257,8 +257,31 @@ std::optional<std::string> find_ffmpeg() {
   }
 }
 
+std::uint64_t mp4_memory(int scale) {
+  const auto side = static_cast<std::uint64_t>(std::max(scale, kMp4MinScale));
+  return kMp4FixedBytes + kMp4BytesPerPixel * vga::kWidth * vga::kHeight * side * side;
+}
+
+std::string mp4_scale_refusal(int scale, std::uint64_t memory_bytes) {
+  if (mp4_memory(scale) <= memory_bytes) return {};
+  const auto mib = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+  std::string why = "--mp4 at --scale " + std::to_string(scale) + " needs about " +
+                    mib(mp4_memory(scale)) + " for ffmpeg, more than the " + mib(memory_bytes) +
+                    " this machine has; ";
+  int largest = scale;
+  while (largest > kMp4MinScale && mp4_memory(largest) > memory_bytes) --largest;
+  if (mp4_memory(largest) > memory_bytes) return why + "no scale fits";
+  return why + "--scale " + std::to_string(largest) + " is the largest that fits";
+}
+
 std::unique_ptr<FrameSink> open_mp4(const std::string& path, const SinkStart& start,
                                     std::string& why) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page > 0) {
+    why = mp4_scale_refusal(start.scale,
+                            static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page));
+    if (!why.empty()) return nullptr;
+  }
   const auto ffmpeg = find_ffmpeg();
   if (!ffmpeg) {
     why =

@@ -1,10 +1,10 @@
 // A video of a replay with its sound, for the places where people post videos: H.264 in
-// yuv420p at kMp4FramesPerSecond, each VGA pixel at least doubled (so the colour subsampling
-// never smears a dot), and AAC of the same samples as the WAV file. Encoded by Debian's ffmpeg,
-// run as a separate program and fed raw frames and samples through pipes as the screens come.
-// Each frame shows the screen as it stands at the frame's end, the last frame the end screen;
-// the sound lasts exactly as long as the game's clock, the pictures to the end of the frame the
-// clock ends in (less than a frame longer).
+// yuv420p, each VGA pixel at least doubled (so the colour subsampling never smears a dot), and
+// AAC of the same samples as the WAV file. Encoded by Debian's ffmpeg, run as a separate program
+// and fed through a pipe as the screens come: a picture only when the screen changes, at the
+// millisecond it appeared (the video's time base is 1/1000, its frame rate variable), and the
+// last one again at the end of the sound, so that the pictures last exactly as long as the
+// game's clock. A run whose clock never moved (the title alone) is shown for kEndHoldMs.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,17 @@
 
 namespace replay {
 
-// 50 a second: every frame starts on a whole millisecond, so the frames fall exactly on the
-// game's clock, and every player takes 50.
-constexpr int kMp4FramesPerSecond = 50;
-constexpr std::uint64_t kMp4FrameMs = 1000 / kMp4FramesPerSecond;
 // The smallest enlargement: a larger --scale is taken as it is.
 constexpr int kMp4MinScale = 2;
+
+// What ffmpeg holds at most while it encodes a video of width x height pixels (its encoder's
+// pictures in flight), measured: about 65 MB and 88 bytes a pixel, with a margin.
+constexpr std::uint64_t kMp4FixedBytes = std::uint64_t{128} << 20;
+constexpr std::uint64_t kMp4BytesPerPixel = 96;
+std::uint64_t mp4_memory(int scale);
+// Why --mp4 at scale would not fit in memory_bytes (one line, with the largest scale that
+// does), or an empty string when it fits.
+std::string mp4_scale_refusal(int scale, std::uint64_t memory_bytes);
 
 // Where ffmpeg is on PATH, or nothing.
 std::optional<std::string> find_ffmpeg();

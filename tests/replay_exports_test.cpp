@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/script/key_script.h"
 #include "platform/text/colours.h"
+#include "replay/mp4.h"
 #include "replay/png.h"
 #include "replay/replay.h"
 #include "tests/replay_cli.h"
@@ -315,39 +317,129 @@ TEST(ReplayMp4, TheVideoGoesThroughALinkAndIntoADevice) {
   EXPECT_EQ(o.err, "zmyrk-replay: cannot write /dev/full: No space left on device\n");
 }
 
-TEST(ReplayMp4, FfprobeFindsTheVideoAndTheSoundOfTheWholeRun) {
-  if (!have("ffmpeg") || !have("ffprobe")) GTEST_SKIP() << "no ffmpeg (Debian's package ffmpeg)";
+// The video of a script, read back by ffprobe and ffmpeg (skipped without them).
+class ReplayMp4Video : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("ffmpeg") || !have("ffprobe")) GTEST_SKIP() << "no ffmpeg (Debian's package ffmpeg)";
+  }
+  // zmyrk-replay --mp4 of the script into mp4.
+  void make(const std::string& script) {
+    o = replay("--mp4 " + quoted(mp4), script);
+    ASSERT_EQ(o.status, 0) << o.err;
+  }
   ScratchDir dir;
   const std::string mp4 = dir / "run.mp4";
-  const auto o = replay("--mp4 " + quoted(mp4), kScript);
-  ASSERT_EQ(o.status, 0) << o.err;
+  replay_cli::Outcome o;
+};
+
+TEST_F(ReplayMp4Video, FfprobeFindsTheVideoAndTheSoundOfTheWholeRun) {
+  ASSERT_NO_FATAL_FAILURE(make(kScript));
   EXPECT_EQ(dir.names(), std::set<std::string>{"run.mp4"});
   const std::string streams = output_of(
       "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,"
       "pix_fmt,r_frame_rate,sample_rate,duration -of default=nw=1 " +
       quoted(mp4));
   for (const char* want : {"codec_name=h264", "width=1440", "height=800", "pix_fmt=yuv420p",
-                           "r_frame_rate=50/1", "codec_name=aac", "sample_rate=48000"})
+                           "codec_name=aac", "sample_rate=48000"})
     EXPECT_NE(streams.find(want), std::string::npos) << want << " in\n" << streams;
-  // The sound lasts the clock exactly, the pictures to the end of the clock's last frame.
+  // The sound lasts the clock exactly, and so do the pictures (the last one shown at the end).
   const double clock = static_cast<double>(clock_of(o.out)) / 1000;
   std::vector<double> durations;
   for (auto at = streams.find("duration="); at != std::string::npos;
        at = streams.find("duration=", at + 1))
     durations.push_back(std::stod(streams.substr(at + 9)));
   ASSERT_EQ(durations.size(), 2u) << streams;
-  EXPECT_GE(durations[0], clock - 1e-6);
-  EXPECT_LT(durations[0], clock + 0.020);
+  EXPECT_NEAR(durations[0], clock, 0.0015);
   EXPECT_NEAR(durations[1], clock, 0.0015);
-  // The last frame is the end screen, give or take what H.264 does to the colours.
-  const std::string last = dir / "last.png";
-  ASSERT_EQ(std::system(
-                ("ffmpeg -v error -sseof -0.5 -i " + quoted(mp4) + " -update 1 -y " + quoted(last))
-                    .c_str()),
-            0);
-  const Picture frame = read_png(last);
-  ASSERT_TRUE(frame.error.empty()) << frame.error;
-  EXPECT_LT(differing(frame.rgb, still(dir, kScript, 2), 48), 1440 * 800 / 100);
+}
+
+// The still picture (--png at scale 2) of a moment of the run, as RGB.
+std::vector<std::uint8_t> still_of(const ScratchDir& dir, const Moment& m) {
+  const std::string png = dir / "moment.png";
+  EXPECT_EQ(replay::write_screen_png(png, m.cells, m.cursor, 2), "");
+  return read_png(png).rgb;
+}
+
+// The peak signal-to-noise ratio of a picture against another of the same size, in dB.
+double psnr(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
+  if (got.size() != want.size() || want.empty()) return 0;
+  double squares = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const double d = static_cast<double>(got[i]) - static_cast<double>(want[i]);
+    squares += d * d;
+  }
+  const double mse = squares / static_cast<double>(want.size());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The picture a player shows at t seconds: the last frame ffmpeg decodes before t (the one
+// whose time on view has begun; a seek of ffmpeg's own starts at the first frame after it).
+std::vector<std::uint8_t> frame_at(const std::string& mp4, double t) {
+  const std::string raw =
+      output_of("ffmpeg -v error -i " + quoted(mp4) + " -t " + std::to_string(t) +
+                " -fps_mode passthrough -enc_time_base -1 -f rawvideo -pix_fmt rgb24 -");
+  constexpr std::size_t kFrame = std::size_t{1440} * 800 * 3;
+  if (raw.size() < kFrame) return {};
+  return {raw.end() - kFrame, raw.end()};
+}
+
+// A picture only when the screen changes, at its own millisecond: whichever moment a player
+// seeks to, it shows the screen the replay shows then, and the last one to the end of the sound.
+TEST_F(ReplayMp4Video, EveryMomentShowsTheReplaysScreenThen) {
+  ASSERT_NO_FATAL_FAILURE(make(kScript));
+  const auto shown = moments(kScript);
+  ASSERT_GT(shown.size(), 10u);
+  const auto end_ms = clock_of(o.out);
+  // A picture for every screen that stayed a millisecond or more, and the last one again at the
+  // end, each at its own millisecond in a time base of 1/1000.
+  const std::string probe = "ffprobe -v error -select_streams v -of csv=p=0 " + quoted(mp4);
+  EXPECT_EQ(output_of(probe + " -show_entries stream=time_base"), "1/1000\n");
+  std::set<std::uint64_t> pts, want{end_ms};
+  const std::string frames = output_of(probe + " -show_entries packet=pts");
+  for (std::size_t at = 0; at < frames.size(); at = frames.find('\n', at) + 1)
+    pts.insert(std::stoull(frames.substr(at)));
+  for (const Moment& m : shown) want.insert(m.at_ms);
+  EXPECT_EQ(pts, want);
+  // Mid-way through screens across the run (the title, ticks, the crash's flashes, the end).
+  for (std::size_t i = 0; i < shown.size(); i += shown.size() / 8) {
+    const std::uint64_t until = i + 1 < shown.size() ? shown[i + 1].at_ms : end_ms;
+    if (until - shown[i].at_ms < 30) continue;  // too short to seek to
+    const double t = static_cast<double>(shown[i].at_ms + until) / 2000;
+    EXPECT_GE(psnr(frame_at(mp4, t), still_of(dir, shown[i])), 35) << "at " << t << " s";
+  }
+  EXPECT_GE(
+      psnr(frame_at(mp4, static_cast<double>(end_ms) / 1000 - 0.01), still_of(dir, shown.back())),
+      35)
+      << "the end screen";
+}
+
+// ffmpeg's memory grows with the picture's pixels: a scale past the machine's is refused with
+// the largest that fits.
+TEST(ReplayMp4, AScaleWhoseEncoderWouldNotFitInMemoryIsRefusedWithTheLargestThatDoes) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  EXPECT_EQ(replay::mp4_memory(1), replay::mp4_memory(2));  // never below twice the size
+  EXPECT_LT(replay::mp4_memory(8), 2 * kGiB);
+  EXPECT_EQ(replay::mp4_scale_refusal(8, 24 * kGiB), "");
+  EXPECT_EQ(replay::mp4_scale_refusal(2, replay::mp4_memory(2)), "");
+  const std::string why = replay::mp4_scale_refusal(8, kGiB);
+  EXPECT_TRUE(why.starts_with("--mp4 at --scale 8 needs about ")) << why;
+  EXPECT_TRUE(why.ends_with("the 1024 MiB this machine has; --scale 5 is the largest that fits"))
+      << why;
+  EXPECT_GT(replay::mp4_memory(6), kGiB);
+  EXPECT_LE(replay::mp4_memory(5), kGiB);
+  EXPECT_TRUE(replay::mp4_scale_refusal(3, 64 << 20).ends_with("; no scale fits"));
+}
+
+// The title alone (the script has no key): one screen, held 3 s as the animations hold their
+// end, with as much silence.
+TEST_F(ReplayMp4Video, ARunWhoseClockNeverMovedHoldsItsScreen) {
+  ASSERT_NO_FATAL_FAILURE(make(kTitle));
+  ASSERT_EQ(clock_of(o.out), 0u);
+  const std::string streams = output_of(
+      "ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 " + quoted(mp4));
+  EXPECT_EQ(streams, "video,3.001000\naudio,3.000000\n");
+  EXPECT_GE(psnr(frame_at(mp4, 1.5), still_of(dir, moments(kTitle).back())), 35);
 }
 
 TEST(ReplayMp4, WithoutAWorkingFfmpegItSaysSoAndMakesNothing) {
