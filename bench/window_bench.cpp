@@ -162,8 +162,10 @@ PresentRow measure_presents(SdlWindow& window, int scale) {
   }
   row.idle_us = bench::median(idle);
 
-  // The other way: the whole window sent on every tick, as a texture uploaded whole would be.
+  // The other way: the whole window sent on every tick, as a texture uploaded whole would be,
+  // through SDL's window surface (made here: on X11 the window puts its pixels from its own).
   std::vector<double> whole;
+  SDL_GetWindowSurface(sdl_window(window));
   x0 = xvfb_cpu();
   for (int i = 0; i < 100; ++i) {
     const auto t = Clock::now();
