@@ -79,7 +79,7 @@ class PageRecorder final : public live::KeyRecorder {
   std::optional<live::DemoCheck>& check() { return check_; }
   // From at_ms on the keys are a player's, not the demo's: said in the recording, and nothing
   // more to check.
-  void taken_over(std::uint64_t at_ms) {
+  void taken_over(std::uint64_t at_ms) override {
     text_ += platform::script::taken_over_line(at_ms) + "\n";
     check_.reset();
   }

@@ -254,7 +254,10 @@ void DemoPlayer::play_on() {
   speed_ = 1;
   set_pace(1);
   if (parts_.play_on) viewer_ = parts_.play_on();
-  if (viewer_ != nullptr) tell(*viewer_);
+  if (viewer_ != nullptr) {
+    tell(*viewer_);
+    viewer_->taken_over(at);
+  }
   if (parts_.strip != nullptr) {
     parts_.strip->clear(StripLine::kPlayer);
     bar_.clear();

@@ -69,7 +69,8 @@ struct DemoParts {
   SpeakerSink* speaker = nullptr;
   Strip* strip = nullptr;  // its player line shows the bar; null: no bar
   // Called once, when the viewer takes the demo over: the recorder of the viewer's game (the
-  // kept game, --record), or null. It is told the run's keys so far at once, then every batch.
+  // kept game, --record), or null. It is told the run's keys so far at once and where the viewer
+  // took over (KeyRecorder::taken_over), then every batch.
   std::function<KeyRecorder*()> play_on = {};
 };
 

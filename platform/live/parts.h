@@ -90,6 +90,9 @@ class KeyRecorder {
   virtual ~KeyRecorder() = default;
   virtual void keys(std::uint64_t clock_ms, std::span<const Key> keys,
                     const screen::Buffer& shown) = 0;
+  // A demo's keys end at the game-clock moment at_ms: the keys from there on are a viewer's who
+  // took the demo over (a recording says so: script::taken_over_line).
+  virtual void taken_over(std::uint64_t /*at_ms*/) {}
 };
 
 }  // namespace platform::live

@@ -71,6 +71,10 @@ void FileRecorder::keys(std::uint64_t clock_ms, std::span<const Key> keys,
   write_line(script::recording_keys(clock_ms, keys, shown), clock_ms);
 }
 
+void FileRecorder::taken_over(std::uint64_t at_ms) {
+  write_line(script::taken_over_line(at_ms), at_ms);
+}
+
 void ScriptKeys::watch_keyboard() {
   typed_.clear();
   keyboard_.take(0, typed_);

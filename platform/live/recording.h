@@ -42,6 +42,7 @@ class FileRecorder final : public KeyRecorder {
 
   void keys(std::uint64_t clock_ms, std::span<const Key> keys,
             const screen::Buffer& shown) override;
+  void taken_over(std::uint64_t at_ms) override;
   // Completes the recording once the game has ended.
   void finish();
   // One line for the player once the game is over when a write failed, or empty: "the recording
@@ -72,6 +73,9 @@ class KeyRecorders final : public KeyRecorder {
   void keys(std::uint64_t clock_ms, std::span<const Key> keys,
             const screen::Buffer& shown) override {
     for (KeyRecorder* recorder : list_) recorder->keys(clock_ms, keys, shown);
+  }
+  void taken_over(std::uint64_t at_ms) override {
+    for (KeyRecorder* recorder : list_) recorder->taken_over(at_ms);
   }
 
  private:

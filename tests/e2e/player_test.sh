@@ -71,6 +71,7 @@ tm send-keys -t game C-c
 expect_clean_exit 0
 kept=$(ls "$STATE/zmyrk/games"/*.keys 2>/dev/null)
 [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "the viewer's game was not kept: $kept"
+grep -qx '# taken over at 0:30.000' "$kept" || fail "the kept game does not say where it was taken over"
 seconds=$(sed -n '1s/.*--time \([0-9]*\).*/\1/p' "$kept")
 "$REPLAY" --time "$seconds" "$kept" >"$WORK/replay.json" || fail "zmyrk-replay refused the kept game"
 sed -n '/^"text": \[/,/^\]/p' "$WORK/replay.json" | sed '1d;$d' |
