@@ -9,7 +9,8 @@
 // it uses: the layout (layout.js), the sleeps (wake.js), the sound (sound.js), the keyboard
 // (keys.js), the games that travel and the player (games.js, player.js), the touch controls
 // (touch.js), the wake lock and full screen (device.js), the screen in words: the gloss, the
-// screen reader's status, the Calm setting (words.js), text to and from the module (text.js)
+// screen reader's status, the Calm setting (words.js), gamepads (pads.js), text to and from the
+// module (text.js)
 // and the functions on window (api.js); it loads the module and answers its calls (`page`,
 // which platform/web/library.js forwards to).
 function main() {
@@ -124,6 +125,14 @@ function main() {
     calmButton: document.getElementById('calm'),
     calmOffer: document.getElementById('calm-offer'),
   });
+  const pads = createPads({
+    text,
+    waker,
+    say: (said) => {
+      statusText.textContent = said;
+    },
+    pickerLine: document.getElementById('picker'),
+  });
   const games = createGames();
   const player = createPlayer({ game, games, text, waker, sound, statusText });
   listenForKeys(game, sound, againButton);
@@ -141,6 +150,7 @@ function main() {
     M = module;
     if (M._zmyrk_web_start) {
       words.loaded();
+      pads.loaded();
       player.open();
     }
     return M;

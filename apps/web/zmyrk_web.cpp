@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/live/calm.h"
 #include "platform/live/live_host.h"
+#include "platform/live/pad.h"
 #include "platform/live/recording.h"
 #include "platform/live/run_outcome.h"
 #include "platform/script/key_script.h"
@@ -89,7 +90,8 @@ class PageRecorder final : public live::KeyRecorder {
   std::optional<live::DemoCheck> check_;
 };
 
-bool g_calm = false;  // the page's Calm setting, for the games to come too
+bool g_calm = false;    // the page's Calm setting, for the games to come too
+live::PadMapper g_pad;  // the gamepads, as the window maps them (platform/live/pad.h)
 
 // One live game and its parts. Kept on the heap for the page's calls between its sleeps.
 struct LiveGame {
@@ -295,6 +297,31 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_script_key(const char* name, int name_size) {
   if (!key) return 0;
   g_game->keys.press(*key);
   return 1;
+}
+
+// The gamepads as the page reads them (the Gamepad API), at the page's time t_ms: `buttons`
+// holds bit 0 up, 1 down, 2 left, 3 right (the d-pad), 4 A, 5 B, 6 Start, 7 LB, 8 RB; x and y
+// the left stick (-1..1). The keys they make go to the live game as typed ones; returns how many.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_pad(unsigned buttons, double x, double y, double t_ms) {
+  live::PadState pad;
+  bool* const bits[] = {&pad.up, &pad.down,  &pad.left, &pad.right, &pad.a,
+                        &pad.b,  &pad.start, &pad.lb,   &pad.rb};
+  for (std::size_t i = 0; i < std::size(bits); ++i) *bits[i] = ((buttons >> i) & 1u) != 0;
+  pad.stick_x = static_cast<float>(x);
+  pad.stick_y = static_cast<float>(y);
+  const bool playing = g_game && g_game->running && !g_game->demo;
+  std::vector<platform::Key> keys;
+  g_pad.update(pad, static_cast<std::uint64_t>(std::max(0.0, t_ms)),
+               playing && replay::asks_for_digit(g_game->on_view().cells), keys);
+  if (!playing) return 0;
+  for (const platform::Key& key : keys) g_game->keys.press(key);
+  return static_cast<int>(keys.size());
+}
+
+// The pads' digit picker while the game asks for a digit, "" otherwise.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_pad_picker(int* answer) {
+  g_out = g_pad.picker_line();
+  return text_out(true, answer);
 }
 
 // While a demo plays, the player's own key (platform/own_keys.h: kPlayerKeys, as zmyrk --demo

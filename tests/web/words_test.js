@@ -1,7 +1,9 @@
 // The page for everyone: the English gloss under the screen (#gloss, zmyrkGloss(), the English
 // button remembered, ?gloss= forcing it), the screen reader's status (#said: the screen's texts,
 // with the gloss when it is on, at most once a second), the calm victory sampled off the canvas
-// with and without ?calm=on, and an axe-core audit with no serious or critical finding.
+// with and without ?calm=on, a scripted gamepad (the Gamepad API's standard mapping and
+// Firefox's own layout) playing a game, and an axe-core audit with no serious or critical
+// finding.
 //   node words_test.js PAGE_DIR VICTORY.keys
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 'use strict';
@@ -160,6 +162,92 @@ test('calm: the victory box changes colour at most three times a second, else as
       calm[i] - calm[i - 3] >= 1000,
       'four changes within a second: ' + JSON.stringify(calm),
     );
+});
+
+// A pad the page reads through a scripted navigator.getGamepads(): window.pad, its buttons set
+// by the test.
+function scriptedPad(mapping) {
+  const pad = {
+    id: 'Scripted pad (' + (mapping || 'its own layout') + ')',
+    index: 0,
+    connected: true,
+    mapping,
+    timestamp: 0,
+    axes: [0, 0, 0, 0, 0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+  };
+  window.pad = pad;
+  Object.defineProperty(navigator, 'getGamepads', { value: () => [pad], configurable: true });
+}
+
+// A tab whose page sees the scripted pad, connected.
+async function padTab(mapping) {
+  const opened = await session.openTab();
+  await opened.page.evaluateOnNewDocument(scriptedPad, mapping);
+  await opened.page.goto(base() + '?gloss=off', { waitUntil: 'load' });
+  await opened.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
+  await opened.page.evaluate(() => {
+    const e = new Event('gamepadconnected');
+    e.gamepad = window.pad;
+    window.dispatchEvent(e);
+  });
+  return opened;
+}
+
+async function tap(page, button, ms = 100) {
+  await page.evaluate((b) => {
+    window.pad.buttons[b].pressed = true;
+  }, button);
+  await new Promise((r) => setTimeout(r, ms));
+  await page.evaluate((b) => {
+    window.pad.buttons[b].pressed = false;
+  }, button);
+  await new Promise((r) => setTimeout(r, 150));
+}
+
+test('a gamepad plays: Start, the digit picker with RB and A, the d-pad, B held for Esc', async () => {
+  const { page, problems } = await padTab('standard');
+  await page.waitForFunction(
+    () => document.getElementById('status').textContent === 'Gamepad: Scripted pad (standard)',
+  );
+  await tap(page, 1); // a tap of B: nothing
+  await tap(page, 9); // Start: Space
+  await web.waitForText(page, /Сложнасть \(1-9\) \?/);
+  assert.equal(await page.$eval('#picker', (p) => p.textContent), 'Pad: LB < 5 > RB   A answers 5');
+  await tap(page, 5); // RB: 6
+  assert.equal(await page.$eval('#picker', (p) => p.textContent), 'Pad: LB < 6 > RB   A answers 6');
+  await tap(page, 0); // A: the difficulty 6
+  await web.waitForText(page, /Скорасть {2}\(1-9\) \?/);
+  await tap(page, 0); // A: the speed 5
+  await web.waitForText(page, /Уравинь - 1/);
+  assert.equal(await page.$eval('#picker', (p) => p.hidden), true);
+  await tap(page, 12); // the d-pad's up: the level starts
+  await tap(page, 1, 1300); // B held: Esc
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 5000 });
+  const keys = (await page.evaluate(() => window.zmyrkRecording()))
+    .split('\n')
+    .filter((l) => l && !l.startsWith('#'))
+    .map((l) => l.split(' ').slice(1).join(' '));
+  assert.deepEqual(keys, ['space', '6', '5', 'up', 'esc']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a pad in Firefox's own layout: Start is button 7, the d-pad axes 6 and 7", async () => {
+  const { page, problems } = await padTab('');
+  await tap(page, 7);
+  await web.waitForText(page, /Сложнасть/);
+  await tap(page, 0);
+  await tap(page, 0);
+  await web.waitForText(page, /Уравинь - 1/);
+  await page.evaluate(() => {
+    window.pad.axes[7] = -1;
+  });
+  await page.waitForFunction(() => window.zmyrkRecording().trimEnd().endsWith(' up'), {
+    timeout: 5000,
+  });
+  assert.deepEqual(problems, []);
+  await page.close();
 });
 
 test('an axe-core audit finds nothing serious or critical', async () => {
