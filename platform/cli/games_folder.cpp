@@ -130,8 +130,8 @@ std::vector<std::string> kept_games(const std::string& folder) {
   ::closedir(dir);
   // The names do not count: they are local time, which a change of time zone moves.
   std::sort(found.begin(), found.end(), [](const Kept& a, const Kept& b) {
-    return std::tie(a.started_at, a.changed_ns, a.number, a.name) <
-           std::tie(b.started_at, b.changed_ns, b.number, b.name);
+    return std::tie(a.started_at, a.number, a.changed_ns, a.name) <
+           std::tie(b.started_at, b.number, b.changed_ns, b.name);
   });
   std::vector<std::string> games;
   for (Kept& k : found) games.push_back(std::move(k.name));
