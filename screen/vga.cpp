@@ -122,8 +122,11 @@ bool depends_on_phase(const Buffer& cells, int index, const Cursor& cursor) {
 }
 
 bool animated(const Buffer& cells, const Cursor& cursor) {
+  // Some cell depends on the phase: the cursor's, when it shows, or one that blinks. Asked of
+  // every present, so the cursor is looked at once rather than at each cell.
+  if (cursor_cell(cursor) >= 0) return true;
   for (int i = 0; i < kCells; ++i)
-    if (depends_on_phase(cells, i, cursor)) return true;
+    if ((cells.bytes[static_cast<std::size_t>(i) * 2 + 1] & 0x80) != 0) return true;
   return false;
 }
 
