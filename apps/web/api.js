@@ -2,6 +2,8 @@
 // the page is set here):
 //   zmyrkReplay(script, seconds)      Promise of zmyrk-replay --time SECONDS's JSON object
 //   zmyrkReplayText(script, seconds)  the same as the text zmyrk-replay prints, byte for byte
+//   zmyrkCheck(script, seconds)       Promise of the row zmyrk-replay --board gives the recording
+//                                     (its check, why, assisted, games and best game's result)
 //   zmyrkScreen()                     {chars, attrs, text, cursor} of the game's screen on
 //                                     view now (null before)
 //   zmyrkRecording()                  the last game's recording so far, as Download saves it
@@ -32,6 +34,7 @@ function exposeApi({ ready, game, player, text, sound, stats, words }) {
 
   window.zmyrkReplay = (script, seconds) => replayText(script, seconds).then(JSON.parse);
   window.zmyrkReplayText = replayText;
+  window.zmyrkCheck = (script, seconds) => ready.then(() => player.check(script, seconds || 0));
   window.zmyrkScreen = () => game.screen();
   window.zmyrkRecording = () => player.recording();
   window.zmyrkPlayer = () => player.shown();

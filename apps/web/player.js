@@ -25,6 +25,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   const linkField = $('link');
   const gamesButton = $('games-button');
   const gamesList = $('games');
+  const saveAllButton = document.createElement('button');
 
   let demo = null; // the demo loaded: {script, seconds, length, source (its name)}
   let current = null; // the game under way or last played: {seconds, name, demo, keys, recording}
@@ -44,6 +45,10 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   }
 
   const recording = () => text.ask('zmyrk_web_recording').text;
+
+  // A recording's row as zmyrk-replay --board checks it: {check, why, assisted, difficulty,
+  // speed, level, score, lives, end, ms, games, ...}.
+  const check = (script, seconds) => JSON.parse(text.ask('zmyrk_web_check', script, seconds).text);
 
   function live() {
     const seconds = Math.floor(Date.now() / 1000);
@@ -152,9 +157,11 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     played.length = M()._zmyrk_web_position();
     if (games.keyLines(played.recording).trim() === '') return; // nothing typed: no game to keep
     played.keys = await games.packKeys(played.recording);
+    const row = check(played.recording, played.seconds);
     games.kept.add({
       keys: played.keys,
       game: games.gameOf(played.recording),
+      result: row.end === null ? null : resultOf(row),
       seconds: played.seconds,
       name: played.name,
       length: played.length,
@@ -178,12 +185,68 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   });
 
   // ---- The games kept -----------------------------------------------------------------------
+  // What a kept game scored, from its row: its best game's settings, level, score, end and
+  // length, and the row's check.
+  function resultOf(row) {
+    const { difficulty, speed, level, score, end, ms, check: checked, assisted } = row;
+    return { difficulty, speed, level, score, end, ms, check: checked, assisted };
+  }
+  const resultText = (r) =>
+    r.difficulty +
+    '/' +
+    r.speed +
+    ': level ' +
+    r.level +
+    ', ' +
+    r.score +
+    ' points, ' +
+    r.end +
+    ' after ' +
+    clock(r.ms) +
+    (r.check === 'checked' ? '' : ' (' + r.check + ')') +
+    (r.assisted ? ', assisted' : '');
+  // Games with a result by the order of merit (the module's), the others after them, newest first.
+  function byMerit(a, b) {
+    if (!a.result || !b.result) return (a.result ? -1 : 0) + (b.result ? 1 : 0);
+    const args = (r) => [r.end === 'victory' ? 1 : 0, r.level, r.score, r.ms];
+    if (M()._zmyrk_web_before(...args(a.result), ...args(b.result))) return -1;
+    return M()._zmyrk_web_before(...args(b.result), ...args(a.result)) ? 1 : 0;
+  }
+
+  // Every kept game as a board file (one link a line, named by its recording), so that games
+  // kept by a browser outlive its storage: zmyrk-replay --board and the board page read it.
+  saveAllButton.type = 'button';
+  saveAllButton.textContent = 'Save all';
+  saveAllButton.title = 'Save every game kept here as a board file';
+  saveAllButton.addEventListener('click', () => {
+    const lines = games.kept.list().map((g) => games.linkTo(g.keys, g.seconds) + ' ' + g.name);
+    const saved = '# zmyrk games kept by ' + window.location.host + ', saved ';
+    games.saveFile(
+      'zmyrk-games.txt',
+      saved + new Date().toISOString() + '\n' + lines.join('\n') + '\n',
+    );
+    saveAllButton.blur();
+  });
+
   function showKept() {
     gamesList.textContent = '';
-    for (const g of games.kept.list()) {
+    const kept = games.kept.list();
+    if (game.module()) kept.sort(byMerit);
+    if (kept.length) {
+      const first = document.createElement('li');
+      first.append(saveAllButton);
+      gamesList.append(first);
+    }
+    for (const g of kept) {
       const row = document.createElement('li');
       const when = new Date(g.seconds * 1000);
-      row.append(when.toLocaleString() + ' · ' + clock(g.length || 0) + ' ');
+      row.append(
+        (g.result ? resultText(g.result) + ' · ' : '') +
+          when.toLocaleString() +
+          ' · ' +
+          clock(g.length || 0) +
+          ' ',
+      );
       const watch = document.createElement('button');
       watch.type = 'button';
       watch.textContent = 'Watch';
@@ -208,6 +271,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     gamesButton.hidden = gamesList.childElementCount === 0;
   }
   gamesButton.addEventListener('click', () => {
+    if (gamesList.hidden) showKept();
     gamesList.hidden = !gamesList.hidden;
     gamesButton.blur();
   });
@@ -349,6 +413,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   return {
     open,
     live,
+    check,
     // The last game's recording so far, as Download saves it ('' before the module is loaded).
     recording: () => (game.module() ? recording() : ''),
     // What the player shows: {game ('demo', 'live', null), running, paused, speed, at, length}.

@@ -34,6 +34,7 @@
 #include "platform/web/key_map.h"
 #include "platform/web/page_protocol.h"
 #include "platform/web/web_parts.h"
+#include "replay/board.h"
 #include "replay/gloss.h"
 #include "replay/replay.h"
 
@@ -387,6 +388,32 @@ EMSCRIPTEN_KEEPALIVE const char* zmyrk_replay(const char* script, int size, std:
     return text_out(false, answer);
   g_out = replay::to_json(replay::run(std::move(keys), seconds));
   return text_out(true, answer);
+}
+
+// A recording checked and its games' results, as a row of zmyrk-replay --board holds them (the
+// same check_game), its clock starting at `seconds`: the JSON object, its id, file, line, name
+// and rank left to the page.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check(const char* script, int size, double seconds,
+                                                 int* answer) {
+  g_out = replay::row_json(replay::check_game(text_in(script, size),
+                                              static_cast<std::uint32_t>(seconds), ZMYRK_VERSION));
+  return text_out(true, answer);
+}
+
+// Whether game a is before game b in the order of merit (replay::before), each told by its end
+// (1: a victory), level, score and length in milliseconds.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_before(int a_victory, int a_level, int a_score, double a_ms,
+                                          int b_victory, int b_level, int b_score, double b_ms) {
+  const auto game = [](int victory, int level, int score, double ms) {
+    replay::GameResult g;
+    g.end = victory ? game::GameEnd::kVictory : game::GameEnd::kQuit;
+    g.level = level;
+    g.score = score;
+    g.end_ms = static_cast<std::uint64_t>(ms);
+    return g;
+  };
+  return replay::before(game(a_victory, a_level, a_score, a_ms),
+                        game(b_victory, b_level, b_score, b_ms));
 }
 
 }  // extern "C"

@@ -418,6 +418,45 @@ test("Share's link and Download's file of a live game replay natively to the pag
   assert.deepEqual(await pageScreen(other.page), last);
   assert.deepEqual(other.problems, []);
   await other.page.close();
+
+  // The page checks a recording as zmyrk-replay --board does: the same row.
+  const row = await page.evaluate((s, t) => window.zmyrkCheck(s, t), recording, shared.seconds);
+  const [nativeRow] = JSON.parse(execFileSync(replayTool, ['--board', file], { encoding: 'utf8' }));
+  assert.equal(row.check, 'checked');
+  assert.ok(row.games.length === 1 && row.difficulty === 4 && row.speed === 9, JSON.stringify(row));
+  for (const key of [
+    'check',
+    'why',
+    'assisted',
+    'difficulty',
+    'speed',
+    'level',
+    'score',
+    'lives',
+  ]) {
+    assert.deepEqual(row[key], nativeRow[key], key);
+  }
+  assert.deepEqual([row.end, row.ms, row.games], [nativeRow.end, nativeRow.ms, nativeRow.games]);
+
+  // The Games panel shows its result, and Save all gives a board that checks natively.
+  await page.click('#games-button');
+  const listed = await page.$eval('#games', (e) => e.textContent);
+  assert.ok(listed.includes('4/9: level ' + row.level + ', ' + row.score + ' points, '), listed);
+  const before = new Set(fs.readdirSync(session.downloads));
+  await page.click('#games li button');
+  let saved;
+  for (let i = 0; i < 100 && !saved; ++i) {
+    await new Promise((r) => setTimeout(r, 50));
+    saved = fs.readdirSync(session.downloads).find((f) => f.endsWith('.txt') && !before.has(f));
+  }
+  assert.ok(saved, 'Save all saved a board');
+  const board = path.join(session.downloads, saved);
+  const rows = JSON.parse(execFileSync(replayTool, ['--board', board], { encoding: 'utf8' }));
+  const mine = rows.find((r) => r.name === path.basename(file));
+  assert.ok(mine, JSON.stringify(rows.map((r) => r.name)));
+  assert.equal(mine.check, 'checked');
+  assert.deepEqual(mine.games, nativeRow.games);
+  fs.rmSync(board);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -510,7 +549,7 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
   await page.reload({ waitUntil: 'load' });
   await web.waitForText(page, /\*ЗМЫРК\*/);
   await page.click('#games-button');
-  await page.click('#games li button');
+  await page.click('#games li + li button'); // the first game's Watch (the first line is Save all)
   await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
   await waitForEnd(page);
   assert.deepEqual(await pageScreen(page), end);
