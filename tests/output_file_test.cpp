@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -199,20 +200,29 @@ TEST(OutputFile, AGrowingFileHasItsNameAtOnceNeverOverAnotherAndGoesWhenAWriteFa
     EXPECT_EQ(kind, OutputFile::Refusal::kExists) << name;
   }
   EXPECT_EQ(slurp(s / "log"), "line 1\n");
-  // A write that fails half way (the file may not grow past 4 bytes): nothing is left.
+  // A write that fails half way (the file may not grow past 4 bytes): nothing is left, unless
+  // the file is taken back to what was whole before it (a recording's lines), which stays.
   if (::fork() == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4, 4};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const auto file = OutputFile::open(s / "cut", why, kGrowing);
-    const bool cut = file && !file->write("more than four bytes") &&
-                     file->commit().ends_with(": File too large");
-    ::_exit(cut ? 0 : 1);
+    const auto run = [&] {  // its files closed (and removed where not kept) before _exit
+      const auto file = OutputFile::open(s / "cut", why, kGrowing);
+      const bool cut = file && !file->write("more than four bytes") && file->error() == EFBIG &&
+                       file->commit().ends_with(": File too large");
+      const auto kept = OutputFile::open(s / "kept", why, kGrowing);
+      const bool whole = kept && kept->write("ab") && !kept->write("cdef") && kept->truncate(2) &&
+                         kept->error() == 0 && kept->write("!") && kept->commit().empty();
+      const auto whole_file = OutputFile::open(s / "whole", why);
+      return cut && whole && whole_file && !whole_file->truncate(0);
+    };
+    ::_exit(run() ? 0 : 1);
   }
   int status = -1;
   ::wait(&status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(s.names(), (std::set<std::string>{"log", "to-log"}));
+  EXPECT_EQ(slurp(s / "kept"), "ab!");
+  EXPECT_EQ(s.names(), (std::set<std::string>{"log", "to-log", "kept"}));
 }
 
 }  // namespace
