@@ -117,7 +117,7 @@ constexpr Output kOutputs[] = {
 std::string usage() {
   std::vector<std::string> words = {"[--result | --link [--base URL]]", "[--time SECONDS]"};
   for (const Output& o : kOutputs) words.push_back(std::string("[--") + o.option + " FILE]");
-  words.insert(words.end(), {"[--scale N]", "[SCRIPT]"});
+  words.insert(words.end(), {"[--scale N]", "[--calm]", "[SCRIPT]"});
   std::string text = "usage: zmyrk-replay";
   std::size_t line_start = 0;
   for (const std::string& word : words) {
@@ -151,6 +151,8 @@ std::string help() {
   return text + "  --scale N       the pictures " + std::to_string(replay::kMinPngScale) + " to " +
          std::to_string(replay::kMaxPngScale) +
          " times larger (default 1)\n"
+         "  --calm          the moving pictures, the video and the cast with no part of the\n"
+         "                  screen changing colour more than 3 times a second (the victory)\n"
          "  --help          this text\n"
          "  --version       the version\n";
 }
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
   std::optional<int> scale;
   std::optional<std::string> script_path;
   std::optional<std::string> paths[std::size(kOutputs)];
-  bool results = false, link = false, board = false;
+  bool results = false, link = false, board = false, calm = false;
   std::optional<std::string> base;
   std::vector<std::string> operands;
 
@@ -255,6 +257,11 @@ int main(int argc, char** argv) {
            return fail("--scale wants a whole number from " + std::to_string(replay::kMinPngScale) +
                        " to " + std::to_string(replay::kMaxPngScale) + ", not '" + std::string(v) +
                        "'");
+         return {};
+       }},
+      {"calm", 0, false,
+       [&](std::string_view) -> cli::Step {
+         calm = true;
          return {};
        }},
       {"result", 0, false,
@@ -313,6 +320,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) scaled |= kOutputs[i].scaled && paths[i];
   if (scale && !scaled)
     return fail("--scale enlarges the " + scaled_outputs() + " picture; there is none");
+  bool moving = false;
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) moving |= kOutputs[i].open && paths[i];
+  if (calm && !moving)
+    return fail("--calm is for the moving outputs (--gif, --webp, --mp4, --cast); there is none");
   bool outputs = false;
   for (const auto& path : paths) outputs |= path.has_value();
   if (link && (results || outputs))
@@ -388,7 +399,7 @@ int main(int argc, char** argv) {
   result.host->on_present = [&](const platform::ScreenView&) {
     progress.at(result.host->clock_ms());
   };
-  const bool shown = replay::play(result, feeds);
+  const bool shown = replay::play(result, feeds, {}, calm);
   progress.finishing();
   const Run run{result, scale.value_or(1)};
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {

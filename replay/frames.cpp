@@ -1,5 +1,7 @@
 #include "replay/frames.h"
 
+#include "platform/live/calm.h"
+
 namespace replay {
 
 namespace vga = screen::vga;
@@ -25,30 +27,45 @@ Rect Canvas::update(const screen::Buffer& cells, const vga::Cursor& cursor) {
           box.rows * vga::kCellHeight};
 }
 
-bool play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook) {
+bool play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook,
+          bool calm) {
   auto& host = *result.host;
   Canvas canvas;
   bool any = false;
   Rect changed;
   std::uint64_t from_ms = 0;
+  vga::Cursor cursor{};
+  platform::live::CalmScreen calm_screen;
   const auto hand_on = [&](std::uint64_t until_ms, bool last) {
     const Shown shown{canvas, changed, from_ms, until_ms, last};
     for (FrameSink* sink : sinks) sink->screen(shown);
   };
+  const auto show = [&](const screen::Buffer& cells, std::uint64_t now) {
+    if (canvas.same(cells, cursor)) return;
+    if (any) hand_on(now, false);
+    any = true;
+    changed = canvas.update(cells, cursor);
+    from_ms = now;
+  };
+  // The calm screen's held colours that come due before `until`, each at its moment.
+  const auto calm_until = [&](std::uint64_t until) {
+    for (std::uint64_t due = calm_screen.next_ms(); calm && due < until;
+         due = calm_screen.next_ms())
+      show(calm_screen.at(due), due);
+  };
   auto previous = std::move(host.on_present);
   host.on_present = [&](const platform::ScreenView& view) {
     if (previous) previous(view);
-    const vga::Cursor cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
-    if (sinks.empty() || canvas.same(view.cells, cursor)) return;
+    if (sinks.empty()) return;
     const std::uint64_t now = host.clock_ms();
-    if (any) hand_on(now, false);
-    any = true;
-    changed = canvas.update(view.cells, cursor);
-    from_ms = now;
+    calm_until(now);
+    cursor = vga::Cursor{view.cursor_visible, view.cursor_column, view.cursor_row};
+    show(calm ? calm_screen.feed(view.cells, now) : view.cells, now);
   };
   play(result, hook);
   host.on_present = std::move(previous);
-  if (any) hand_on(host.clock_ms(), true);
+  calm_until(host.clock_ms() + 1);
+  if (any) hand_on(std::max(host.clock_ms(), from_ms), true);
   return any;
 }
 

@@ -72,7 +72,9 @@ using OpenSink = std::unique_ptr<FrameSink> (*)(const std::string& path, const S
                                                 std::string& why);
 
 // Plays the game as play() does, each screen handed to every sink in turn. False when the run
-// showed no screen.
-bool play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook = {});
+// showed no screen. calm: the screens as the calm screen shows them (platform/live/calm.h: no
+// colour change of a cell within 334 ms of its last), held colours handed on as they come due.
+bool play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook = {},
+          bool calm = false);
 
 }  // namespace replay

@@ -152,6 +152,65 @@ TEST(ReplayGif, GiflibShowsTheTitleFirstAndTheEndScreenLastWithDelaysOnTheClock)
   }
 }
 
+// The moments (ms) the pixel (x, y) of a GIF changes colour, drawn frame over frame as a
+// player does.
+std::vector<long> gif_changes(const std::string& path, int x, int y) {
+  int error = 0;
+  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
+  EXPECT_NE(file, nullptr) << GifErrorString(error);
+  if (file == nullptr) return {};
+  EXPECT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
+  std::vector<long> changes;
+  long at_cs = 0;
+  int shown = -1;
+  for (int i = 0; i < file->ImageCount; ++i) {
+    const SavedImage& image = file->SavedImages[i];
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(file, i, &gcb);
+    const GifImageDesc& d = image.ImageDesc;
+    if (x >= d.Left && x < d.Left + d.Width && y >= d.Top && y < d.Top + d.Height) {
+      const int index = image.RasterBits[(y - d.Top) * d.Width + (x - d.Left)];
+      if (index != gcb.TransparentColor) {
+        const GifColorType c = file->SColorMap->Colors[index];
+        const int colour = (c.Red << 16) | (c.Green << 8) | c.Blue;
+        if (shown >= 0 && colour != shown) changes.push_back(at_cs * 10);
+        shown = colour;
+      }
+    }
+    at_cs += gcb.DelayTime;
+  }
+  DGifCloseFile(file, &error);
+  return changes;
+}
+
+TEST(ReplayAnimations, CalmTheVictoryChangesColourAtMostThreeTimesASecond) {
+  ScratchDir dir;
+  const std::string victory = std::string(ZMYRK_PICTURES) + "/victory.keys";
+  const std::string fast = dir / "fast.gif", calm = dir / "calm.gif";
+  ASSERT_EQ(replay("--gif " + quoted(fast) + " " + quoted(victory)).status, 0);
+  const auto o = replay("--calm --gif " + quoted(calm) + " " + quoted(victory));
+  ASSERT_EQ(o.status, 0) << o.err;
+  // A cell of the box's title row: its background, once the box is up (the last minutes).
+  const auto in_victory = [](std::vector<long> all) {
+    std::erase_if(all, [](long ms) { return ms < 364000; });
+    return all;
+  };
+  const std::vector<long> as_drawn = in_victory(gif_changes(fast, 34 * 9, 16 * 10 + 1));
+  const std::vector<long> calmed = in_victory(gif_changes(calm, 34 * 9, 16 * 10 + 1));
+  EXPECT_GT(as_drawn.size(), 100u);
+  ASSERT_GT(calmed.size(), 3u);
+  // Each colour held 334 ms, less what the GIF's own timing takes (a frame starts on its
+  // hundredth, and a screen shown less than 20 ms gives way to the next).
+  for (std::size_t i = 1; i < calmed.size(); ++i)
+    EXPECT_GE(calmed[i] - calmed[i - 1], 334 - 30) << "change " << i;
+  // The end screen is the game's, calm or not.
+  EXPECT_EQ(replay("--calm --txt /dev/stdout " + quoted(victory)).status, 2);
+  const std::string a = dir / "a.png", b = dir / "b.png";
+  ASSERT_EQ(replay("--png " + quoted(a) + " " + quoted(victory)).status, 0);
+  ASSERT_EQ(replay("--calm --gif /dev/null --png " + quoted(b) + " " + quoted(victory)).status, 0);
+  EXPECT_EQ(slurp(a), slurp(b));
+}
+
 // A picture of an animation, shown from start_ms until end_ms.
 struct DecodedFrame {
   std::uint64_t start_ms = 0, end_ms = 0;
