@@ -25,17 +25,18 @@ namespace {
 
 namespace vga = screen::vga;
 
-// The 16 colours as BT.709 Y'CbCr in the limited range, the matrix players take for pictures
-// this large (and the one the video is tagged with).
+// The 16 colours as BT.601 Y'CbCr in the limited range: the matrix the video is tagged with,
+// and the one browsers convert with whatever the tag says (with BT.709 their colours were off
+// by up to 7 levels, the blue background 163 for 170).
 struct Yuv {
   std::uint8_t y, u, v;
 };
 Yuv to_yuv(std::uint32_t rgb) {
   const double r = (rgb >> 16 & 255) / 255.0, g = (rgb >> 8 & 255) / 255.0, b = (rgb & 255) / 255.0;
-  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
   const auto level = [](double v) { return static_cast<std::uint8_t>(v + 0.5); };
-  return {level(16 + 219 * y), level(128 + 224 * (b - y) / 1.8556),
-          level(128 + 224 * (r - y) / 1.5748)};
+  return {level(16 + 219 * y), level(128 + 224 * (b - y) / 1.772),
+          level(128 + 224 * (r - y) / 1.402)};
 }
 // The sound is rendered a second at a time, however long a screen stays.
 constexpr std::uint64_t kAudioSlice = platform::speaker::kSampleRate;
@@ -115,10 +116,11 @@ class Mp4Sink : public FileSink {
         "-fps_mode", "passthrough", "-video_track_timescale", "1000",
         // A flat screen of 16 colours that mostly stays as it is: text kept sharp (the still
         // picture tuning's light deblocking), a quality that keeps every screen over 40 dB of
-        // the still picture's, a key frame every 1000 pictures (a seek decodes from the one
-        // before). Four threads: more took longer and held more pictures in memory.
+        // the still picture's as ffmpeg decodes it and over 35 in a browser (whose smoothing of
+        // the colours between dots costs the rest), a key frame every 1000 pictures (a seek
+        // decodes from the one before). Four threads: more took longer and held more pictures.
         "-c:v", "libx264", "-threads", "4", "-preset", "superfast", "-tune", "stillimage", "-crf",
-        "34", "-g", "1000", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries",
+        "30", "-g", "1000", "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_primaries",
         "bt709", "-color_trc", "bt709", "-color_range", "tv",
         // The speaker's square waves and clicks at 24 kbit/s (at 128 they took half the file),
         // by the fast coder (ffmpeg encodes the sound on its one main thread; the default coder
