@@ -218,7 +218,11 @@ int check_boards(const std::vector<std::string>& files) {
   std::string why;
   if (!replay::check_board_files(files, ZMYRK_VERSION, replay::board_workers(), rows, why))
     return fail(why);
-  std::cout << replay::rows_json(rows);
+  // A row at a time: a board of a hundred thousand lines is never one string.
+  std::cout << "[";
+  for (const replay::BoardRow& row : rows)
+    std::cout << (&row == rows.data() ? "\n" : ",\n") << replay::row_json(row);
+  std::cout << "\n]\n";
   if (const int status = platform::cli::finish_standard_output("zmyrk-replay", 2); status != 0)
     return status;
   for (const replay::BoardRow& row : rows)

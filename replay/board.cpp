@@ -188,10 +188,4 @@ std::string row_json(const BoardRow& row) {
   return out + "}";
 }
 
-std::string rows_json(const std::vector<BoardRow>& rows) {
-  std::string out = "[";
-  for (const BoardRow& row : rows) out += (&row == rows.data() ? "\n" : ",\n") + row_json(row);
-  return out + "\n]\n";
-}
-
 }  // namespace replay

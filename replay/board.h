@@ -65,8 +65,6 @@ void rank_rows(std::vector<BoardRow>& rows);
 // "difficulty", "speed", "level", "score", "lives", "end", "ms", "games", "rank"}, null where
 // it has no value.
 std::string row_json(const BoardRow& row);
-// The rows as a JSON array, one row a line.
-std::string rows_json(const std::vector<BoardRow>& rows);
 
 // Whether version a ("1.10.2") is newer than b; a version that is not numbers is never newer.
 bool newer_version(std::string_view a, std::string_view b);
