@@ -1,7 +1,6 @@
 // zmyrk-replay --board from the outside: a board of every kind of line (checked, unchecked,
 // tampered, duplicate, newer, assisted, garbage, a bomb, markup in a name), recordings and the
 // kept games' folder among the files, each row what the entry replays to, and the ranks.
-#include "platform/script/recording_text.h"
 #include "replay/board.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "platform/script/recording_text.h"
 #include "replay/link.h"
 #include "tests/replay_cli.h"
 
