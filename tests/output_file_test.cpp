@@ -17,6 +17,9 @@
 #include <set>
 #include <string>
 
+#include "platform/cli/clean_up.h"
+#include "platform/cli/ending_signals.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,6 +226,38 @@ TEST(OutputFile, AGrowingFileHasItsNameAtOnceNeverOverAnotherAndGoesWhenAWriteFa
   EXPECT_EQ(status, 0);
   EXPECT_EQ(slurp(s / "kept"), "ab!");
   EXPECT_EQ(s.names(), (std::set<std::string>{"log", "to-log", "kept"}));
+}
+
+// Ctrl+C pressed twice, or a job control that signals the process and then its group: the
+// second signal may come while the first one's handler is still removing files, and must not
+// end the program before they are gone.
+TEST(CleanUpOnSignal, ASecondSignalMidCleanUpStillLeavesNoFile) {
+  Scratch s;
+  constexpr int kFiles = 60;
+  for (int round = 0; round < 20; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::cli::clean_up_on_signals(platform::cli::ending_signals());
+      for (int i = 0; i < kFiles; ++i) {
+        const std::string name = s / ("half-made-" + std::to_string(i));
+        std::ofstream(name) << "x";
+        new platform::cli::CleanUpOnSignal(name);  // held until the signal
+      }
+      (void)!::write(ready[1], "r", 1);
+      while (true) ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    for (int i = 0; i < 2000; ++i) ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ASSERT_EQ(s.names(), std::set<std::string>{}) << "round " << round;
+  }
 }
 
 }  // namespace

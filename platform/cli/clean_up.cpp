@@ -38,7 +38,13 @@ void on_signal(int sig) {
     if (held == kProcess) ::kill(s.process, SIGKILL);
   }
   errno = saved;
-  // The handler was set with SA_RESETHAND: once it returns, the signal ends the program.
+  // The default action only now, not at the handler's entry (SA_RESETHAND): a second signal
+  // sent meanwhile would find it and end the program at once, files left, though blocked here.
+  // Raised while blocked, the signal ends the program as the handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigemptyset(&fallback.sa_mask);
+  ::sigaction(sig, &fallback, nullptr);
   ::raise(sig);
 }
 
@@ -63,7 +69,7 @@ CleanUpOnSignal::~CleanUpOnSignal() {
 bool clean_up_on_signals(std::span<const int> signals) {
   struct sigaction action {};
   action.sa_handler = on_signal;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   ::sigemptyset(&action.sa_mask);
   for (const int sig : signals) ::sigaddset(&action.sa_mask, sig);
   for (const int sig : signals) {
