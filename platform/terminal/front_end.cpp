@@ -20,9 +20,9 @@ class TerminalFrontEnd final : public live::FrontEnd {
   }
   int ending_signal() const override { return terminal::ending_signal(); }
   std::string strip_not_shown() const override {
-    if (!terminal_ || !terminal_->strip_was_cut()) return {};
+    if (!terminal_ || terminal_->strip_rows_wanted() == 0) return {};
     return "the lines under the game's screen need a terminal of more than " +
-           std::to_string(screen::kRows) + " rows";
+           std::to_string(screen::kRows + terminal_->strip_rows_wanted() - 1) + " rows";
   }
 
  private:

@@ -149,7 +149,8 @@ bool Terminal::draw_strip(bool always) {
   if (strip_ == nullptr || !place_.fits) return false;
   if (!always && strip_drawn_ && strip_->version() == strip_version_) return false;
   const int rows = lines_ - place_.top - screen::kRows;
-  if (strip_->cut_at(rows) > 0) strip_cut_ = true;
+  if (const int cut = strip_->cut_at(rows); cut > 0)
+    strip_rows_wanted_ = std::max(strip_rows_wanted_, std::max(0, rows) + cut);
   strip_version_ = strip_->version();
   strip_drawn_ = true;
   if (rows <= 0) return false;

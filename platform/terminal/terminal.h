@@ -51,8 +51,9 @@ class Terminal final : public live::Display, public live::KeySource, private liv
   // notice Escape, q and Ctrl+C end the run (RunEnded kQuit); other keys are dropped.
   void wait_while_held() override;
   void strip_changed() override;
-  // Lines of the strip had text while the terminal had no row for them.
-  bool strip_was_cut() const { return strip_cut_; }
+  // The most rows under the screen the strip's lines with text wanted at a moment the terminal
+  // had too few for them, or 0 when it always had enough.
+  int strip_rows_wanted() const { return strip_rows_wanted_; }
   // Every key decoded so far, reading first whatever the terminal holds.
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
   // Waits on standard input, the signals and the deadline together, reading and decoding the
@@ -119,7 +120,7 @@ class Terminal final : public live::Display, public live::KeySource, private liv
   const live::Strip* strip_ = nullptr;
   std::uint64_t strip_version_ = 0;  // the version drawn, when strip_drawn_
   bool strip_drawn_ = false;
-  bool strip_cut_ = false;
+  int strip_rows_wanted_ = 0;
   KeyDecoder decoder_;
   std::vector<Key> decoded_;
   // A take this soon after a poll returned looks no further than what that poll read.

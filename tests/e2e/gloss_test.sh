@@ -71,4 +71,14 @@ expect_clean_exit 0
 grep -q "^zmyrk: the gloss was not shown: .*more than 25 rows" "$WORK/stderr" ||
   fail "after the game: $(cat "$WORK/stderr")"
 [ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "said more than once: $(cat "$WORK/stderr")"
+
+# A demo on 26 rows: the player's bar takes the row, and the line after it says how many the
+# gloss would have needed.
+GAME_ARGS="--gloss --demo $WORK/glossed.keys"
+start_game tmux-256color 80 26
+wait_until "the player's bar" pane_has "Space pause"
+pane_has "n00b" && fail "the gloss over the player's bar"
+expect_clean_exit 0
+grep -q "^zmyrk: the gloss was not shown: .*more than 26 rows" "$WORK/stderr" ||
+  fail "after the demo: $(cat "$WORK/stderr")"
 echo PASS
