@@ -4,7 +4,10 @@
 #include "platform/live/demo_player.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -63,6 +66,23 @@ TEST(DemoPlayer, TheBarSaysWhereTheDemoStandsInEightyColumns) {
   const std::string paused = live::player_bar(true, 3'599'000, 3'599'999, 0.25);
   EXPECT_EQ(paused.substr(0, 15), "\xFE 59:59/59:59 0") << paused;
   EXPECT_LE(paused.size(), 80u) << paused;
+}
+
+// The terminal takes the player's locale: a German one writes 0,5 for a half, which the bar must
+// not, as --speed reads only 0.5. A locale made for the test, where the system can make one.
+TEST(DemoPlayer, TheBarWritesItsSpeedTheSameInEveryLocale) {
+  const std::string dir = ::testing::TempDir() + "zmyrk-locale-" + std::to_string(::getpid());
+  const std::string made =
+      "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(made.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8";
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  const std::string bar = live::player_bar(false, 0, 1000, 0.5);
+  std::setlocale(LC_NUMERIC, "C");
+  ::unsetenv("LOCPATH");
+  std::system(("rm -rf " + dir).c_str());
+  ASSERT_TRUE(german);
+  EXPECT_NE(bar.find(" 0.5x "), std::string::npos) << bar;
 }
 
 // The front end's display: the last screen drawn.

@@ -27,6 +27,8 @@ case $mode in
     # zmyrk-replay --mp4 runs ffmpeg (its test reads the video back with ffprobe); --cast is
     # played back by asciinema; --webp is decoded by Pillow too and checked by webpinfo.
     want="$want ffmpeg asciinema python3-pil webp"
+    # locales: localedef makes a German locale for the player's bar in a decimal comma's land.
+    want="$want locales"
     want="$want emscripten librsvg2-bin chromium firefox-esr" ;;
   *) echo "usage: tools/install-deps.sh [build|web|test]" >&2; exit 2 ;;
 esac

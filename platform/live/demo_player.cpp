@@ -22,10 +22,17 @@ std::optional<std::uint64_t> digits(std::string_view field, std::size_t most) {
   return value;
 }
 
+// To the thousandth, with a point as --speed reads it, in no locale's own way (%g writes 0,5 in
+// a German terminal): 0.25x, 1x, 1.333x.
 std::string speed_text(double rate) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%gx", rate);
-  return text;
+  const long long thousandths = std::llround(rate * 1000);
+  std::string text = std::to_string(thousandths / 1000);
+  if (const long long part = thousandths % 1000; part != 0) {
+    std::string digits = std::to_string(1000 + part).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text + "x";
 }
 
 }  // namespace
