@@ -5,6 +5,8 @@
 // millisecond it appeared (the video's time base is 1/1000, its frame rate variable), and the
 // last one again at the end of the sound, so that the pictures last exactly as long as the
 // game's clock. A run whose clock never moved (the title alone) is shown for kEndHoldMs.
+// ffmpeg seeks in what it writes, so it writes a scratch file of its own, copied into the
+// output once complete: the output may be a pipe, and its name never reaches ffmpeg's command line.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // before the animation starts again (a run whose clock is 0 too). Each frame is the pixels that
 // changed, compressed by libwebp's lossless encoder and written at once, so the time and the
 // memory go with the screens, not with the file.
+// The file's size is written over its first bytes at the end; where the output cannot be
+// written over (a pipe), the file is held until then.
 #pragma once
 
 #include <memory>
