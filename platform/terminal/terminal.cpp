@@ -114,7 +114,11 @@ void Terminal::update_size() {
     terminal::tty::resize(ws.ws_row, ws.ws_col);
   lines_ = terminal::tty::lines();
   columns_ = terminal::tty::columns();
-  place_ = place_screen(lines_, columns_);
+  // The strip's rows are kept under the screen first, and the rows left over centre the two: a
+  // demo's bar and the gloss both fit in 27 rows.
+  const int strip_rows =
+      strip_ == nullptr ? 0 : std::clamp(lines_ - screen::kRows, 0, strip_->reserved());
+  place_ = place_screen(lines_ - strip_rows, columns_);
 }
 
 void Terminal::clear_all() {

@@ -81,4 +81,16 @@ pane_has "n00b" && fail "the gloss over the player's bar"
 expect_clean_exit 0
 grep -q "^zmyrk: the gloss was not shown: .*more than 26 rows" "$WORK/stderr" ||
   fail "after the demo: $(cat "$WORK/stderr")"
+
+# On 27 rows both (the demo held at its title): the screen at the top, the bar, then the gloss.
+GAME_ARGS="--gloss --demo $WORK/glossed.keys --at 0"
+start_game tmux-256color 80 27
+bar_then_gloss() {
+  pane | sed -n 26p | grep -qF "PgUp PgDn" && pane | sed -n 27p | grep -qF "Dear n00b"
+}
+wait_until "the bar and the title's gloss under the screen" bar_then_gloss
+screen_text 1 1 "*ЗМЫРК*" || fail "the screen is not at the top"
+send_bytes '\034'
+expect_clean_exit 0
+[ ! -s "$WORK/stderr" ] || fail "standard error: $(cat "$WORK/stderr")"
 echo PASS
