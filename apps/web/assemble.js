@@ -56,12 +56,15 @@ function protocol(file) {
   return found.map(([, name, value]) => 'const ' + name + ' = ' + value + ';').join('\n');
 }
 
-// The script: the module's loader, the tone module, the audio worklet's source and the front end.
-const script = [
+// The script: the module's loader, the tone module, the audio worklet's source and the front end,
+// which knows its build as kBuild (the service worker's version, filled in once it is known).
+const kBuildLine = "const kBuild = '@BUILD@';";
+let script = [
   read(o.glue),
   'var zmyrkToneWasm = "' + toneBytes.toString('base64') + '";',
   read(o.worklet),
   "(function () {\n'use strict';\n" + protocol(o.protocol),
+  kBuildLine,
   ...front.map(read),
   '})();',
 ].join('\n');
@@ -91,7 +94,10 @@ const served = new Map([
     page(
       '<link rel="manifest" href="manifest.webmanifest">\n' +
         '<link rel="apple-touch-icon" href="icon-192.png">',
-      '<script src="zmyrk.js"></script>',
+      // The build in the address: the worker answers an older page's files from its set, a
+      // newer page's from the network (kBuild and locateFile in main.js do the same for the
+      // module).
+      '<script src="zmyrk.js?v=@BUILD@"></script>',
     ),
   ],
   ['zmyrk.js', script],
@@ -104,8 +110,12 @@ const manifest = JSON.parse(served.get('manifest.webmanifest'));
 for (const { src } of manifest.icons) {
   if (!served.has(src)) throw new Error('the manifest names ' + src + ', which is not made');
 }
-const version = crypto.createHash('sha256');
-for (const [name, data] of served) version.update(name + '\0').update(data);
+const digest = crypto.createHash('sha256');
+for (const [name, data] of served) digest.update(name + '\0').update(data);
+const version = digest.digest('hex').slice(0, 16);
+script = script.replace(kBuildLine, () => kBuildLine.replace('@BUILD@', version));
+served.set('zmyrk.js', script);
+served.set('index.html', served.get('index.html').replace('@BUILD@', version));
 const worker = read(o.worker);
 if (!worker.includes("['@FILES@']") || !worker.includes('@VERSION@'))
   throw new Error(o.worker + ' lacks a marker');
@@ -113,7 +123,7 @@ served.set(
   'sw.js',
   worker
     .replace("['@FILES@']", JSON.stringify(['./', ...served.keys()]))
-    .replace('@VERSION@', version.digest('hex').slice(0, 16)),
+    .replace('@VERSION@', version),
 );
 
 fs.mkdirSync(o.out, { recursive: true });

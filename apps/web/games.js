@@ -12,7 +12,7 @@ function createGames() {
   const kMinSpeed = 0.25;
   const kMaxSpeed = 16;
   const kMaxSeconds = 4294967295; // the old 32-bit clock
-  const kMaxScriptBytes = 8 << 20; // what a link may inflate to
+  const kMaxLinkBytes = 8 << 20; // what a link's keys may inflate to
   const kKeptGames = 20;
   const kGamesKey = 'zmyrk.games';
 
@@ -66,7 +66,7 @@ function createGames() {
     const data = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
     let out;
     try {
-      out = await streamBytes(data, kMaxScriptBytes);
+      out = await streamBytes(data, kMaxLinkBytes);
     } catch (e) {
       if (e instanceof LinkError) throw e;
       throw new LinkError('its keys are not deflated text');
@@ -173,21 +173,42 @@ function createGames() {
   }
 
   // The newest games, kept in the browser's storage: [{keys, game, seconds, name, length, when}]
-  // (game: gameOf its recording), newest first. Storage closed to the page (some browsers from disk) keeps nothing.
+  // (game: gameOf its recording), newest first. Storage closed to the page (some browsers from
+  // disk) keeps nothing.
   const kept = {
+    // Each entry as stored, with `unreadable`: why it cannot be watched, or null. An entry
+    // another version wrote, or one spoilt in storage, is listed as such, not dropped.
     list() {
+      let games;
       try {
-        const games = JSON.parse(window.localStorage.getItem(kGamesKey) || '[]');
-        return Array.isArray(games) ? games.filter((g) => g && typeof g.keys === 'string') : [];
+        games = JSON.parse(window.localStorage.getItem(kGamesKey) || '[]');
       } catch (e) {
         return [];
       }
+      if (!Array.isArray(games)) return [];
+      return games.map((g) => {
+        const game = g && typeof g === 'object' ? g : {};
+        // A result spoilt in storage is not shown: the game is replayed for it again.
+        const result = game.result && Number.isFinite(game.result.ms) ? game.result : null;
+        return { ...game, result, unreadable: unreadable(game) };
+      });
     },
     // A game played to its end (again: it moves to the front).
     add(game) {
       const same = (g) =>
         g.seconds === game.seconds && (g.game ? g.game === game.game : g.keys === game.keys);
-      const games = [game, ...kept.list().filter((g) => !same(g))];
+      const stored = (g) => {
+        const copy = { ...g };
+        delete copy.unreadable;
+        return copy;
+      };
+      const games = [
+        game,
+        ...kept
+          .list()
+          .filter((g) => !same(g))
+          .map(stored),
+      ];
       for (let n = Math.min(games.length, kKeptGames); n > 0; --n) {
         try {
           window.localStorage.setItem(kGamesKey, JSON.stringify(games.slice(0, n)));
@@ -198,6 +219,21 @@ function createGames() {
       }
     },
   };
+
+  // Why a kept game cannot be watched (null: it can, as far as can be told before its keys are
+  // inflated).
+  function unreadable(g) {
+    if (typeof g.keys !== 'string' || !/^[A-Za-z0-9_-]+$/.test(g.keys)) {
+      return 'its keys are missing or not base64url text';
+    }
+    if (!Number.isInteger(g.seconds) || g.seconds < 0 || g.seconds > kMaxSeconds) {
+      return 'its start time is not a whole second from 0 to ' + kMaxSeconds;
+    }
+    if (!Number.isFinite(g.length) || g.length < 0) {
+      return 'its length is not a number of milliseconds';
+    }
+    return null;
+  }
 
   // Offers a text as a file to save.
   function saveFile(name, text) {

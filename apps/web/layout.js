@@ -5,8 +5,28 @@
 // that fits when it would keep less than kWholeScaleShare of it, since a pixel drawn one device
 // pixel wider than its neighbour is hard to see there. Larger than the picture it is sampled
 // nearest; smaller, smoothed (nearest would drop whole rows of the glyphs).
+//
+// The touch controls' keys are sized for the window (the CSS variable --key): beside the screen
+// in landscape, under it in portrait, never taking more than half the width or the height the
+// screen and the bar leave. Where that leaves them smaller than kMinKeyPx they give way to the
+// picture (the class "cramped" on the root hides them): taps and swipes on the screen still
+// play.
 function createLayout(canvas, stage) {
   const kWholeScaleShare = 0.8;
+  const kMinKeyPx = 28;
+  const root = document.documentElement;
+
+  function sizeKeys() {
+    const w = window.innerWidth;
+    const h = window.innerHeight;
+    const gaps = 40; // the pads' gaps and padding, each way
+    const key =
+      w >= h
+        ? Math.min(48, (h - gaps) / 4, (w / 2 - gaps) / 6)
+        : Math.min(64, (w - 64) / 6, (h - (w * kScreenHeight) / kScreenWidth - 120 - gaps) / 4);
+    root.style.setProperty('--key', Math.floor(Math.max(0, key)) + 'px');
+    root.classList.toggle('cramped', key < kMinKeyPx);
+  }
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -23,7 +43,11 @@ function createLayout(canvas, stage) {
     canvas.classList.toggle('smooth', scale < 1);
   }
   if (typeof ResizeObserver !== 'undefined') new ResizeObserver(layout).observe(stage);
-  window.addEventListener('resize', layout);
+  window.addEventListener('resize', () => {
+    sizeKeys();
+    layout();
+  });
+  sizeKeys();
   layout();
   return { layout };
 }

@@ -144,7 +144,8 @@ function main() {
     sound.visibility(document.hidden);
   });
 
-  const options = { page };
+  // The module's files asked for with this build's version (sw.js answers them so).
+  const options = { page, locateFile: (file) => file + '?v=' + kBuild };
   if (typeof zmyrkWasm === 'string') options.wasmBinary = decodeBase64(zmyrkWasm);
   const ready = zmyrkModule(options).then((module) => {
     M = module;
@@ -158,10 +159,26 @@ function main() {
   exposeApi({ ready, game, player, text, sound, stats, words });
 
   // The served page keeps its files for offline play (sw.js); a page opened from disk has them.
+  // The page comes from the network first (sw.js), so a reload brings a new build; an open page
+  // of an older one hears from the worker once the new one is kept, and says so once. Each
+  // return to the tab asks whether there is a new build.
   if (navigator.serviceWorker && location.protocol.startsWith('http')) {
-    navigator.serviceWorker.register('sw.js').catch((error) => {
-      console.warn('zmyrk: the page will not play offline:', error);
+    let told = false;
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (told || !e.data || typeof e.data.build !== 'string' || e.data.build === kBuild) return;
+      told = true;
+      statusText.textContent = 'A new version of zmyrk is ready: reload the page to play it.';
     });
+    navigator.serviceWorker.register('sw.js').then(
+      (registration) => {
+        document.addEventListener('visibilitychange', () => {
+          if (!document.hidden) registration.update().catch(() => {});
+        });
+      },
+      (error) => {
+        console.warn('zmyrk: the page will not play offline:', error);
+      },
+    );
   }
 }
 

@@ -184,6 +184,12 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     downloadButton.blur();
   });
 
+  // What the page says of a game that would not load: a LinkError's reason, else the browser's.
+  function reasonOf(error) {
+    if (error instanceof LinkError) return error.message;
+    return 'it could not be read' + (error instanceof Error ? ' (' + error.message + ')' : '');
+  }
+
   // ---- The games kept -----------------------------------------------------------------------
   // What a kept game scored, from its row: its best game's settings, level, score, end and
   // length, and the row's check.
@@ -219,7 +225,10 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   saveAllButton.textContent = 'Save all';
   saveAllButton.title = 'Save every game kept here as a board file';
   saveAllButton.addEventListener('click', () => {
-    const lines = games.kept.list().map((g) => games.linkTo(g.keys, g.seconds) + ' ' + g.name);
+    const lines = games.kept
+      .list()
+      .filter((g) => !g.unreadable)
+      .map((g) => games.linkTo(g.keys, g.seconds) + ' ' + g.name);
     const saved = '# zmyrk games kept by ' + window.location.host + ', saved ';
     games.saveFile(
       'zmyrk-games.txt',
@@ -241,20 +250,30 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
       const row = document.createElement('li');
       const when = new Date(g.seconds * 1000);
       row.append(
-        (g.result ? resultText(g.result) + ' · ' : '') +
-          when.toLocaleString() +
-          ' · ' +
-          clock(g.length || 0) +
-          ' ',
+        (g.unreadable
+          ? 'this game cannot be read'
+          : (g.result ? resultText(g.result) + ' · ' : '') +
+            when.toLocaleString() +
+            ' · ' +
+            clock(g.length)) + ' ',
       );
       const watch = document.createElement('button');
       watch.type = 'button';
       watch.textContent = 'Watch';
+      const refuse = (why) => {
+        statusText.textContent = 'This game cannot be watched: ' + why + '.';
+      };
       watch.addEventListener('click', () => {
         gamesList.hidden = true;
-        games.unpackKeys(g.keys).then((script) => {
-          play({ script, seconds: g.seconds, speed: 1, at: null, source: g.name });
-        });
+        if (g.unreadable) {
+          refuse(g.unreadable);
+          return;
+        }
+        const source = typeof g.name === 'string' ? g.name : 'the game kept';
+        games
+          .unpackKeys(g.keys)
+          .then((script) => play({ script, seconds: g.seconds, speed: 1, at: null, source }))
+          .catch((e) => refuse(reasonOf(e)));
       });
       const share = document.createElement('button');
       share.type = 'button';
@@ -265,6 +284,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
           statusText.textContent = said || url;
         });
       });
+      share.hidden = Boolean(g.unreadable);
       row.append(watch, ' ', share);
       gamesList.append(row);
     }
@@ -395,19 +415,24 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     e.stopImmediatePropagation();
   });
 
-  // A .keys file dropped on the page plays as a demo.
+  // A .keys file dropped on the page plays as a demo. One longer than any key script is refused
+  // before it is read, in the native tools' words.
   window.addEventListener('dragover', (e) => e.preventDefault());
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     const file = e.dataTransfer.files[0];
     if (!file || !game.module()) return;
+    const refuse = (why) => {
+      statusText.textContent = file.name + ' cannot be played: ' + why + '.';
+    };
+    if (file.size > kMaxScriptBytes) {
+      refuse('longer than ' + (kMaxScriptBytes >> 20) + ' MiB, which no key script is');
+      return;
+    }
     file
       .text()
       .then((script) => play({ script, seconds: null, speed: 1, at: null, source: file.name }))
-      .catch((err) => {
-        if (!(err instanceof LinkError)) throw err;
-        statusText.textContent = file.name + ' cannot be played: ' + err.message + '.';
-      });
+      .catch((err) => refuse(reasonOf(err)));
   });
 
   return {

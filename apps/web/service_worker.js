@@ -3,7 +3,8 @@
 // their contents, so a new build replaces the whole set at once.
 'use strict';
 const kFiles = ['@FILES@'];
-const kCache = 'zmyrk-@VERSION@';
+const kVersion = '@VERSION@';
+const kCache = 'zmyrk-' + kVersion;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(
@@ -24,12 +25,18 @@ self.addEventListener('activate', (event) => {
           names.filter((n) => n.startsWith('zmyrk-') && n !== kCache).map((n) => caches.delete(n)),
         ),
       )
-      .then(() => self.clients.claim()),
+      .then(() => self.clients.claim())
+      // The open pages hear which build is now kept: an older one says a new version is ready.
+      .then(() => self.clients.matchAll({ type: 'window' }))
+      .then((pages) => pages.forEach((page) => page.postMessage({ build: kVersion }))),
   );
 });
 
-// The page's own files from the set kept (the page's address, whatever its query, is the
-// page); anything else from the network.
+// The page itself from the network first, so that a new build shows at its first load, and
+// from the set kept when the network does not answer (offline). Its other files from the set
+// kept, but from the network when the page that asks is of another build than the set (their
+// addresses carry the build: ?v=kBuild), so a page never runs another build's script. Anything
+// else from the network.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
@@ -38,10 +45,21 @@ self.addEventListener('fetch', (event) => {
   const isPage =
     request.mode === 'navigate' &&
     (url.pathname === page.pathname || url.pathname === page.pathname + 'index.html');
-  event.respondWith(
+  const own = isPage || kFiles.some((f) => new URL(f, page).pathname === url.pathname);
+  if (!own) return;
+  const kept = () =>
     caches
       .open(kCache)
-      .then((cache) => cache.match(isPage ? page.href : request, { ignoreSearch: isPage }))
-      .then((kept) => kept || fetch(request)),
-  );
+      .then((cache) => cache.match(isPage ? page.href : url.pathname, { ignoreSearch: true }));
+  const build = url.searchParams.get('v');
+  if (isPage || (build !== null && build !== kVersion)) {
+    event.respondWith(
+      fetch(request).then(
+        (answer) => (answer.ok ? answer : kept().then((k) => k || answer)),
+        () => kept().then((k) => k || Response.error()),
+      ),
+    );
+  } else {
+    event.respondWith(kept().then((k) => k || fetch(request)));
+  }
 });

@@ -44,6 +44,8 @@ namespace {
 
 namespace web = platform::web;
 namespace live = platform::live;
+
+static_assert(web::kMaxScriptBytes == platform::script::kMaxScriptBytes);
 using platform::script::ScriptedKey;
 
 // How a game is played: by the keyboard, or a script as a demo, at a pace.

@@ -1,7 +1,8 @@
 // What the page's C++ side (web_parts.cpp, apps/web/zmyrk_web.cpp) and its script agree on:
-// the frame's size, why a sleep may end early and how a live run ended. apps/web/assemble.js reads
-// every `inline constexpr int kName = N;` line here into constants of the page's script, so the two
-// sides cannot drift apart; keep each on one line of that form.
+// the frame's size, why a sleep may end early, how a live run ended, the player's keys, the
+// longest script. apps/web/assemble.js reads every `inline constexpr int kName = N;` line here
+// into constants of the page's script, so the two sides cannot drift apart; keep each on one
+// line of that form.
 #pragma once
 
 #include "platform/live/run_outcome.h"
@@ -32,6 +33,11 @@ inline constexpr int kOwnOnSeconds = 5;
 static_assert(kOwnPause == static_cast<int>(OwnKey::kPause) &&
               kOwnBackSeconds == static_cast<int>(OwnKey::kBackSeconds) &&
               kOwnOnSeconds == static_cast<int>(OwnKey::kOnSeconds));
+
+// The longest key script the page plays, as the native tools read one (key_script.h's
+// kMaxScriptBytes, held to it in zmyrk_web.cpp): a file dropped on the page that is longer is
+// refused before it is read.
+inline constexpr int kMaxScriptBytes = 67108864;
 
 // The codes the table of how a run ended gives each reason.
 static_assert(live::end_row(EndReason::kExit).page_code == kEndExit &&

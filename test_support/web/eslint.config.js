@@ -53,6 +53,7 @@ module.exports = [
         ...readonly(shared),
         ...readonly([
           'zmyrkModule',
+          'kBuild',
           'zmyrkWasm',
           'zmyrkToneWasm',
           'zmyrkToneEngine',

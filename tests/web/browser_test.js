@@ -228,6 +228,72 @@ test('after one visit the served page installs and plays with the server stopped
   }
 });
 
+test('after a new build the open page says once that it is ready, and a reload brings it', async () => {
+  const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'zmyrk-build-'));
+  fs.cpSync(pageDir, dir, { recursive: true });
+  // A build of our own: another version of the worker, a page that says it is the new one.
+  let builds = 0;
+  const build = () => {
+    ++builds;
+    const sw = path.join(dir, 'sw.js');
+    fs.writeFileSync(
+      sw,
+      fs
+        .readFileSync(sw, 'utf8')
+        .replace(/const kVersion = '[^']*'/, `const kVersion = 'new${builds}'`),
+    );
+    const index = path.join(dir, 'index.html');
+    fs.writeFileSync(
+      index,
+      fs
+        .readFileSync(index, 'utf8')
+        .replace(
+          /<meta name="build"[^>]*>\n|(?=<title>)/,
+          `<meta name="build" content="${builds}">\n`,
+        ),
+    );
+  };
+  const visit = await web.open(dir);
+  try {
+    const { page, problems } = visit;
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {
+      timeout: 10000,
+    });
+    const said = () => page.$eval('#status', (s) => s.textContent);
+    const shownBuild = () =>
+      page.evaluate(() => (document.querySelector('meta[name=build]') || {}).content || null);
+    // The tab comes back: the page asks for a new build.
+    const comeBack = () =>
+      page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    build();
+    await comeBack();
+    await page.waitForFunction(
+      () => /new version of zmyrk is ready/.test(document.getElementById('status').textContent),
+      { timeout: 10000 },
+    );
+    assert.equal(await shownBuild(), null, 'the open page is still the old one');
+    // Said once: another build meanwhile is not said again.
+    await page.$eval('#status', (s) => (s.textContent = ''));
+    build();
+    await comeBack();
+    await web.settle(page, 1500);
+    assert.equal(await said(), '');
+    // One reload brings the newest build, from the network; offline, the one kept.
+    await page.reload({ waitUntil: 'load' });
+    assert.equal(await shownBuild(), String(builds));
+    await waitForText(page, /\*ЗМЫРК\*/);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await visit.stopServer();
+    await page.reload({ waitUntil: 'load' });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    assert.equal(await shownBuild(), String(builds));
+    assert.deepEqual(problems, []);
+  } finally {
+    await visit.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 // ---- The live game ----------------------------------------------------------------------------
 
 const kHead = 0x3a; // ':' the head after a move to the side
@@ -534,6 +600,65 @@ test('a narrow desktop window shows the whole screen, above the bar', async () =
   assert.ok(view.screen.y + view.screen.h <= bar + 0.5, 'the bar covers the status line');
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+test('with touch the controls give way to the picture in a small window; a long status line wraps', async () => {
+  const touchView = (width, height) => ({
+    width,
+    height,
+    deviceScaleFactor: 2,
+    isMobile: true,
+    hasTouch: true,
+  });
+  const long = 'This link cannot be played: its keys are not base64url text, said at length here.';
+  // [viewport, the controls shown, the least share of the window's width the screen takes,
+  //  whether a long message fits beside the screen]
+  for (const [viewport, keys, share, message] of [
+    [touchView(200, 200), false, 0.5, false],
+    [touchView(390, 844), true, 0.9, true],
+    [touchView(844, 390), true, 0.5, true],
+    [touchView(640, 360), true, 0.45, true],
+  ]) {
+    const what = viewport.width + ' x ' + viewport.height;
+    const { page, problems } = await session.openTab({ viewport });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    // As after a first touch, where the browser does not say its pointer is coarse (firefox).
+    await page.evaluate(() => {
+      document.documentElement.classList.add('touch');
+      window.dispatchEvent(new Event('resize'));
+    });
+    await web.settle(page, 100);
+    const view = await viewOf(page);
+    assertInView(view, what);
+    assert.ok(view.screen.w >= share * view.window.w, what + ': the screen is ' + view.screen.w);
+    assert.equal(
+      view.keys.every((k) => k.shown && k.w >= 28),
+      keys,
+      what + ': the controls ' + JSON.stringify(view.keys.map((k) => k.w)),
+    );
+    if (!message) {
+      assert.deepEqual(problems, []);
+      await page.close();
+      continue;
+    }
+    // A long message takes the lines it needs, the screen still whole above it.
+    await page.$eval('#status', (s, text) => (s.textContent = text), long);
+    await web.settle(page, 100);
+    assertInView(await viewOf(page), what + ' with a long status');
+    const status = await page.$eval('#status', (s) => ({
+      cut: s.scrollWidth > s.clientWidth + 1,
+      sw: s.scrollWidth,
+      cw: s.clientWidth,
+
+      bottom: s.getBoundingClientRect().bottom,
+    }));
+    assert.ok(
+      !status.cut && status.bottom <= viewport.height + 0.5,
+      what + ': the status is cut ' + JSON.stringify(status),
+    );
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test("the canvas is the renderer's picture of zmyrkScreen(), at 1x and 2x, centred on black", async () => {

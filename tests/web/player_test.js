@@ -556,3 +556,76 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('what cannot be played says why: a file over 64 MiB, kept games spoilt in storage', async () => {
+  const good = zlib.deflateRawSync(Buffer.from('0 space\n')).toString('base64url');
+  const spoilt = [
+    { keys: good, seconds: 'soon', name: 'a.keys', length: 10, when: 1 },
+    { keys: good, seconds: 5, length: 'long', when: 2 },
+    { keys: 'not base64url!', seconds: 5, length: 0, when: 3 },
+    { keys: 'AAAA', seconds: 5, length: 0, when: 4 }, // base64url, but not deflated text
+    'a string',
+  ];
+  const { page, problems } = await session.openTab({
+    before: `localStorage.setItem('zmyrk.games', ${JSON.stringify(JSON.stringify(spoilt))});`,
+  });
+  await web.waitForText(page, /\*ЗМЫРК\*/);
+  // Refused before it is read, as zmyrk-replay refuses it.
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(64 * 1024 * 1024 + 1)], 'huge.keys'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+  });
+  await page.waitForFunction(() => /huge/.test(document.getElementById('status').textContent), {
+    timeout: 5000,
+  });
+  assert.equal(
+    await status(page),
+    'huge.keys cannot be played: longer than 64 MiB, which no key script is.',
+  );
+  assert.equal((await player(page)).game, 'live');
+
+  // The games' rows (each with its Watch button), not the list's Save all.
+  const gameRows = () =>
+    [...document.querySelectorAll('#games li')].filter(
+      (li) => li.querySelector('button').textContent === 'Watch',
+    );
+  await page.evaluate(`window.gameRows = ${gameRows}`);
+  const rows = await page.evaluate(() => window.gameRows().map((li) => li.firstChild.textContent));
+  assert.equal(rows.length, spoilt.length);
+  for (const [i, text] of rows.entries()) {
+    assert.doesNotMatch(text, /Invalid|NaN/, 'row ' + i);
+    if (i < 3 || i === 4) assert.equal(text.trim(), 'this game cannot be read', 'row ' + i);
+  }
+  const watch = async (i) => {
+    await page.evaluate(() => {
+      document.getElementById('games').hidden = false;
+    });
+    await page.evaluate((n) => window.gameRows()[n].querySelector('button').click(), i);
+    await page.waitForFunction(
+      () => /cannot be watched/.test(document.getElementById('status').textContent),
+      { timeout: 5000 },
+    );
+    const said = await status(page);
+    await page.evaluate(() => {
+      document.getElementById('status').textContent = '';
+    });
+    return said;
+  };
+  assert.equal(
+    await watch(0),
+    'This game cannot be watched: its start time is not a whole second from 0 to 4294967295.',
+  );
+  assert.equal(
+    await watch(1),
+    'This game cannot be watched: its length is not a number of milliseconds.',
+  );
+  assert.equal(
+    await watch(2),
+    'This game cannot be watched: its keys are missing or not base64url text.',
+  );
+  assert.equal(await watch(3), 'This game cannot be watched: its keys are not deflated text.');
+  assert.equal((await player(page)).game, 'live', 'the live game plays on');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
