@@ -8,6 +8,9 @@ function createSound(muteButton, onNotice) {
   // After this long without a tone the audio device is let go (no audio thread waking at a key
   // wait); the next key press or tone takes it back.
   const kIdleSuspendMs = 4000;
+  // Suspended by the page, or "interrupted" by the system (a call, another app taking the
+  // sound): either is resumed by the next touch, key or tone.
+  const stopped = (context) => context.state === 'suspended' || context.state === 'interrupted';
 
   const sound = {
     context: null,
@@ -122,7 +125,7 @@ function createSound(muteButton, onNotice) {
   function start() {
     if (sound.muted || sound.unavailable) return;
     if (sound.context) {
-      if (sound.context.state === 'suspended') resume();
+      if (stopped(sound.context)) resume();
       return;
     }
     let context;
@@ -156,7 +159,7 @@ function createSound(muteButton, onNotice) {
   }
 
   function resume() {
-    if (!sound.context || sound.context.state !== 'suspended' || sound.muted) return;
+    if (!sound.context || !stopped(sound.context) || sound.muted) return;
     sound.context.resume().then(
       () => {
         sendAnchor();

@@ -508,6 +508,14 @@ test('on a phone, by touch alone: the prompts by taps with their beep, the snake
   await waitForText(page, /Скорасть {2}\(1-9\) \?/);
   await press('3');
   await waitForText(page, /Уравинь - 1/);
+  // A tap of Esc sends nothing: the game's recording has no key after the 3.
+  await press('esc');
+  await sleep(1300);
+  assert.match(
+    await page.evaluate(() => window.zmyrkRecording()),
+    / 3\n$/,
+    'a tap of Esc was sent',
+  );
   await swipe(90, 10);
   await page.waitForFunction(
     () => /^(..)*3a/.test(window.zmyrkScreen().chars.slice(1, 23).join('')),
@@ -525,7 +533,11 @@ test('on a phone, by touch alone: the prompts by taps with their beep, the snake
     { timeout: 5000, polling: 20 },
     flat.y,
   );
-  await press('esc');
+  // Esc held for a second ends the game (a tap of it sent nothing, above).
+  const esc = await (await page.$('button[data-key="esc"]')).boundingBox();
+  await touch.touchStart(esc.x + esc.width / 2, esc.y + esc.height / 2);
+  await sleep(1600); // well past the second, however late a busy browser takes the touch
+  await touch.touchEnd();
   await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 3000 });
   assertInView(await viewOf(page), 'after the game');
   // Landscape: the same, the controls beside the screen.
