@@ -213,7 +213,8 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
       for (const std::string& kept : platform::cli::kept_games(path)) recording(path + "/" + kept);
-    } else if (std::filesystem::exists(path, ec) && looks_like_recording(path)) {
+    } else if (std::filesystem::is_regular_file(path, ec) && looks_like_recording(path)) {
+      // Only a regular file is looked into first: a pipe's lines would be gone for the board.
       recording(path);
     } else if (!board(path)) {
       ok = false;

@@ -4,6 +4,7 @@
 #include "replay/board.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -158,6 +159,26 @@ TEST(Board, RanksByMeritWithinEachDifficultyAndSpeed) {
   EXPECT_TRUE(has(rows[2], R"("rank": 1})")) << rows[2];
   EXPECT_TRUE(has(rows[3], R"("difficulty": 4, "speed": 3)")) << rows[3];
   EXPECT_TRUE(has(rows[3], R"("rank": 1})")) << rows[3];
+}
+
+// A board read from a pipe (a FIFO, /dev/stdin, a shell's <(...)) is read once: whether it is a
+// recording or a board is not asked by reading it first.
+TEST(Board, ABoardFromAFifoIsReadOnce) {
+  ScratchDir dir;
+  {
+    std::ofstream(dir / "b.txt") << replay::link_to("0 a 5 3\n1000 right\n2000 esc\n", 1)
+                                 << " piped\n";
+  }
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // A second writer after the first, so that a second open of the FIFO ends rather than waits.
+  const std::string writer =
+      "(cat '" + (dir / "b.txt") + "' >'" + (dir / "fifo") + "'; : >'" + (dir / "fifo") + "') &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+  const auto o = replay("--board '" + (dir / "fifo") + "'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto rows = rows_by_line(o.out, dir / "fifo");
+  ASSERT_EQ(rows.size(), 1u) << o.out;
+  EXPECT_TRUE(has(rows.at(1), R"("name": "piped")")) << rows.at(1);
 }
 
 TEST(Board, ANewerVersionIsOneOfGreaterNumbers) {
