@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,14 +64,19 @@ class Mp4Sink : public FileSink {
     std::error_code ec;
     const auto dir = std::filesystem::temp_directory_path(ec);
     scratch_ = ((ec ? std::filesystem::path("/tmp") : dir) / "zmyrk-replay-XXXXXX.mp4").string();
+    // No signal between the file's making and its clean-up's: it would leave the file behind.
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
     const int fd = ::mkstemps(scratch_.data(), 4);
+    if (fd >= 0) scratch_on_signal_ = std::make_unique<platform::cli::CleanUpOnSignal>(scratch_);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
       out_.fail("no scratch file for ffmpeg: " + std::string(std::strerror(errno)));
       scratch_.clear();
       return;
     }
     ::close(fd);
-    scratch_on_signal_ = std::make_unique<platform::cli::CleanUpOnSignal>(scratch_);
     start(ffmpeg, scratch_);
   }
 

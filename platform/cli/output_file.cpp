@@ -1,6 +1,8 @@
 #include "platform/cli/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,13 +188,18 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
   } else {
     out->made_ = out->target_ + ".XXXXXX";
   }
+  // No signal between the file's making and its clean-up's: it would leave the file behind.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   out->fd_ = ::mkostemp(out->made_.data(), O_CLOEXEC);
+  if (out->fd_ >= 0) out->made_on_signal_ = std::make_unique<CleanUpOnSignal>(out->made_);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (out->fd_ < 0) {
     out->made_.clear();
     why = out->fail(errno);
     return nullptr;
   }
-  out->made_on_signal_ = std::make_unique<CleanUpOnSignal>(out->made_);
   // mkstemp makes the file private: it gets the modes of the file it replaces, or those any
   // new file would get.
   mode_t mode = st.st_mode & 07777;
