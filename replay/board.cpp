@@ -188,4 +188,29 @@ std::string row_json(const BoardRow& row) {
   return out + "}";
 }
 
+bool read_board_line(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  bool any = false;
+  char buf[1 << 16];
+  for (;;) {
+    in.getline(buf, sizeof buf);
+    const std::streamsize got = in.gcount();
+    if (got == 0 && in.eof()) break;
+    any = true;
+    const bool whole = !in.fail() && !in.eof();  // a newline was read (and counted in got)
+    const std::size_t bytes = static_cast<std::size_t>(got) - (whole ? 1 : 0);
+    if (!too_long && line.size() + bytes <= kMaxBoardLine) {
+      line.append(buf, bytes);
+    } else {
+      too_long = true;
+      line.clear();
+    }
+    if (whole || in.eof()) break;
+    in.clear();  // the buffer filled before the newline: the line goes on
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
 }  // namespace replay

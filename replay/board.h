@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ inline constexpr std::string_view kChecked = "checked", kUnchecked = "unchecked"
 
 // The longest name a board shows; the rest is cut.
 inline constexpr std::size_t kMaxNameCharacters = 40;
+
+// The longest line a board file may hold: far more than a link of the longest game takes.
+inline constexpr std::size_t kMaxBoardLine = std::size_t{8} << 20;
+inline constexpr std::string_view kLineTooLong = "the line is longer than 8 MiB";
+
+// Reads a line of at most kMaxBoardLine bytes (the newline and a CR before it dropped); a longer
+// one is skipped to its end and reported as too long. False at the end of the file.
+bool read_board_line(std::istream& in, std::string& line, bool& too_long);
 
 // An entry's line split: its link and its name (valid UTF-8, no control characters, at most
 // kMaxNameCharacters). False for a blank line or a comment.

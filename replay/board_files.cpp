@@ -91,39 +91,12 @@ BoardRow check(Task& task, std::string_view playing) {
   return give(std::move(row));
 }
 
-// Reads a line of at most kMaxBoardLine bytes (the newline and a CR before it dropped); a longer
-// one is skipped to its end and reported as too long. False at the end of the file.
-bool read_line(std::istream& in, std::string& line, bool& too_long) {
-  line.clear();
-  too_long = false;
-  bool any = false;
-  char buf[1 << 16];
-  for (;;) {
-    in.getline(buf, sizeof buf);
-    const std::streamsize got = in.gcount();
-    if (got == 0 && in.eof()) break;
-    any = true;
-    const bool whole = !in.fail() && !in.eof();  // a newline was read (and counted in got)
-    const std::size_t bytes = static_cast<std::size_t>(got) - (whole ? 1 : 0);
-    if (!too_long && line.size() + bytes <= kMaxBoardLine) {
-      line.append(buf, bytes);
-    } else {
-      too_long = true;
-      line.clear();
-    }
-    if (whole || in.eof()) break;
-    in.clear();  // the buffer filled before the newline: the line goes on
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 // Whether a file's first line that is neither blank nor a comment begins as a key line does.
 bool looks_like_recording(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
   bool too_long = false;
-  while (read_line(in, line, too_long)) {
+  while (read_board_line(in, line, too_long)) {
     const std::size_t start = line.find_first_not_of(" \t\f\v");
     if (too_long) return false;
     if (start == std::string::npos || line[start] == '#') continue;
@@ -180,12 +153,12 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     }
     std::string line;
     bool too_long = false;
-    for (int number = 1; read_line(in, line, too_long); ++number) {
+    for (int number = 1; read_board_line(in, line, too_long); ++number) {
       Task task;
       task.row.file = path;
       task.row.line = number;
       if (too_long) {
-        task.not_a_game = "the line is longer than 8 MiB";
+        task.not_a_game = kLineTooLong;
       } else if (!board_entry(line, task.link, task.row.name)) {
         continue;
       }

@@ -10,9 +10,6 @@
 
 namespace replay {
 
-// The longest line a board file may hold: far more than a link of the longest game takes.
-inline constexpr std::size_t kMaxBoardLine = std::size_t{8} << 20;
-
 // Checks and ranks every entry of the files at paths, in their order: a board file gives a row
 // for each of its entries (one saying why for a line that holds no game), a recording one row
 // named by its file name, a folder one for each game kept in it (as zmyrk names them).

@@ -15,6 +15,10 @@
 
 namespace replay {
 
+// The alphabet of a link's keys (base64url, no padding).
+inline constexpr std::string_view kBase64Url =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
 // What a link's keys may inflate to; more is refused, so a small bomb stays small.
 inline constexpr std::size_t kMaxLinkText = 4 << 20;
 
@@ -34,5 +38,11 @@ bool read_link(std::string_view link, LinkedGame& out, std::string& why);
 // blank nor a comment, each with its newline) and "time N\n" for its start second. A game is
 // the same game wherever it is kept: with or without its comments and screen lines.
 std::string game_id(std::string_view text, std::uint32_t seconds);
+
+// Apart, for the page, which inflates and hashes with the browser's own streams and digests:
+// read_link up to the inflating (bytes: the keys still deflated), and what game_id hashes.
+bool read_link_fields(std::string_view link, std::string& bytes, std::uint32_t& seconds,
+                      std::string& why);
+std::string game_id_text(std::string_view text, std::uint32_t seconds);
 
 }  // namespace replay

@@ -12,9 +12,17 @@
 //   zmyrkGloss()                      the English gloss shown under the screen ('' when none)
 //   zmyrkStats()                      Promise of the page's timings and the speaker's logs
 //                                     (diagnostics, for the benchmark)
-// ready: the promise of the loaded module; text: calls into it (text.js); words: the gloss
-// (words.js); game, player, sound, stats: main.js's.
-function exposeApi({ ready, game, player, text, sound, stats, words }) {
+// and on the board page (board.html) alone:
+//   zmyrkBoard()                      Promise of the rows zmyrk-replay --board prints for the
+//                                     board shown, once every entry is checked
+// board: the board page's promise of its rows (board_main.js), alone there; ready: the promise
+// of the loaded module; text: calls into it (text.js); words: the gloss (words.js); game,
+// player, sound, stats: main.js's.
+function exposeApi({ ready, game, player, text, sound, stats, words, board }) {
+  if (board) {
+    window.zmyrkBoard = board;
+    return;
+  }
   // zmyrk-replay's JSON text for the script, or the tool's refusal as a SyntaxError.
   function replayText(script, seconds) {
     return ready.then(() => {

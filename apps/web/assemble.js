@@ -1,10 +1,13 @@
 // Puts the page together from the compiled module and the front end's sources:
 //   node assemble.js --out DIR --glue GLUE_JS --wasm MAIN_WASM --tone TONE_WASM
 //                    --page PAGE_HTML --icon ICON_SVG [--png ICON_PNG]... --manifest MANIFEST
-//                    --worker SERVICE_WORKER_JS --protocol PROTOCOL_H --worklet TONE_JS FRONT_JS...
+//                    --worker SERVICE_WORKER_JS --protocol PROTOCOL_H --worklet TONE_JS
+//                    --board BOARD_HTML --board-js BOARD_JS... FRONT_JS...
 // writes into DIR index.html, zmyrk.js and zmyrk.wasm (for any static web server) with the web
 // app manifest, its icons and the service worker that keeps them all for offline play, and
-// zmyrk-single.html (everything inline, to open straight from disk).
+// zmyrk-single.html (everything inline, to open straight from disk), and the board page:
+// board.html with zmyrk-board.js (BOARD_JS, its joining file last, with the module's loader) and
+// zmyrk-board-single.html, which opens straight from disk with a file chooser.
 //
 // The front end's files (FRONT_JS, main.js last) share one scope, opened with the constants of
 // PROTOCOL_H (platform/web/page_protocol.h), which the C++ side compiles against.
@@ -19,7 +22,11 @@ const { values: o, positionals: front } = parseArgs({
   options: Object.fromEntries(
     ['out', 'glue', 'wasm', 'tone', 'page', 'icon', 'manifest', 'worker', 'protocol', 'worklet']
       .map((name) => [name, { type: 'string' }])
-      .concat([['png', { type: 'string', multiple: true, default: [] }]]),
+      .concat([
+        ['png', { type: 'string', multiple: true, default: [] }],
+        ['board', { type: 'string' }],
+        ['board-js', { type: 'string', multiple: true, default: [] }],
+      ]),
   ),
 });
 const missing = [
@@ -33,6 +40,7 @@ const missing = [
   'worker',
   'protocol',
   'worklet',
+  'board',
 ].filter((name) => !o[name]);
 if (missing.length || !front.length) {
   console.error(
@@ -69,8 +77,16 @@ let script = [
   '})();',
 ].join('\n');
 
-function page(head, scriptsHtml) {
-  const html = read(o.page);
+// The board page's script: the loader and its own files.
+const boardScript = [
+  read(o.glue),
+  "(function () {\n'use strict';\n" + protocol(o.protocol),
+  ...o['board-js'].map(read),
+  '})();',
+].join('\n');
+
+function page(head, scriptsHtml, file = o.page) {
+  const html = read(file);
   for (const marker of ['@ICON@', '@HEAD@', '@SCRIPTS@']) {
     if (!html.includes(marker)) throw new Error(o.page + ' lacks ' + marker);
   }
@@ -101,6 +117,8 @@ const served = new Map([
     ),
   ],
   ['zmyrk.js', script],
+  ['board.html', page('', '<script src="zmyrk-board.js"></script>', o.board)],
+  ['zmyrk-board.js', boardScript],
   ['zmyrk.wasm', mainBytes],
   ['manifest.webmanifest', JSON.stringify(JSON.parse(read(o.manifest)))],
   ['zmyrk.svg', svg],
@@ -131,4 +149,12 @@ for (const [name, data] of served) fs.writeFileSync(path.join(o.out, name), data
 fs.writeFileSync(
   path.join(o.out, 'zmyrk-single.html'),
   page('', inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + script)),
+);
+fs.writeFileSync(
+  path.join(o.out, 'zmyrk-board-single.html'),
+  page(
+    '',
+    inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + boardScript),
+    o.board,
+  ),
 );

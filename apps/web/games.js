@@ -34,7 +34,7 @@ function createGames() {
     return decodeBase64(text.replace(/-/g, '+').replace(/_/g, '/'));
   }
 
-  async function streamBytes(readable, limit) {
+  async function streamBytes(readable, limit, tooMany) {
     const reader = readable.getReader();
     const chunks = [];
     let size = 0;
@@ -44,7 +44,7 @@ function createGames() {
       size += value.length;
       if (size > limit) {
         reader.cancel();
-        throw new LinkError('its keys are too many to play');
+        throw new LinkError(tooMany);
       }
       chunks.push(value);
     }
@@ -62,11 +62,15 @@ function createGames() {
     return streamBytes(data.pipeThrough(new CompressionStream('deflate-raw')), Infinity);
   }
 
-  async function inflateRaw(bytes) {
+  async function inflateRaw(
+    bytes,
+    limit = kMaxLinkBytes,
+    tooMany = 'its keys are too many to play',
+  ) {
     const data = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
     let out;
     try {
-      out = await streamBytes(data, kMaxLinkBytes);
+      out = await streamBytes(data, limit, tooMany);
     } catch (e) {
       if (e instanceof LinkError) throw e;
       throw new LinkError('its keys are not deflated text');
@@ -275,6 +279,8 @@ function createGames() {
     packKeys,
     // The key script of a link's or a kept game's K.
     unpackKeys: (keys) => inflateRaw(fromBase64Url(keys)),
+    // A board entry's keys (bytes), as zmyrk-replay --board inflates them: at most 4 MiB.
+    boardKeys: (bytes) => inflateRaw(bytes, 4 << 20, 'its keys inflate to more than 4 MiB'),
     keyLines,
     gameOf,
     recordingName,

@@ -3,7 +3,8 @@
 // The page's files (apps/web) share one scope: each declares one function there, a factory
 // createX(what it needs) or a helper that holds nothing, and may use no name of that scope but
 // those functions, the constants of platform/web/page_protocol.h and what assemble.js adds.
-// main.js alone declares main() and calls it.
+// The joining files, main.js (the game's page) and board_main.js (the board page), alone declare
+// main() and call it.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -14,11 +15,12 @@ const root = path.join(__dirname, '..', '..');
 const page = path.join(root, 'apps', 'web');
 // Files of apps/web that are not the page's shared scope.
 const apart = ['assemble.js', 'service_worker.js', 'tone_processor.js'];
+const joining = ['main.js', 'board_main.js'];
 
 const readonly = (names) => Object.fromEntries(names.map((name) => [name, 'readonly']));
 const shared = [];
 for (const file of fs.readdirSync(page)) {
-  if (!file.endsWith('.js') || apart.includes(file) || file === 'main.js') continue;
+  if (!file.endsWith('.js') || apart.includes(file) || joining.includes(file)) continue;
   for (const [, name] of fs
     .readFileSync(path.join(page, file), 'utf8')
     .matchAll(/^function (\w+)/gm)) {
@@ -78,14 +80,14 @@ module.exports = [
     },
   },
   {
-    files: ['apps/web/main.js'],
+    files: joining.map((file) => 'apps/web/' + file),
     rules: {
       'no-restricted-syntax': [
         'error',
         {
           selector:
             'Program > :not(FunctionDeclaration[id.name="main"], ExpressionStatement[expression.callee.name="main"])',
-          message: 'main.js declares main() and calls it',
+          message: 'a joining file declares main() and calls it',
         },
       ],
     },
