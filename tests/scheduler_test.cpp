@@ -428,6 +428,13 @@ TEST(Scheduler, RestsOnlyInALongSilenceOfAWarmStream) {
   // A change waiting in the ring keeps it awake, even a silence that changes nothing.
   sim.game(ended + kQuiet, 0, ended + kQuiet);
   EXPECT_FALSE(sim.may_rest(ended + kQuiet, kQuiet));
+  // The callback that takes it is busy. However long the next one is in coming, the device
+  // stays awake until a whole buffer of silence has gone out after it.
+  sim.callback(device_time(k, kN), kN);
+  const std::uint64_t taken = device_time(k, kN);
+  EXPECT_FALSE(sim.may_rest(taken + kQuiet, kQuiet));
+  sim.callback(device_time(k + 1, kN), kN);
+  EXPECT_TRUE(sim.may_rest(taken + kQuiet, kQuiet));
 }
 
 TEST(Scheduler, AfterARestTheWakingCueComesWithinLatencyAndKeepsEveryHold) {

@@ -135,13 +135,20 @@ void Scheduler::fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int1
   const auto done =
       static_cast<std::size_t>(static_cast<std::int64_t>(renderer_.position()) - first);
   renderer_.render(out.subspan(done));
-  if (last_busy_ns_ == 0 || renderer_.hz() != 0 || stats_.changes != changes_before)
+  if (last_busy_ns_ == 0 || renderer_.hz() != 0 || stats_.changes != changes_before) {
     last_busy_ns_ = now_ns;
+    quiet_fills_ = 0;
+  } else {
+    ++quiet_fills_;
+  }
 }
 
 bool Scheduler::may_rest(std::uint64_t now_ns, const ChangeRing& ring,
                          std::uint64_t quiet_ns) const {
-  return stats_.warm && renderer_.hz() == 0 && ring.empty() && now_ns >= last_busy_ns_ + quiet_ns;
+  // The clock alone is not enough: a late callback would have the device rest before the
+  // silence after the last sound went out whole. One buffer of nothing but silence must have.
+  return stats_.warm && renderer_.hz() == 0 && ring.empty() && quiet_fills_ > 0 &&
+         now_ns >= last_busy_ns_ + quiet_ns;
 }
 
 void Scheduler::rest(std::uint64_t now_ns) {

@@ -75,7 +75,8 @@ class Scheduler {
   void fill(std::uint64_t now_ns, ChangeRing& ring, std::span<std::int16_t> out);
 
   // Whether the device may rest at now_ns: the stream warm, silent, nothing left to play in
-  // `ring` and no change applied or tone sounded for quiet_ns.
+  // `ring`, no change applied or tone sounded for quiet_ns, and at least one whole buffer of
+  // silence filled since.
   bool may_rest(std::uint64_t now_ns, const ChangeRing& ring, std::uint64_t quiet_ns) const;
   // When the stream last sounded or applied a change (the first callback's time before that).
   std::uint64_t last_busy_ns() const { return last_busy_ns_; }
@@ -98,6 +99,7 @@ class Scheduler {
   std::int64_t offset_ = 0;
   std::uint64_t last_now_ns_ = 0;
   std::uint64_t last_busy_ns_ = 0;
+  std::uint64_t quiet_fills_ = 0;  // callbacks since last_busy_ns_, all silent
   bool started_ = false;
   bool resting_ = false;
   std::int64_t rest_extra_ = 0;  // lead the device needed beyond the usual as it went to rest
