@@ -1,6 +1,7 @@
 #include "platform/cli/clean_up.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,11 +33,16 @@ int take_slot() {
 
 void on_signal(int sig) {
   const int saved = errno;
-  for (Slot& s : g_slots) {
-    const int held = s.held.load();
-    if (held == kFile) ::unlink(s.file);
-    if (held == kProcess) ::kill(s.process, SIGKILL);
-  }
+  // The helpers first, and gone before any file is: one still running (killed, but not yet
+  // dead) could open a file by its name again after it was removed, and leave it behind.
+  for (Slot& s : g_slots)
+    if (s.held.load() == kProcess) ::kill(s.process, SIGKILL);
+  for (Slot& s : g_slots)
+    if (s.held.load() == kProcess)
+      while (::waitpid(s.process, nullptr, 0) < 0 && errno == EINTR) {
+      }
+  for (Slot& s : g_slots)
+    if (s.held.load() == kFile) ::unlink(s.file);
   errno = saved;
   // The default action only now, not at the handler's entry (SA_RESETHAND): a second signal
   // sent meanwhile would find it and end the program at once, files left, though blocked here.
