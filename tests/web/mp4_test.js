@@ -79,14 +79,22 @@ function load(page, bytes) {
   }, bytes.toString('base64'));
 }
 
-// The picture the page shows once the video is sought to t seconds, as RGB bytes.
-async function shownAt(page, t) {
-  const base64 = await page.evaluate(async (t) => {
+// Seeks the video to t seconds.
+function seek(page, t) {
+  return page.evaluate(async (t) => {
     const video = document.querySelector('video');
     await new Promise((ok) => {
       video.onseeked = ok;
       video.currentTime = t;
     });
+  }, t);
+}
+
+// The picture the page's video shows, as RGB bytes; with `later`, at the next animation frame.
+async function shown(page, later) {
+  const base64 = await page.evaluate(async (later) => {
+    if (later) await new Promise((ok) => requestAnimationFrame(ok));
+    const video = document.querySelector('video');
     const canvas = document.querySelector('canvas');
     canvas.width = video.videoWidth;
     canvas.height = video.videoHeight;
@@ -99,7 +107,7 @@ async function shownAt(page, t) {
     for (let at = 0; at < rgb.length; at += 0x8000)
       text += String.fromCharCode(...rgb.subarray(at, at + 0x8000));
     return btoa(text);
-  }, t);
+  }, later);
   return Buffer.from(base64, 'base64');
 }
 
@@ -121,7 +129,12 @@ test('the browser plays the video and shows the screen of each moment it is soug
   ];
   for (const { t, script } of moments) {
     replay(script, ['--png', png, '--scale', '2']);
-    const db = psnr(await shownAt(page, t), rgbOf(png));
+    const want = rgbOf(png);
+    // On a loaded machine Chromium may still hand out the frame before the seek just after
+    // 'seeked': the picture is looked at again over a few animation frames until it comes.
+    await seek(page, t);
+    let db = psnr(await shown(page, false), want);
+    for (let look = 0; look < 30 && db < 35; ++look) db = psnr(await shown(page, true), want);
     assert.ok(db >= 35, `at ${t} s: ${db.toFixed(1)} dB`);
   }
   assert.deepEqual(problems, []);
