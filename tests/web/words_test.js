@@ -36,11 +36,12 @@ after(async () => {
 
 const base = () => session.url.replace(/[?#].*$/, '');
 // A tab on the served page at `address` (with its query), the first load done before it goes
-// there, so that none of its requests is cut short.
-async function tab(address) {
+// there, so that none of its requests is cut short; `prepare(page)` is run just before.
+async function tab(address, prepare) {
   const opened = await session.openTab();
   await opened.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
   await web.settle(opened.page);
+  if (prepare) await prepare(opened.page);
   await opened.page.goto(address, { waitUntil: 'load' });
   await opened.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
   return opened;
@@ -182,10 +183,9 @@ function scriptedPad(mapping) {
 
 // A tab whose page sees the scripted pad, connected.
 async function padTab(mapping) {
-  const opened = await session.openTab();
-  await opened.page.evaluateOnNewDocument(scriptedPad, mapping);
-  await opened.page.goto(base() + '?gloss=off', { waitUntil: 'load' });
-  await opened.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
+  const opened = await tab(base() + '?gloss=off', (page) =>
+    page.evaluateOnNewDocument(scriptedPad, mapping),
+  );
   await opened.page.evaluate(() => {
     const e = new Event('gamepadconnected');
     e.gamepad = window.pad;
