@@ -158,10 +158,11 @@ test('calm: the victory box changes colour at most three times a second, else as
   assert.ok(fast.length > 20, 'as the game drew it: ' + fast.length + ' changes');
   const calm = await victoryChanges('?calm=on', 2500);
   assert.ok(calm.length >= 3, 'calm, it still changes: ' + JSON.stringify(calm));
-  for (let i = 3; i < calm.length; ++i)
+  // Each colour stands 334 ms; the samples, a frame apart, see a change up to a frame late.
+  for (let i = 1; i < calm.length; ++i)
     assert.ok(
-      calm[i] - calm[i - 3] >= 1000,
-      'four changes within a second: ' + JSON.stringify(calm),
+      calm[i] - calm[i - 1] >= 334 - 34,
+      'a colour held less than 334 ms: ' + JSON.stringify(calm),
     );
 });
 
