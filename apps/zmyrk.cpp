@@ -144,12 +144,6 @@ struct Options {
 // Reads the command line into options; the status to end with now when it asks for no game
 // (--help, --version) or cannot be played (it has said why).
 cli::Step read_options(int argc, char** argv, Options& options) {
-  const auto flag = [](bool& on) {
-    return [&on](std::string_view) -> cli::Step {
-      on = true;
-      return {};
-    };
-  };
   const auto file = [](std::optional<std::string>& path, const char* why) {
     return [&path, why](std::string_view v) -> cli::Step {
       if (v.empty()) return usage_error(why);
@@ -168,12 +162,12 @@ cli::Step read_options(int argc, char** argv, Options& options) {
          std::printf("zmyrk %s\n", ZMYRK_VERSION);
          return cli::finish_standard_output("zmyrk", 1);
        }},
-      {"aspect", 0, false, flag(options.aspect)},
-      {"gloss", 0, false, flag(options.gloss)},
-      {"calm", 0, false, flag(options.calm)},
-      {"pad", 0, false, flag(options.pad)},
-      {"mute", 0, false, flag(options.mute)},
-      {"no-keep", 0, false, flag(options.no_keep)},
+      {"aspect", 0, false, cli::turn_on(options.aspect)},
+      {"gloss", 0, false, cli::turn_on(options.gloss)},
+      {"calm", 0, false, cli::turn_on(options.calm)},
+      {"pad", 0, false, cli::turn_on(options.pad)},
+      {"mute", 0, false, cli::turn_on(options.mute)},
+      {"no-keep", 0, false, cli::turn_on(options.no_keep)},
       {"record", 0, true, file(options.record, "--record wants a file name")},
       {"demo", 0, true, file(options.demo, "--demo wants a file name")},
       {"at", 0, true,

@@ -263,26 +263,10 @@ int main(int argc, char** argv) {
                        "'");
          return {};
        }},
-      {"calm", 0, false,
-       [&](std::string_view) -> cli::Step {
-         calm = true;
-         return {};
-       }},
-      {"result", 0, false,
-       [&](std::string_view) -> cli::Step {
-         results = true;
-         return {};
-       }},
-      {"link", 0, false,
-       [&](std::string_view) -> cli::Step {
-         link = true;
-         return {};
-       }},
-      {"board", 0, false,
-       [&](std::string_view) -> cli::Step {
-         board = true;
-         return {};
-       }},
+      {"calm", 0, false, cli::turn_on(calm)},
+      {"result", 0, false, cli::turn_on(results)},
+      {"link", 0, false, cli::turn_on(link)},
+      {"board", 0, false, cli::turn_on(board)},
       {"base", 0, true,
        [&](std::string_view v) -> cli::Step {
          if (v.find_first_of("# \t\n") != std::string_view::npos)

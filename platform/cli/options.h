@@ -26,6 +26,14 @@ struct Option {
   std::function<Step(std::string_view value)> take;
 };
 
+// What an option without a value does when all it does is switch `on` on.
+inline std::function<Step(std::string_view)> turn_on(bool& on) {
+  return [&on](std::string_view) -> Step {
+    on = true;
+    return {};
+  };
+}
+
 struct Arguments {
   std::span<const Option> options;
   std::function<Step(std::string_view operand)> operand;   // an argument that is no option
