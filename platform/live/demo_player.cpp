@@ -274,7 +274,13 @@ void DemoPlayer::play_on() {
 
 void DemoPlayer::show_bar() {
   if (parts_.strip == nullptr || played_on_) return;
-  std::string text = player_bar(paused_, position(), options_.length_ms, speed_);
+  // Asked at every look at the keys, fast-forwards included: the text is made again only when
+  // what it shows (the second, the pause, the speed) has moved.
+  const std::uint64_t at_ms = position();
+  const BarShows shows{at_ms / 1000, paused_, speed_};
+  if (!bar_.empty() && shows == bar_shows_) return;
+  bar_shows_ = shows;
+  std::string text = player_bar(paused_, at_ms, options_.length_ms, speed_);
   if (text == bar_) return;
   bar_ = std::move(text);
   parts_.strip->set(StripLine::kPlayer, bar_);

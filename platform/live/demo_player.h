@@ -224,6 +224,13 @@ class DemoPlayer final : public ClockSource, private OwnKeyTarget {
   bool stopped_ = false;
   std::uint64_t clock_ms_ = 0;
   std::string bar_;  // the bar's text as last set
+  struct BarShows {  // what the bar's text was made from
+    std::uint64_t second = ~std::uint64_t{0};
+    bool paused = false;
+    double speed = 0;
+    bool operator==(const BarShows&) const = default;
+  };
+  BarShows bar_shows_;
 };
 
 }  // namespace platform::live
