@@ -77,10 +77,11 @@ let script = [
   '})();',
 ].join('\n');
 
-// The board page's script: the loader and its own files.
-const boardScript = [
+// The board page's script: the loader and its own files, which know the build as kBuild too.
+let boardScript = [
   read(o.glue),
   "(function () {\n'use strict';\n" + protocol(o.protocol),
+  kBuildLine,
   ...o['board-js'].map(read),
   '})();',
 ].join('\n');
@@ -117,7 +118,7 @@ const served = new Map([
     ),
   ],
   ['zmyrk.js', script],
-  ['board.html', page('', '<script src="zmyrk-board.js"></script>', o.board)],
+  ['board.html', page('', '<script src="zmyrk-board.js?v=@BUILD@"></script>', o.board)],
   ['zmyrk-board.js', boardScript],
   ['zmyrk.wasm', mainBytes],
   ['manifest.webmanifest', JSON.stringify(JSON.parse(read(o.manifest)))],
@@ -132,8 +133,11 @@ const digest = crypto.createHash('sha256');
 for (const [name, data] of served) digest.update(name + '\0').update(data);
 const version = digest.digest('hex').slice(0, 16);
 script = script.replace(kBuildLine, () => kBuildLine.replace('@BUILD@', version));
+boardScript = boardScript.replace(kBuildLine, () => kBuildLine.replace('@BUILD@', version));
 served.set('zmyrk.js', script);
-served.set('index.html', served.get('index.html').replace('@BUILD@', version));
+served.set('zmyrk-board.js', boardScript);
+for (const name of ['index.html', 'board.html'])
+  served.set(name, served.get(name).replace('@BUILD@', version));
 const worker = read(o.worker);
 if (!worker.includes("['@FILES@']") || !worker.includes('@VERSION@'))
   throw new Error(o.worker + ' lacks a marker');

@@ -13,8 +13,10 @@ function main() {
     table: document.getElementById('rows'),
     progress,
   });
+  // The module's files asked for with this build's version, as the game's page asks them.
   const ready = zmyrkModule({
     page: {},
+    locateFile: (file) => file + '?v=' + kBuild,
     ...(typeof zmyrkWasm === 'string' ? { wasmBinary: decodeBase64(zmyrkWasm) } : {}),
   }).then((module) => {
     M = module;
@@ -47,6 +49,12 @@ function main() {
     });
   } else {
     progress.textContent = 'open a board file';
+  }
+  // The served page keeps its files, and the last answer for each board, for offline use (sw.js).
+  if (navigator.serviceWorker && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.warn('zmyrk: the board will not open offline:', error);
+    });
   }
   const open = (file) =>
     check(file.name, file.arrayBuffer()).catch((e) => {

@@ -63,6 +63,8 @@ function watchFirstRow() {
 
 async function page(session) {
   const tab = await session.openTab({ before: watchFirstRow });
+  // The game's page the tab opens on loads whole first, so that none of its requests is cut.
+  await tab.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
   await tab.page.goto(session.url + 'board.html?src=' + kBoard, { waitUntil: 'load' });
   const got = await tab.page.evaluate(() =>
     window.zmyrkBoard().then((rows) => ({

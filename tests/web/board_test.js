@@ -1,7 +1,7 @@
 // The board page (board.html) served from a folder with a board.txt of every kind of line:
 // its rows (zmyrkBoard() and the table) are zmyrk-replay --board's for the same file; a name is
 // shown as text; ?src= reads another file of the folder and nothing outside it; the single file
-// checks a board opened with its file chooser.
+// checks a board opened with its file chooser; offline, a reload checks the board kept.
 //   node board_test.js PAGE_DIR ZMYRK_REPLAY GAME.keys
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 'use strict';
@@ -147,6 +147,21 @@ test('the single file checks a board opened with its chooser', async () => {
     },
   );
   assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), native('other.txt'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Last: it stops the server.
+test('offline, a reload of board.html checks again the board it read last', async () => {
+  const { page, problems } = await boardTab();
+  const rows = await page.evaluate(() => window.zmyrkBoard());
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {
+    timeout: 10000,
+  });
+  await session.stopServer();
+  await page.reload({ waitUntil: 'load' });
+  assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), rows);
+  assert.equal(await page.$eval('#progress', (p) => p.textContent), 'all 11 entries checked');
   assert.deepEqual(problems, []);
   await page.close();
 });
