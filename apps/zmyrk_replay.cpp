@@ -1,5 +1,5 @@
 // zmyrk-replay [--time SECONDS] [--wav FILE] [--svg FILE] [--txt FILE] [--png FILE] [--gif FILE]
-//              [--webp FILE] [--mp4 FILE] [--cast FILE] [--scale N] [SCRIPT]
+//              [--webp FILE] [--mp4 FILE] [--cast FILE] [--scale N] [--calm] [--gloss] [SCRIPT]
 // Plays the game against a key script in virtual time, with no terminal and no audio device,
 // and prints the end state as one JSON object; each output option also writes the run in its
 // own format (the end screen as a picture or as text, the tones as sound, every screen as a
@@ -25,6 +25,7 @@
 #include "replay/cast.h"
 #include "replay/frames.h"
 #include "replay/gif.h"
+#include "replay/gloss.h"
 #include "replay/link.h"
 #include "replay/mp4.h"
 #include "replay/png.h"
@@ -43,7 +44,8 @@ namespace {
 // What the writers draw from: the finished run and the options that shape a picture.
 struct Run {
   const replay::Result& result;
-  int scale = 1;  // --scale, for the outputs that take it
+  int scale = 1;       // --scale, for the outputs that take it
+  bool gloss = false;  // --gloss
 };
 
 using platform::script::clock_text;
@@ -84,8 +86,13 @@ std::string write_txt(const std::string& path, const Run& run) {
 
 std::string write_png(const std::string& path, const Run& run) {
   const platform::Console& con = *run.result.console;
-  return replay::write_screen_png(
-      path, con.cells(), {con.cursor_visible(), con.cursor_column(), con.cursor_row()}, run.scale);
+  // With --gloss, the window's strip under the screen.
+  std::span<const std::uint8_t> under;
+  platform::live::StripRow strip{};
+  if (run.gloss) under = strip = replay::gloss_strip(replay::gloss(con.cells()));
+  return replay::write_screen_png(path, con.cells(),
+                                  {con.cursor_visible(), con.cursor_column(), con.cursor_row()},
+                                  run.scale, under);
 }
 
 // The outputs, in the order they are written; a new format is a writer and a row. A writer
@@ -95,21 +102,22 @@ struct Output {
   const char* option;  // --OPTION FILE
   const char* help;    // what the file holds, for --help
   bool scaled;         // --scale enlarges it
+  bool glossed;        // --gloss adds the gloss to it
   std::string (*write)(const std::string& path, const Run& run);
   replay::OpenSink open = nullptr;
 };
 constexpr Output kOutputs[] = {
-    {"wav", "the tones as a WAV file (48000 Hz, 16-bit mono)", false, write_wav},
-    {"svg", "the end screen as an SVG picture", false, write_svg},
-    {"txt", "the end screen as 25 lines of UTF-8 text", false, write_txt},
-    {"png", "the end screen as a PNG picture, as the VGA card showed it", true, write_png},
-    {"gif", "every screen as an animated GIF, the end screen held 3 s", true, nullptr,
+    {"wav", "the tones as a WAV file (48000 Hz, 16-bit mono)", false, false, write_wav},
+    {"svg", "the end screen as an SVG picture", false, false, write_svg},
+    {"txt", "the end screen as 25 lines of UTF-8 text", false, false, write_txt},
+    {"png", "the end screen as a PNG picture, as the VGA card showed it", true, true, write_png},
+    {"gif", "every screen as an animated GIF, the end screen held 3 s", true, true, nullptr,
      replay::open_gif},
-    {"webp", "every screen as an animated lossless WebP, the end held 3 s", true, nullptr,
+    {"webp", "every screen as an animated lossless WebP, the end held 3 s", true, true, nullptr,
      replay::open_webp},
-    {"mp4", "a video with sound (H.264, a frame per screen; needs ffmpeg)", true, nullptr,
+    {"mp4", "a video with sound (H.264, a frame per screen; needs ffmpeg)", true, true, nullptr,
      replay::open_mp4},
-    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, nullptr,
+    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, false, nullptr,
      replay::open_cast},
 };
 
@@ -117,7 +125,7 @@ constexpr Output kOutputs[] = {
 std::string usage() {
   std::vector<std::string> words = {"[--result | --link [--base URL]]", "[--time SECONDS]"};
   for (const Output& o : kOutputs) words.push_back(std::string("[--") + o.option + " FILE]");
-  words.insert(words.end(), {"[--scale N]", "[--calm]", "[SCRIPT]"});
+  words.insert(words.end(), {"[--scale N]", "[--calm]", "[--gloss]", "[SCRIPT]"});
   std::string text = "usage: zmyrk-replay";
   std::size_t line_start = 0;
   for (const std::string& word : words) {
@@ -153,15 +161,19 @@ std::string help() {
          " times larger (default 1)\n"
          "  --calm          the moving pictures, the video and the cast with no part of the\n"
          "                  screen changing colour more than 3 times a second (the victory)\n"
+         "  --gloss         the English gloss of each screen's texts: a strip one text\n"
+         "                  row high under the pictures, subtitles in the video (off\n"
+         "                  until a player turns them on)\n"
          "  --help          this text\n"
          "  --version       the version\n";
 }
 
-// The options that --scale enlarges, for the message when none was given: "--png or --webp".
-std::string scaled_outputs() {
+// The options that --scale enlarges (or --gloss adds to), for the message when none was given:
+// "--png or --webp".
+std::string outputs_that(bool Output::*which) {
   std::string names;
   for (const Output& o : kOutputs)
-    if (o.scaled) names += (names.empty() ? "--" : " or --") + std::string(o.option);
+    if (o.*which) names += (names.empty() ? "--" : " or --") + std::string(o.option);
   return names;
 }
 
@@ -240,7 +252,7 @@ int main(int argc, char** argv) {
   std::optional<int> scale;
   std::optional<std::string> script_path;
   std::optional<std::string> paths[std::size(kOutputs)];
-  bool results = false, link = false, board = false, calm = false;
+  bool results = false, link = false, board = false, calm = false, gloss = false;
   std::optional<std::string> base;
   std::vector<std::string> operands;
 
@@ -264,6 +276,7 @@ int main(int argc, char** argv) {
          return {};
        }},
       {"calm", 0, false, cli::turn_on(calm)},
+      {"gloss", 0, false, cli::turn_on(gloss)},
       {"result", 0, false, cli::turn_on(results)},
       {"link", 0, false, cli::turn_on(link)},
       {"board", 0, false, cli::turn_on(board)},
@@ -304,10 +317,17 @@ int main(int argc, char** argv) {
                                               }});
   if (step) return *step;
 
-  bool scaled = false;
-  for (std::size_t i = 0; i < std::size(kOutputs); ++i) scaled |= kOutputs[i].scaled && paths[i];
+  bool scaled = false, glossed = false;
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    scaled |= kOutputs[i].scaled && paths[i];
+    glossed |= kOutputs[i].glossed && paths[i];
+  }
   if (scale && !scaled)
-    return fail("--scale enlarges the " + scaled_outputs() + " picture; there is none");
+    return fail("--scale enlarges the " + outputs_that(&Output::scaled) +
+                " picture; there is none");
+  if (gloss && !glossed)
+    return fail("--gloss is for the pictures and the video (" + outputs_that(&Output::glossed) +
+                "); there is none");
   bool moving = false;
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) moving |= kOutputs[i].open && paths[i];
   if (calm && !moving)
@@ -372,7 +392,7 @@ int main(int argc, char** argv) {
   const replay::SinkStart start{
       scale.value_or(1), seconds.value_or(0),
       from_stdin ? "zmyrk" : "zmyrk: " + std::filesystem::path(name).filename().string(),
-      result.host->tones()};
+      result.host->tones(), gloss};
   // Every output is complete before any takes its place: one that fails leaves all as they were.
   cli::OutputBatch batch;
   std::unique_ptr<replay::FrameSink> sinks[std::size(kOutputs)];
@@ -387,9 +407,9 @@ int main(int argc, char** argv) {
   result.host->on_present = [&](const platform::ScreenView&) {
     progress.at(result.host->clock_ms());
   };
-  const bool shown = replay::play(result, feeds, {}, calm);
+  const bool shown = replay::play(result, feeds, {}, {.calm = calm, .gloss = gloss});
   progress.finishing();
-  const Run run{result, scale.value_or(1)};
+  const Run run{result, scale.value_or(1), gloss};
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (!paths[i]) continue;
     const std::string why = sinks[i] ? sinks[i]->finish(!shown) : kOutputs[i].write(*paths[i], run);

@@ -1,12 +1,21 @@
 #include "replay/frames.h"
 
 #include "platform/live/calm.h"
+#include "replay/gloss.h"
 
 namespace replay {
 
 namespace vga = screen::vga;
 
-Canvas::Canvas() : pixels_(vga::kPixels) {}
+platform::live::StripRow gloss_strip(std::string_view text) {
+  namespace live = platform::live;
+  live::Strip strip;
+  strip.set(live::StripLine::kGloss, text);
+  return strip.layout(1).front();
+}
+
+Canvas::Canvas(bool gloss)
+    : gloss_on_(gloss), pixels_(static_cast<std::size_t>(vga::kWidth) * picture_height(gloss)) {}
 
 bool Canvas::same(const screen::Buffer& cells, const vga::Cursor& cursor) const {
   return drawn_ && vga::cursor_cell(cursor) == vga::cursor_cell(shown_.cursor) &&
@@ -15,6 +24,27 @@ bool Canvas::same(const screen::Buffer& cells, const vga::Cursor& cursor) const 
 
 Rect Canvas::update(const screen::Buffer& cells, const vga::Cursor& cursor) {
   const vga::Frame next{cells, cursor, vga::Phase{}};
+  // The strip follows the texts: drawn again only when the gloss says something else, and
+  // then only its cells that differ are said to have changed.
+  Rect strip;
+  if (gloss_on_ && (!drawn_ || cells.bytes != shown_.cells.bytes)) {
+    if (std::string now = replay::gloss(cells); !drawn_ || now != gloss_) {
+      gloss_ = std::move(now);
+      const platform::live::StripRow row = gloss_strip(gloss_);
+      int first = screen::kColumns, last = -1;
+      for (int column = 0; column < screen::kColumns; ++column) {
+        const std::size_t at = static_cast<std::size_t>(column) * 2;
+        if (row[at] == strip_row_[at] && row[at + 1] == strip_row_[at + 1]) continue;
+        first = std::min(first, column);
+        last = column;
+      }
+      strip_row_ = row;
+      vga::render_rows(row, std::span(pixels_).subspan(vga::kPixels));
+      if (last >= first)
+        strip = {first * vga::kCellWidth, vga::kHeight, (last - first + 1) * vga::kCellWidth,
+                 vga::kCellHeight};
+    }
+  }
   if (!drawn_) {
     vga::render(next.cells, next.cursor, next.phase, pixels_);
     shown_ = next;
@@ -23,14 +53,16 @@ Rect Canvas::update(const screen::Buffer& cells, const vga::Cursor& cursor) {
   }
   const vga::CellBox box = vga::bounds(vga::redraw(shown_, next, pixels_));
   shown_ = next;
-  return {box.column * vga::kCellWidth, box.row * vga::kCellHeight, box.columns * vga::kCellWidth,
-          box.rows * vga::kCellHeight};
+  return unite({box.column * vga::kCellWidth, box.row * vga::kCellHeight,
+                box.columns * vga::kCellWidth, box.rows * vga::kCellHeight},
+               strip);
 }
 
 bool play(Result& result, std::span<FrameSink* const> sinks, const game::TickHook& hook,
-          bool calm) {
+          PlayOptions options) {
   auto& host = *result.host;
-  Canvas canvas;
+  const bool calm = options.calm;
+  Canvas canvas(options.gloss);
   bool any = false;
   Rect changed;
   std::uint64_t from_ms = 0;

@@ -23,7 +23,8 @@ std::uint64_t centiseconds(std::uint64_t ms) {
 
 class GifSink : public FileSink {
  public:
-  GifSink(const std::string& path, int scale) : FileSink(path), scale_(scale) {
+  GifSink(const std::string& path, int scale, int height)
+      : FileSink(path), scale_(scale), shown_(vga::kWidth, height) {
     if (!out_.ok()) return;
     int error = 0;
     gif_ = EGifOpen(this, &GifSink::write_bytes, &error);
@@ -44,12 +45,12 @@ class GifSink : public FileSink {
     // A loop count of 0: for ever.
     static const GifByteType kLoop[] = {1, 0, 0};
     static const GifByteType kNetscape[] = "NETSCAPE2.0";
-    check(
-        map != nullptr &&
-        EGifPutScreenDesc(gif_, vga::kWidth * scale_, vga::kHeight * scale_, 5, 0, map) == GIF_OK &&
-        EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-        EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_OK &&
-        EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK);
+    check(map != nullptr &&
+          EGifPutScreenDesc(gif_, vga::kWidth * scale_, height * scale_, 5, 0, map) == GIF_OK &&
+          EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+          EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_OK &&
+          EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK &&
+          EGifPutExtensionTrailer(gif_) == GIF_OK);
     GifFreeMapObject(map);
   }
   ~GifSink() override { close(); }
@@ -142,14 +143,14 @@ class GifSink : public FileSink {
   GifFileType* gif_ = nullptr;
   std::uint64_t start_ms_ = 0;  // when the screens not yet in a frame began to show
   Rect pending_;                // and what they changed
-  ShownPicture shown_{vga::kWidth, vga::kHeight};
+  ShownPicture shown_;
 };
 
 }  // namespace
 
 std::unique_ptr<FrameSink> open_gif(const std::string& path, const SinkStart& start,
                                     std::string& why) {
-  return opened(std::make_unique<GifSink>(path, start.scale), why);
+  return opened(std::make_unique<GifSink>(path, start.scale, picture_height(start.gloss)), why);
 }
 
 }  // namespace replay

@@ -38,6 +38,10 @@ enum Id : std::uint32_t {
   kCluster = 0x1F43B675,
   kTimestamp = 0xE7,
   kSimpleBlock = 0xA3,
+  kBlockGroup = 0xA0,
+  kBlock = 0xA1,
+  kBlockDuration = 0x9B,
+  kFlagDefault = 0x88,
 };
 
 // A block's time is a signed 16-bit count of milliseconds from its cluster's.
@@ -93,7 +97,7 @@ std::string elements(std::initializer_list<std::string> parts) {
 
 }  // namespace
 
-std::string MkvStream::head(int width, int height, int sample_rate) {
+std::string MkvStream::head(int width, int height, int sample_rate, bool subtitles) {
   const std::string ebml = element(
       kEbml, elements({uint_element(kEbmlVersion, 1), uint_element(kEbmlReadVersion, 1),
                        uint_element(kEbmlMaxIdLength, 4), uint_element(kEbmlMaxSizeLength, 8),
@@ -117,30 +121,60 @@ std::string MkvStream::head(int width, int height, int sample_rate) {
       element(kTrackEntry, elements({uint_element(kTrackNumber, kSound),
                                      uint_element(kTrackUid, kSound), uint_element(kTrackType, 2),
                                      element(kCodecId, "A_PCM/INT/LIT"), element(kAudio, audio)}));
+  // Subtitles for those who ask for them: off until a player turns them on.
+  const std::string text =
+      subtitles
+          ? element(kTrackEntry,
+                    elements({uint_element(kTrackNumber, kSubtitles),
+                              uint_element(kTrackUid, kSubtitles), uint_element(kTrackType, 17),
+                              uint_element(kFlagDefault, 0), element(kCodecId, "S_TEXT/UTF8")}))
+          : std::string();
   std::string segment;
   put_id(segment, kSegment);
   put_size(segment, kUnknownSize);
-  return ebml + segment + info + element(kTracks, pictures + sound);
+  return ebml + segment + info + element(kTracks, pictures + sound + text);
 }
 
-std::string MkvStream::block(Track track, std::uint64_t at_ms, std::size_t payload_bytes) {
+std::string MkvStream::cluster_for(std::uint64_t at_ms) {
+  if (in_cluster_ && at_ms >= cluster_ms_ && at_ms - cluster_ms_ <= kMostInCluster) return {};
   std::string out;
-  if (!in_cluster_ || at_ms < cluster_ms_ || at_ms - cluster_ms_ > kMostInCluster) {
-    put_id(out, kCluster);
-    put_size(out, kUnknownSize);
-    out += uint_element(kTimestamp, at_ms);
-    cluster_ms_ = at_ms;
-    in_cluster_ = true;
-  }
-  // A simple block: the track, the time from the cluster's, "every one a key frame".
-  const auto offset = static_cast<std::uint16_t>(at_ms - cluster_ms_);
+  put_id(out, kCluster);
+  put_size(out, kUnknownSize);
+  out += uint_element(kTimestamp, at_ms);
+  cluster_ms_ = at_ms;
+  in_cluster_ = true;
+  return out;
+}
+
+namespace {
+
+// A block's head: the track, the time from the cluster's, the flags.
+std::string block_head(MkvStream::Track track, std::uint64_t offset, char flags) {
+  std::string out;
+  out += static_cast<char>(0x80 | track);
+  out += static_cast<char>(offset >> 8 & 0xFF);
+  out += static_cast<char>(offset & 0xFF);
+  out += flags;
+  return out;
+}
+
+}  // namespace
+
+std::string MkvStream::block(Track track, std::uint64_t at_ms, std::size_t payload_bytes) {
+  std::string out = cluster_for(at_ms);
+  // A simple block: "every one a key frame".
   put_id(out, kSimpleBlock);
   put_size(out, 4 + payload_bytes);
-  out += static_cast<char>(0x80 | track);
-  out += static_cast<char>(offset >> 8);
-  out += static_cast<char>(offset & 0xFF);
-  out += '\x80';
-  return out;
+  return out + block_head(track, at_ms - cluster_ms_, '\x80');
+}
+
+std::string MkvStream::subtitle(std::uint64_t at_ms, std::uint64_t duration_ms,
+                                std::string_view text) {
+  // A block group, for the block's duration.
+  std::string out = cluster_for(at_ms);
+  const std::string block =
+      element(kBlock, block_head(kSubtitles, at_ms - cluster_ms_, '\0') + std::string(text));
+  return out + element(kBlockGroup, block + uint_element(kBlockDuration, duration_ms));
 }
 
 }  // namespace replay

@@ -43,16 +43,90 @@ Yuv to_yuv(std::uint32_t rgb) {
 // The sound is rendered a second at a time, however long a screen stays.
 constexpr std::uint64_t kAudioSlice = platform::speaker::kSampleRate;
 
+// A box of an MP4 file: its type, and where its contents begin and it ends.
+struct Box {
+  std::string type;
+  std::uint64_t body = 0, end = 0;
+};
+
+std::uint64_t big_endian(const unsigned char* bytes, int n) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < n; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// The boxes from `from` to `end` of the file, in order; false when they cannot be read.
+bool read_boxes(int fd, std::uint64_t from, std::uint64_t end, std::vector<Box>& boxes) {
+  while (from + 8 <= end) {
+    unsigned char head[16];
+    if (::pread(fd, head, 8, static_cast<off_t>(from)) != 8) return false;
+    std::uint64_t size = big_endian(head, 4), body = from + 8;
+    if (size == 1) {  // the size in 64 bits
+      if (::pread(fd, head + 8, 8, static_cast<off_t>(body)) != 8) return false;
+      size = big_endian(head + 8, 8);
+      body += 8;
+    } else if (size == 0) {  // to the end
+      size = end - from;
+    }
+    if (size < body - from || size > end - from) return false;
+    boxes.push_back({std::string(reinterpret_cast<const char*>(head + 4), 4), body, from + size});
+    from += size;
+  }
+  return true;
+}
+
+const Box* find_box(const std::vector<Box>& boxes, std::string_view type) {
+  for (const Box& box : boxes)
+    if (box.type == type) return &box;
+  return nullptr;
+}
+
+// ffmpeg's MP4 writer turns on the first track of each kind when none of it is a default one,
+// whatever -disposition says, so the subtitles would show in every player. Clears the "enabled"
+// flag in the header of their track in the file ffmpeg wrote: players leave them off until
+// asked. Returns "" (also when there is no such track) or why it could not.
+std::string turn_off_subtitles(int fd) {
+  struct stat st {};
+  std::vector<Box> top, tracks;
+  const Box* moov = nullptr;
+  if (::fstat(fd, &st) != 0 || !read_boxes(fd, 0, static_cast<std::uint64_t>(st.st_size), top) ||
+      (moov = find_box(top, "moov")) == nullptr || !read_boxes(fd, moov->body, moov->end, tracks))
+    return "ffmpeg's video cannot be read";
+  for (const Box& trak : tracks) {
+    std::vector<Box> parts, media;
+    if (trak.type != "trak" || !read_boxes(fd, trak.body, trak.end, parts)) continue;
+    const Box* tkhd = find_box(parts, "tkhd");
+    const Box* mdia = find_box(parts, "mdia");
+    if (tkhd == nullptr || mdia == nullptr || !read_boxes(fd, mdia->body, mdia->end, media))
+      continue;
+    // The handler's type follows its version, flags and four zero bytes.
+    const Box* hdlr = find_box(media, "hdlr");
+    char handler[4] = {};
+    if (hdlr == nullptr || ::pread(fd, handler, 4, static_cast<off_t>(hdlr->body + 8)) != 4 ||
+        std::string_view(handler, 4) != "sbtl")
+      continue;
+    // The track header's flags are the three bytes after its version; "enabled" is bit 0.
+    unsigned char flags = 0;
+    const auto at = static_cast<off_t>(tkhd->body + 3);
+    if (::pread(fd, &flags, 1, at) != 1) return "ffmpeg's video cannot be read";
+    flags &= ~1u;
+    if (::pwrite(fd, &flags, 1, at) != 1)
+      return std::string("cannot write ffmpeg's video: ") + std::strerror(errno);
+  }
+  return {};
+}
+
 // The file descriptor ffmpeg finds the stream of pictures and sound at.
 constexpr int kInputFds[] = {3};
 constexpr std::size_t kStream = 0;
 
 class Mp4Sink : public FileSink {
  public:
-  Mp4Sink(const std::string& path, int scale, const std::string& ffmpeg,
+  Mp4Sink(const std::string& path, int scale, bool subtitles, const std::string& ffmpeg,
           const std::vector<platform::script::ToneCall>& tones)
       : FileSink(path),
         scale_(std::max(scale, kMp4MinScale)),
+        subtitles_(subtitles),
         width_(vga::kWidth * scale_),
         height_(vga::kHeight * scale_),
         pcm_(tones),
@@ -88,12 +162,20 @@ class Mp4Sink : public FileSink {
  private:
   // A screen has ended: its picture goes at the millisecond it appeared, after the sound before
   // it. One that was replaced within the same millisecond was never seen, and goes only into
-  // the picture the next one is drawn over.
+  // the picture the next one is drawn over. (The gloss strip under the canvas is not drawn:
+  // the video has the gloss as subtitles.)
   void show(const Shown& s) override {
-    draw(s.canvas.image(), s.changed);
+    const IndexImage screen = s.canvas.screen_image();
+    draw(screen, intersect(s.changed, screen.whole()));
     if (s.until_ms > s.from_ms || s.last) {
       send_sound_until(s.from_ms);
       send_picture(s.from_ms);
+    }
+    // A gloss is one subtitle from its first screen to the first that says something else.
+    if (subtitles_ && s.canvas.gloss() != gloss_) {
+      send_subtitle_until(s.from_ms);
+      gloss_ = s.canvas.gloss();
+      gloss_from_ms_ = s.from_ms;
     }
     end_ms_ = s.until_ms;
   }
@@ -105,15 +187,17 @@ class Mp4Sink : public FileSink {
     if (end_ms_ == 0) end_ms_ = kEndHoldMs;
     send_sound_until(end_ms_);
     if (end_ms_ > picture_ms_) send_picture(end_ms_);
+    send_subtitle_until(end_ms_);
     ffmpeg_->close_input(kStream);
     wait_for_ffmpeg();
+    if (out_.ok() && subtitles_) subtitles_off();
     if (out_.ok()) copy_scratch();
   }
 
   void start(const std::string& ffmpeg, const std::string& target) {
     // The output named with the file protocol, so that no name can be taken for an option.
     const std::string output = "file:" + target;
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // Nothing to find out about the input: its head says it all, and ffmpeg reading ahead
         // for more would wait for screens that have not come yet.
@@ -132,14 +216,17 @@ class Mp4Sink : public FileSink {
         // The speaker's square waves and clicks at 24 kbit/s (at 128 they took half the file),
         // by the fast coder (ffmpeg encodes the sound on its one main thread; the default coder
         // took a third of a second a minute more for a file a seventh smaller).
-        "-c:a", "aac", "-aac_coder", "fast", "-b:a", "24k", "-movflags", "+faststart", "-f", "mp4",
-        output};
+        "-c:a", "aac", "-aac_coder", "fast", "-b:a", "24k", "-movflags", "+faststart", "-f", "mp4"};
+    // The gloss as MP4's own timed text, a track players leave off until asked.
+    if (subtitles_)
+      args.insert(args.end(), {"-map", "0", "-c:s", "mov_text", "-disposition:s:0", "0"});
+    args.push_back(output);
     std::string why;
     ffmpeg_ = platform::cli::Child::spawn("ffmpeg", args, kInputFds, why);
     if (!ffmpeg_) return out_.fail(why);
     // A picture is megabytes: a larger pipe takes it in fewer writes (where the system allows).
     ::fcntl(ffmpeg_->input(kStream), F_SETPIPE_SZ, 1 << 20);
-    send(MkvStream::head(width_, height_, platform::speaker::kSampleRate));
+    send(MkvStream::head(width_, height_, platform::speaker::kSampleRate, subtitles_));
   }
 
   // The rectangle of the canvas into the frame, enlarged: luma for every pixel, and each chroma
@@ -169,6 +256,12 @@ class Mp4Sink : public FileSink {
         cb[at] = static_cast<std::uint8_t>((u + 2) / 4);
         cr[at] = static_cast<std::uint8_t>((v + 2) / 4);
       }
+  }
+
+  // The gloss on view since gloss_from_ms_, until at_ms (none when it is "" or was never seen).
+  void send_subtitle_until(std::uint64_t at_ms) {
+    if (gloss_.empty() || at_ms <= gloss_from_ms_) return;
+    send(stream_.subtitle(gloss_from_ms_, at_ms - gloss_from_ms_, gloss_));
   }
 
   void fail_errno(const char* what) { out_.fail(std::string(what) + ": " + std::strerror(errno)); }
@@ -220,6 +313,13 @@ class Mp4Sink : public FileSink {
     if (const std::string why = ffmpeg_->wait(); !why.empty()) out_.fail(why);
   }
 
+  void subtitles_off() {
+    const int fd = ::open(scratch_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return fail_errno("cannot open ffmpeg's scratch file");
+    if (const std::string why = turn_off_subtitles(fd); !why.empty()) out_.fail(why);
+    ::close(fd);
+  }
+
   void copy_scratch() {
     const int fd = ::open(scratch_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail_errno("cannot read ffmpeg's scratch file");
@@ -234,6 +334,7 @@ class Mp4Sink : public FileSink {
   }
 
   int scale_;
+  bool subtitles_;
   int width_, height_;
   TonePcm pcm_;
   Yuv colours_[16];
@@ -245,6 +346,8 @@ class Mp4Sink : public FileSink {
   std::vector<unsigned char> sound_;  // the block of samples being sent
   std::uint64_t picture_ms_ = 0;      // the time of the last picture sent
   std::uint64_t end_ms_ = 0;          // the clock at the end of the last screen handed
+  std::string gloss_;                 // the subtitle under way
+  std::uint64_t gloss_from_ms_ = 0;   // and when its first screen appeared
 };
 
 }  // namespace
@@ -297,7 +400,8 @@ std::unique_ptr<FrameSink> open_mp4(const std::string& path, const SinkStart& st
         "--mp4 needs ffmpeg (Debian's package ffmpeg), which is not installed; nothing was written";
     return nullptr;
   }
-  return opened(std::make_unique<Mp4Sink>(path, start.scale, *ffmpeg, start.tones), why);
+  return opened(std::make_unique<Mp4Sink>(path, start.scale, start.gloss, *ffmpeg, start.tones),
+                why);
 }
 
 }  // namespace replay

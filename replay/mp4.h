@@ -7,6 +7,9 @@
 // game's clock. A run whose clock never moved (the title alone) is shown for kEndHoldMs.
 // ffmpeg seeks in what it writes, so it writes a scratch file of its own, copied into the
 // output once complete: the output may be a pipe, and its name never reaches ffmpeg's command line.
+// With the gloss (SinkStart::gloss), the video has a subtitle track of MP4 timed text that is not
+// a default one (players leave it off until asked): each gloss from the first of its screens to
+// the first that says something else; the picture is the screen alone.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,15 @@ inline Rect unite(const Rect& a, const Rect& b) {
           std::max(a.y + a.height, b.y + b.height) - top};
 }
 
+// The rectangle both hold; empty when they do not meet.
+inline Rect intersect(const Rect& a, const Rect& b) {
+  const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int right = std::min(a.x + a.width, b.x + b.width);
+  const int bottom = std::min(a.y + a.height, b.y + b.height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
 // Colour indices 0..15, one byte a pixel, row by row: the VGA picture (720 x 400), and what a
 // writer may draw under it, which makes it higher.
 struct IndexImage {

@@ -74,16 +74,20 @@ std::string write_png(const std::string& path, std::span<const std::uint8_t> ind
 }
 
 std::string write_screen_png(const std::string& path, const screen::Buffer& cells,
-                             const screen::vga::Cursor& cursor, int scale) {
+                             const screen::vga::Cursor& cursor, int scale,
+                             std::span<const std::uint8_t> under) {
   namespace vga = screen::vga;
   if (scale < kMinPngScale || scale > kMaxPngScale)
     return "cannot write " + path + ": the scale must be a whole number from " +
            std::to_string(kMinPngScale) + " to " + std::to_string(kMaxPngScale);
-  std::vector<std::uint8_t> indices(vga::kPixels);
+  const int rows = static_cast<int>(under.size() / (std::size_t{screen::kColumns} * 2));
+  const int height = vga::kHeight + rows * vga::kCellHeight;
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(vga::kWidth) * height);
   vga::render(cells, cursor, vga::Phase{}, indices);
-  if (scale == 1) return write_png(path, indices, vga::kWidth, vga::kHeight);
-  return write_png(path, scale_image(indices, vga::kWidth, vga::kHeight, scale),
-                   vga::kWidth * scale, vga::kHeight * scale);
+  vga::render_rows(under, std::span(indices).subspan(vga::kPixels));
+  if (scale == 1) return write_png(path, indices, vga::kWidth, height);
+  return write_png(path, scale_image(indices, vga::kWidth, height, scale), vga::kWidth * scale,
+                   height * scale);
 }
 
 }  // namespace replay

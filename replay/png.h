@@ -29,8 +29,11 @@ std::string write_png(const std::string& path, std::span<const std::uint8_t> ind
                       int height);
 
 // The screen as the VGA card shows it in a still picture, at a scale of kMinPngScale to
-// kMaxPngScale (any other is refused, with the reason).
+// kMaxPngScale (any other is refused, with the reason). Under it, rows of cells that are not the
+// screen's (80 a row, character and attribute, as vga::render_rows draws them: a strip), each
+// making the picture 16 pixels higher.
 std::string write_screen_png(const std::string& path, const screen::Buffer& cells,
-                             const screen::vga::Cursor& cursor, int scale = 1);
+                             const screen::vga::Cursor& cursor, int scale = 1,
+                             std::span<const std::uint8_t> under = {});
 
 }  // namespace replay

@@ -41,7 +41,8 @@ int append_to_string(const std::uint8_t* data, std::size_t size, const WebPPictu
 
 class WebpSink : public FileSink {
  public:
-  WebpSink(const std::string& path, int scale) : FileSink(path), scale_(scale) {
+  WebpSink(const std::string& path, int scale, int height)
+      : FileSink(path), scale_(scale), shown_(vga::kWidth, height) {
     if (!out_.ok()) return;
     if (!WebPConfigInit(&config_)) {
       out_.fail("libwebp: the library does not match its headers");
@@ -55,11 +56,11 @@ class WebpSink : public FileSink {
     // The file's size goes at its front once it is known: written over where the output allows
     // it, else the whole file is kept until then (a pipe, a terminal).
     seekable_ = out_.seekable();
-    const int width = vga::kWidth * scale_, height = vga::kHeight * scale_;
+    const int width = vga::kWidth * scale_;
     std::string head = chunk_header("RIFF", 0) + "WEBP" + chunk_header("VP8X", 10);
     put_number(head, 0x12, 4);  // an animation with transparent pixels; no metadata
     put_number(head, width - 1, 3);
-    put_number(head, height - 1, 3);
+    put_number(head, height * scale_ - 1, 3);
     head += chunk_header("ANIM", 6);
     put_number(head, 0xFFFFFFFF, 4);  // the background, never seen: the first frame covers it
     put_number(head, 0, 2);           // loop for ever
@@ -205,7 +206,7 @@ class WebpSink : public FileSink {
   std::uint64_t written_ = 0;  // the file's bytes so far
   std::uint64_t written_frames_ = 0;
   std::string whole_;  // all of them, when the output cannot be written over
-  ShownPicture shown_{vga::kWidth, vga::kHeight};
+  ShownPicture shown_;
   Rect changed_;                // by the screens not yet in a frame
   std::uint64_t start_ms_ = 0;  // when the latest of them began
   Pending pending_;
@@ -217,7 +218,7 @@ class WebpSink : public FileSink {
 
 std::unique_ptr<FrameSink> open_webp(const std::string& path, const SinkStart& start,
                                      std::string& why) {
-  return opened(std::make_unique<WebpSink>(path, start.scale), why);
+  return opened(std::make_unique<WebpSink>(path, start.scale, picture_height(start.gloss)), why);
 }
 
 }  // namespace replay

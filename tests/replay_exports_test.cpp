@@ -2,6 +2,8 @@
 // GIF by giflib, the WebP by libwebp's animation decoder, the video by ffprobe and ffmpeg, the
 // cast played by asciinema into a tmux pane. The first and last pictures are the still
 // pictures' (--png) of the title and the end screen, and the times add up to the game's clock.
+// With --gloss, the pictures are the window's with its gloss strip (Pillow reads them), and the
+// video's subtitles are the glosses of its screens (ffmpeg reads them out).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <webp/demux.h>
@@ -9,12 +11,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/live/strip.h"
 #include "platform/script/key_script.h"
 #include "platform/text/colours.h"
+#include "platform/window/painter.h"
+#include "replay/gloss.h"
 #include "replay/mp4.h"
 #include "replay/png.h"
 #include "replay/replay.h"
@@ -282,12 +288,47 @@ std::vector<DecodedFrame> pillow_frames(const ScratchDir& dir, const std::string
   return frames;
 }
 
+// What the window shows of a moment's screen with --gloss, at a scale: its painter (with the
+// row it keeps for the strip) fed by the display zmyrk puts before it to keep the strip's gloss
+// line to the screen; as RGB.
+class GlossedWindow final : public platform::live::Display {
+ public:
+  void present(const platform::ScreenView& view) override {
+    painter_.set_view(view);
+    painter_.set_strip(strip_.layout(1));
+  }
+  static std::vector<std::uint8_t> rgb(const Moment& m, int scale) {
+    GlossedWindow window;
+    window.strip_.reserve(platform::live::StripLine::kGloss);
+    platform::live::StripFollowsScreen glossed(window, window.strip_,
+                                               platform::live::StripLine::kGloss, replay::gloss);
+    glossed.present({m.cells, m.cursor.column, m.cursor.row, m.cursor.visible});
+    const int width = 720 * scale, height = 416 * scale;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    platform::window::Target target{pixels.data(), width * 4, width, height, {}};
+    std::copy(screen::vga::palette().begin(), screen::vga::palette().end(), target.colours.begin());
+    std::vector<platform::window::Rect> drawn;
+    window.painter_.paint(screen::vga::Phase{}, target, drawn);
+    std::vector<std::uint8_t> out;
+    for (const std::uint32_t p : pixels)
+      out.insert(out.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                             static_cast<std::uint8_t>(p)});
+    return out;
+  }
+
+ private:
+  platform::live::Strip strip_;
+  platform::window::Painter painter_{false, 1};
+};
+
 // Each screen of a script's run from the clock it is presented at (the last of its
-// millisecond) to the next, as --png draws it, against every decoded frame that shows part of
-// that time; the frames end 3 s after the clock.
+// millisecond) to the next, as --png draws it (with --gloss: as the window shows it with its
+// strip), against every decoded frame that shows part of that time; the frames end 3 s after
+// the clock.
 void expect_frames_are_the_screens(const std::vector<DecodedFrame>& frames,
                                    const std::vector<Moment>& moments, std::uint64_t clock,
-                                   const ScratchDir& dir, int scale, const std::string& what) {
+                                   const ScratchDir& dir, int scale, const std::string& what,
+                                   bool gloss = false) {
   ASSERT_FALSE(frames.empty()) << what;
   EXPECT_EQ(frames.front().start_ms, 0u) << what;
   EXPECT_EQ(frames.back().end_ms, clock + 3000) << what;
@@ -296,7 +337,8 @@ void expect_frames_are_the_screens(const std::vector<DecodedFrame>& frames,
     const std::uint64_t until = m + 1 < moments.size() ? moments[m + 1].at_ms : clock + 3000;
     const std::string png = dir / "moment.png";
     ASSERT_EQ(replay::write_screen_png(png, moments[m].cells, moments[m].cursor, scale), "");
-    const Picture want = read_png(png);
+    Picture want = read_png(png);
+    if (gloss) want.rgb = GlossedWindow::rgb(moments[m], scale);
     int seen = 0;
     for (const DecodedFrame& f : frames) {
       if (f.end_ms <= from || f.start_ms >= until) continue;
@@ -343,6 +385,46 @@ TEST(ReplayWebp, EveryFrameThroughLibwebpAndPillowIsTheScreenOfItsMoments) {
                                   std::string(c.what) + ", Pillow");
   }
   if (!pillow_python()) GTEST_SKIP() << "Debian's python3-pil is not installed: libwebp alone";
+}
+
+// --gloss: the animations and the still picture are the window's picture with its strip under
+// it, screen by screen; the WebP's frames each at their screens' moments, the GIF's (on its
+// hundredths, screens under 20 ms left out) each one of the screens.
+TEST(ReplayGloss, ThePicturesAreTheWindowsWithItsGlossStrip) {
+  if (!pillow_python()) GTEST_SKIP() << "Debian's python3-pil is not installed";
+  ScratchDir dir;
+  const std::vector<Moment> shown = moments(kScript);
+  std::set<std::string> glosses;
+  for (const Moment& m : shown) glosses.insert(replay::gloss(m.cells));
+  ASSERT_GE(glosses.size(), 5u) << "the title, both questions, a level, a crash";
+  const std::string webp = dir / "run.webp", gif = dir / "run.gif", png = dir / "end.png";
+  for (const int scale : {1, 2}) {
+    const std::string what = " at scale " + std::to_string(scale);
+    const auto o = replay("--gloss --scale " + std::to_string(scale) + " --webp " + quoted(webp) +
+                              " --gif " + quoted(gif) + " --png " + quoted(png),
+                          kScript);
+    ASSERT_EQ(o.status, 0) << o.err;
+    expect_frames_are_the_screens(pillow_frames(dir, webp), shown, clock_of(o.out), dir, scale,
+                                  "the WebP" + what, true);
+    std::vector<std::vector<std::uint8_t>> screens;
+    for (const Moment& m : shown) screens.push_back(GlossedWindow::rgb(m, scale));
+    const auto frames = pillow_frames(dir, gif);
+    ASSERT_GT(frames.size(), 2u);
+    for (const DecodedFrame& f : frames)
+      EXPECT_NE(std::find(screens.begin(), screens.end(), f.rgb), screens.end())
+          << "the GIF" << what << ": the frame at " << f.start_ms << " ms is no screen's";
+    EXPECT_EQ(frames.back().rgb, screens.back()) << "the GIF" << what;
+    const Picture still = read_png(png);
+    EXPECT_EQ(still.height, 416 * scale);
+    EXPECT_EQ(still.rgb, screens.back()) << "the PNG" << what;
+  }
+  // Only the pictures and the video take the gloss.
+  const auto o = replay(
+      "--gloss --txt " + quoted(dir / "end.txt") + " --cast " + quoted(dir / "run.cast"), kScript);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err,
+            "zmyrk-replay: --gloss is for the pictures and the video (--png or --gif or --webp or "
+            "--mp4); there is none\n");
 }
 
 TEST(ReplayAnimations, AFileThatCannotBeWrittenIsOneLineAndNothingIsLeft) {
@@ -471,6 +553,74 @@ TEST_F(ReplayMp4Video, EveryMomentShowsTheReplaysScreenThen) {
       psnr(frame_at(mp4, static_cast<double>(end_ms) / 1000 - 0.01), still_of(dir, shown.back())),
       35)
       << "the end screen";
+}
+
+// A subtitle of a run's video: on view from..until ms.
+struct Cue {
+  std::uint64_t from = 0, until = 0;
+  std::string text;
+  friend bool operator==(const Cue&, const Cue&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Cue& c) {
+  return out << c.from << "-" << c.until << " " << c.text;
+}
+
+// The cues of an SRT file.
+std::vector<Cue> srt_cues(const std::string& srt) {
+  std::vector<Cue> cues;
+  const auto ms = [](const std::string& t) {  // HH:MM:SS,mmm
+    return ((std::stoull(t.substr(0, 2)) * 60 + std::stoull(t.substr(3, 2))) * 60 +
+            std::stoull(t.substr(6, 2))) *
+               1000 +
+           std::stoull(t.substr(9, 3));
+  };
+  std::istringstream in(srt);
+  for (std::string line; std::getline(in, line);) {
+    const auto arrow = line.find(" --> ");
+    if (arrow == std::string::npos) continue;
+    Cue c{ms(line.substr(0, arrow)), ms(line.substr(arrow + 5)), {}};
+    for (std::string text; std::getline(in, text) && !text.empty();)
+      c.text += (c.text.empty() ? "" : "\n") + text;
+    cues.push_back(c);
+  }
+  return cues;
+}
+
+// --gloss with --mp4: a subtitle track that players leave off, each gloss from the first of
+// its screens to the first that says something else; the pictures are as without the gloss.
+TEST_F(ReplayMp4Video, TheGlossIsASubtitleTrackLeftOffUntilAsked) {
+  // The game, and 44 s of a snake going round in a square, eating nothing: one gloss over
+  // hundreds of pictures, its subtitle sent once it ends, far behind them.
+  constexpr const char* kTurns[] = {"down", "left", "up", "right"};
+  std::string round = "1000 a 1 1\n";
+  for (int i = 0, at = 1500; at < 45000; ++i, at += 600)
+    round += std::to_string(at) + " " + kTurns[i % 4] + "\n";
+  for (const std::string& script : {std::string(kScript), round}) {
+    o = replay("--gloss --mp4 " + quoted(mp4), script);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(output_of("ffprobe -v error -show_entries "
+                        "stream=codec_name:stream_disposition=default -of csv=p=0 " +
+                        quoted(mp4)),
+              "h264,1\naac,1\nmov_text,0\n");
+    const auto shown = moments(script);
+    const std::uint64_t end_ms = clock_of(o.out);
+    std::vector<Cue> want;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const std::string text = replay::gloss(shown[i].cells);
+      const std::uint64_t until = i + 1 < shown.size() ? shown[i + 1].at_ms : end_ms;
+      if (!want.empty() && want.back().text == text && want.back().until == shown[i].at_ms)
+        want.back().until = until;
+      else if (!text.empty())
+        want.push_back({shown[i].at_ms, until, text});
+    }
+    ASSERT_GE(want.size(), 5u);
+    EXPECT_EQ(srt_cues(output_of("ffmpeg -v error -i " + quoted(mp4) + " -map 0:s -f srt -")),
+              want);
+    EXPECT_GE(
+        psnr(frame_at(mp4, static_cast<double>(end_ms) / 1000 - 0.01), still_of(dir, shown.back())),
+        35)
+        << "the end screen, with no strip";
+  }
 }
 
 // ffmpeg's memory grows with the picture's pixels: a scale past the machine's is refused with

@@ -1,6 +1,6 @@
 // zmyrk-replay's video as a browser plays it: the page's <video> loads the file, lasts the game's
 // clock, and wherever it is sought to shows the still picture (--png) of the screen on view then,
-// within what the colours' smoothing between dots costs (35 dB):
+// within what the colours' smoothing between dots costs (35 dB); with --gloss, the same:
 //   node mp4_test.js ZMYRK_REPLAY
 // Exits 77 (skipped) when ffmpeg, the browser or the npm packages are missing.
 'use strict';
@@ -137,5 +137,21 @@ test('the browser plays the video and shows the screen of each moment it is soug
     for (let look = 0; look < 30 && db < 35; ++look) db = psnr(await shown(page, true), want);
     assert.ok(db >= 35, `at ${t} s: ${db.toFixed(1)} dB`);
   }
+  assert.deepEqual(problems, []);
+});
+
+// The gloss's subtitles (MP4 timed text) are for players that show them when asked: the
+// browser plays the video as without them, and shows no text track of its own accord.
+test('a video with the gloss plays the same, with no subtitles shown', async () => {
+  const mp4 = path.join(scratch, 'glossed.mp4');
+  const end = replay(kScript, ['--gloss', '--mp4', mp4]);
+  const { page, problems } = session;
+  const info = await load(page, fs.readFileSync(mp4));
+  assert.deepEqual({ width: info.width, height: info.height }, { width: 1440, height: 800 });
+  assert.ok(Math.abs(info.duration - end.clock / 1000) < 0.002, `${info.duration} s`);
+  const modes = await page.evaluate(() =>
+    [...document.querySelector('video').textTracks].map((track) => track.mode),
+  );
+  assert.ok(!modes.includes('showing'), `text tracks: ${modes}`);
   assert.deepEqual(problems, []);
 });
