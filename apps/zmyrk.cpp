@@ -351,7 +351,6 @@ Played play_demo(const Options& options, Session& session, live::Display& displa
   }
   // --record of a demo never taken over holds its keys as its last run took them.
   if (!player.played_on() && session.recorder) player.tell(*session.recorder);
-  if (played.outcome->reason == platform::EndReason::kBlocked) session.front_end->after_demo();
   return played;
 }
 
@@ -372,21 +371,28 @@ Played play(const Options& options, Session& session) {
       display = &*calm;
       keys = &*calm;
     }
-    if (session.demo) return play_demo(options, session, *display, *keys);
-    live::LiveHost host({
-        .display = *display,
-        .keys = *keys,
-        .speaker = session.sound_card.get(),
-        .recorder = &session.recorders,
-        .start_seconds = session.start_seconds,
-    });
-    platform::Console con(host);
-    // Ctrl+C in play, the quit key, a quit at the too-small notice, the terminal gone: the same
-    // way out as the game's own exit. A signal ends the program by that signal once the front
-    // end is restored.
-    played.outcome = live::RunOutcome{game::run_to_end(con)};
-    host.silence();
-    if (played.outcome->reason == platform::EndReason::kBlocked) session.front_end->after_demo();
+    if (session.demo) {
+      played = play_demo(options, session, *display, *keys);
+    } else {
+      live::LiveHost host({
+          .display = *display,
+          .keys = *keys,
+          .speaker = session.sound_card.get(),
+          .recorder = &session.recorders,
+          .start_seconds = session.start_seconds,
+      });
+      platform::Console con(host);
+      // Ctrl+C in play, the quit key, a quit at the too-small notice, the terminal gone: the
+      // same way out as the game's own exit. A signal ends the program by that signal once the
+      // front end is restored.
+      played.outcome = live::RunOutcome{game::run_to_end(con)};
+      host.silence();
+    }
+    // Played out: its last screen stays on show, calm to the end.
+    if (played.outcome && played.outcome->reason == platform::EndReason::kBlocked) {
+      if (calm) calm->settle();
+      session.front_end->after_demo();
+    }
   } catch (const std::exception& e) {
     played.failure = e.what();
   }

@@ -631,30 +631,38 @@ TEST(LiveHost, AWholeLiveGameReplaysFromItsRecordingToTheSameEnd) {
   EXPECT_EQ(replayed.console->cells().bytes, live.cells().bytes);
 }
 
-// The calm screen live: a colour held back is presented when it comes due, also while the game
-// sleeps in a key wait; the game's own keys and screen go through untouched.
-TEST(LiveCalm, AHeldColourIsShownOnTimeWhileTheGameWaitsForAKey) {
-  FakeClock clock;
-  FakeKeys keys(clock);
-  struct Colours final : platform::live::Display {
-    explicit Colours(FakeClock& c) : clock(c) {}
-    void present(const platform::ScreenView& view) override {
-      shown.push_back({clock.now, view.cells.attr_at(0, 0)});
-    }
-    FakeClock& clock;
-    std::vector<std::pair<std::uint64_t, std::uint8_t>> shown;
-  } display(clock);
-  const std::uint64_t t0 = clock.now;
-  keys.type(t0 + 2000 * kMs, plain('k'));
-  platform::live::CalmFront calm(display, keys, clock);
-  LiveHost host({.display = calm, .keys = calm, .clock = clock});
-  platform::Console con(host);
-  for (const int background : {1, 2, 4}) {  // the last a colour change 5 ms after the one before
+// What a display was shown of the top left cell's colour, and when.
+struct Colours final : platform::live::Display {
+  explicit Colours(FakeClock& c) : clock(c) {}
+  void present(const platform::ScreenView& view) override {
+    shown.push_back({clock.now, view.cells.attr_at(0, 0)});
+  }
+  FakeClock& clock;
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> shown;
+};
+
+// Blue, green 5 ms later and red 5 ms after that, in the top left cell.
+void flash(platform::Console& con) {
+  for (const int background : {1, 2, 4}) {
     con.textbackground(background);
     con.gotoxy(1, 1);
     con.cprintf("x");
     if (background != 4) con.delay(5);
   }
+}
+
+// The calm screen live: a colour held back is presented when it comes due, also while the game
+// sleeps in a key wait; the game's own keys and screen go through untouched.
+TEST(LiveCalm, AHeldColourIsShownOnTimeWhileTheGameWaitsForAKey) {
+  FakeClock clock;
+  FakeKeys keys(clock);
+  Colours display(clock);
+  const std::uint64_t t0 = clock.now;
+  keys.type(t0 + 2000 * kMs, plain('k'));
+  platform::live::CalmFront calm(display, keys, clock);
+  LiveHost host({.display = calm, .keys = calm, .clock = clock});
+  platform::Console con(host);
+  flash(con);
   EXPECT_EQ(con.getch(), 'k');
   // Red reached the display 334 ms after green, during the key wait; the key came on time.
   EXPECT_EQ(display.shown.back().second, 0x47);
@@ -666,6 +674,29 @@ TEST(LiveCalm, AHeldColourIsShownOnTimeWhileTheGameWaitsForAKey) {
   EXPECT_EQ(first(0x47)->first - first(0x27)->first, platform::live::kCalmHoldMs * kMs);
   EXPECT_EQ(clock.now, t0 + 2000 * kMs);
   EXPECT_EQ(con.cells().attr_at(0, 0), 0x47);  // the game's own buffer, as ever
+}
+
+// A demo that plays out while a colour is held: settled, the display is left on the game's last
+// screen, the colour shown once it is due (not at once: that would be a fast change).
+TEST(LiveCalm, ARunEndedOnAHeldColourSettlesOnTheGamesLastScreen) {
+  FakeClock clock;
+  FakeKeys keys(clock);  // no key: the first key wait ends the run
+  Colours display(clock);
+  platform::live::CalmFront calm(display, keys, clock);
+  LiveHost host({.display = calm, .keys = calm, .clock = clock});
+  platform::Console con(host);
+  flash(con);
+  EXPECT_THROW(con.getch(), platform::RunEnded);
+  ASSERT_EQ(display.shown.back().second, 0x27);  // red held
+  const std::uint64_t green = std::find_if(display.shown.begin(), display.shown.end(), [](auto s) {
+                                return s.second == 0x27;
+                              })->first;
+  calm.settle();
+  EXPECT_EQ(display.shown.back(),
+            std::make_pair(green + platform::live::kCalmHoldMs * kMs, std::uint8_t{0x47}));
+  const std::size_t shown = display.shown.size();
+  calm.settle();  // nothing left to show
+  EXPECT_EQ(display.shown.size(), shown);
 }
 
 }  // namespace

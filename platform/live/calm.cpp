@@ -63,6 +63,13 @@ void CalmFront::calm(bool on) {
   on_ = on;
 }
 
+void CalmFront::settle() {
+  while (on_ && viewed_ && calm_.next_ms() != kCalmNever) {
+    clock_.sleep_until_ns(calm_.next_ms() * 1'000'000u);
+    show(calm_.at(now_ms()));
+  }
+}
+
 void CalmFront::present(const ScreenView& view) {
   if (!on_) {
     display_.present(view);

@@ -56,6 +56,11 @@ class CalmFront final : public Display, public KeySource {
   // Off, the game's screens go to the display as they are (the page's setting, changed at any
   // moment: on again, the next screen starts afresh).
   void calm(bool on);
+  // The run has ended on the screen presented last: the colours still held are shown once they
+  // have stood their time (this waits for them, at most kCalmHoldMs), so that what stays on the
+  // display after the game (above the shell's prompt, in a window left open) is the game's own
+  // last screen.
+  void settle();
 
   void present(const ScreenView& view) override;
   bool held() override { return display_.held(); }
