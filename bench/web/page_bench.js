@@ -574,7 +574,9 @@ async function demoCpu(session) {
   ];
   const wanted = (name) => !only.length || only.includes(name);
   if (wanted('weight')) pageWeight();
-  const session = await web.open(pageDir);
+  // Without the English gloss (on at first in a browser whose language is not Russian): the
+  // line it takes under the screen and its text at each new screen are not what is measured.
+  const session = await web.open(pageDir, { query: '?gloss=off' });
   try {
     for (const [name, part] of parts) if (wanted(name)) await part(session);
     if (session.problems.length) console.log('page problems: ' + session.problems.join('; '));
