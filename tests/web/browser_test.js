@@ -5,7 +5,10 @@
 // game played with the keyboard shows its prompts, beeps, starts a level, moves the snake and
 // ends on Escape, holds while the tab is hidden and can be played again; the canvas is the
 // renderer's picture of zmyrkScreen() at whole scales; only the keys the game reads lose their
-// browser action. Exits 77 (skipped) when chromium or the npm packages are missing.
+// browser action. On a phone: played by touch alone, a swipe near the window's edge left to the
+// browser, a sound the system interrupted back at the next touch, the line offering to turn the
+// phone where that gives a larger screen. Exits 77 (skipped) when chromium or the npm packages
+// are missing.
 'use strict';
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
@@ -549,6 +552,162 @@ test('on a phone, by touch alone: the prompts by taps with their beep, the snake
     assert.ok(k.shown && k.w >= 44 && k.h >= 44, 'a key for a thumb: ' + JSON.stringify(k));
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// The key lines of the game's recording so far: a key the game was sent, whatever it made of it.
+const keysSent = (page) =>
+  page.evaluate(
+    () =>
+      window
+        .zmyrkRecording()
+        .split('\n')
+        .filter((l) => /^\d+ /.test(l)).length,
+  );
+
+test("on a phone: a swipe from within 24 px of the window's edge is the browser's, from 25 px the game's", async () => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, problems } = await session.openTab({ viewport: phone });
+  const touch = page.touchscreen;
+  await waitForText(page, /\*ЗМЫРК\*/);
+  // A tap (Space), after which the page is laid out for touch in every browser.
+  const title = (await viewOf(page)).screen;
+  await touch.tap(title.x + title.w / 2, title.y + title.h / 2);
+  // The difficulty prompt takes every key (an arrow with a beep) and stays.
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  await web.settle(page, 100);
+  const { screen } = await viewOf(page);
+  assert.ok(screen.x < 1 && screen.y < 1, 'the screen from the corner: ' + JSON.stringify(screen));
+  const swipe = async ([x, y], [dx, dy]) => {
+    await touch.touchStart(x, y);
+    for (let i = 1; i <= 4; ++i) await touch.touchMove(x + (dx * i) / 4, y + (dy * i) / 4);
+    await touch.touchEnd();
+  };
+  const w = phone.width;
+  const middle = screen.y + screen.h / 2;
+  // [where the finger lands, where it goes, whether the game is sent an arrow]
+  const cases = [
+    [[10, middle], [90, 0], false],
+    [[23, middle], [90, 0], false],
+    [[25, middle], [90, 0], true],
+    [[w - 23, middle], [-90, 0], false],
+    [[w - 25, middle], [-90, 0], true],
+    [[w / 2, 10], [0, 90], false],
+    [[w / 2, 23], [0, 90], false],
+    [[w / 2, 25], [0, 90], true],
+  ];
+  for (const [from, by, steers] of cases) {
+    const sent = await keysSent(page);
+    await swipe(from, by);
+    // A key that goes through is in the recording at once; one that went nowhere never is.
+    await sleep(150);
+    assert.equal(await keysSent(page), sent + (steers ? 1 : 0), 'a swipe from ' + from);
+  }
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('on a phone: a sound the system interrupted comes back at the next touch', async (t) => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, problems } = await session.openTab({
+    viewport: phone,
+    before: () => {
+      // The page's context, its state what the test says while it says one ("interrupted": a
+      // call, another app's sound), and its resume() counted.
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          window.soundContext = this;
+          window.resumes = 0;
+          const resume = this.resume.bind(this);
+          this.resume = () => {
+            ++window.resumes;
+            window.saidState = null;
+            return resume();
+          };
+          const state = Object.getOwnPropertyDescriptor(Real.prototype.__proto__, 'state');
+          Object.defineProperty(this, 'state', {
+            get: () => window.saidState || state.get.call(this),
+          });
+        }
+      };
+    },
+  });
+  const touch = page.touchscreen;
+  await waitForText(page, /\*ЗМЫРК\*/);
+  const { screen } = await viewOf(page);
+  await touch.tap(screen.x + screen.w / 2, screen.y + screen.h / 2); // Space: the prompt beeps
+  await waitForText(page, /Сложнасть \(1-9\) \?/);
+  const heard = await beepRendered(page, t);
+  await page.waitForFunction(() => window.soundContext, { timeout: 3000 });
+  await page.evaluate(() => {
+    window.saidState = 'interrupted';
+    window.resumes = 0;
+    window.soundContext.dispatchEvent(new Event('statechange'));
+  });
+  await sleep(300);
+  assert.equal(await page.evaluate(() => window.resumes), 0, 'resumed with no touch');
+  assert.equal((await page.evaluate(() => window.zmyrkStats())).audio.state, 'interrupted');
+  // A touch of the page's empty part (between the bar and the controls): no key, only a gesture.
+  const gap = await page.evaluate(() => {
+    const bar = document.getElementById('bar').getBoundingClientRect();
+    const pad = document.getElementById('arrows').getBoundingClientRect();
+    return [window.innerWidth / 2, (bar.bottom + pad.top) / 2, pad.top - bar.bottom];
+  });
+  assert.ok(gap[2] > 10, 'no room between the bar and the controls: ' + gap[2]);
+  const sent = await keysSent(page);
+  await touch.tap(gap[0], gap[1]);
+  await page.waitForFunction(() => window.resumes === 1, { timeout: 3000 });
+  assert.equal(await keysSent(page), sent, 'the touch sent a key');
+  // Where this browser plays sound at all, it plays again.
+  if (heard)
+    await page.waitForFunction(
+      () => window.zmyrkStats().then(({ audio }) => audio.state === 'running'),
+      { timeout: 3000 },
+    );
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('with touch, the line offering to turn the phone shows on a tall screen held upright only', async () => {
+  const view = (width, height, touched) => ({
+    width,
+    height,
+    deviceScaleFactor: 2,
+    isMobile: touched,
+    hasTouch: touched,
+  });
+  // [viewport, touch, the line shown]
+  for (const [viewport, touched, shown] of [
+    [view(390, 844, true), true, true],
+    [view(360, 640, true), true, true],
+    [view(844, 390, true), true, false],
+    [view(600, 700, true), true, false], // upright, but not tall: the screen is as large
+    [view(390, 844, false), false, false], // a narrow desktop window: nothing to turn
+  ]) {
+    const what = viewport.width + ' x ' + viewport.height + (touched ? ' with touch' : '');
+    const { page, problems } = await session.openTab({ viewport });
+    await waitForText(page, /\*ЗМЫРК\*/);
+    if (touched)
+      await page.evaluate(() => {
+        document.documentElement.classList.add('touch'); // as after a first touch (firefox)
+        window.dispatchEvent(new Event('resize'));
+      });
+    await web.settle(page, 100);
+    const line = await page.$eval('#turn', (p) => {
+      const r = p.getBoundingClientRect();
+      return { h: r.height, bottom: r.bottom, text: p.textContent };
+    });
+    assert.equal(line.h > 0, shown, what + ': ' + JSON.stringify(line));
+    if (shown) {
+      assert.match(line.text, /Turn the phone/);
+      assert.ok(line.bottom <= viewport.height, what + ': the line is out of view');
+    }
+    assertInView(await viewOf(page), what);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test('the screen is kept awake while a game runs; full screen fills the window without the API', async () => {
