@@ -4,6 +4,7 @@
 // and prints the end state as one JSON object; each output option also writes the run in its
 // own format (the end screen as a picture or as text, the tones as sound, every screen as a
 // moving picture, a video or a terminal cast).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -282,8 +283,14 @@ int main(int argc, char** argv) {
       {"board", 0, false, cli::turn_on(board)},
       {"base", 0, true,
        [&](std::string_view v) -> cli::Step {
-         if (v.find_first_of("# \t\n") != std::string_view::npos)
-           return usage_error("--base wants the page's address, with no '#' or white space in it");
+         // A board splits its lines at white space, a link at its first '#'.
+         const bool plain = std::none_of(v.begin(), v.end(), [](char c) {
+           return c == '#' || c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+         });
+         if (!plain)
+           return usage_error(
+               "--base wants the page's address, with no '#', white space or control character");
+         if (base) return usage_error("--base is given twice");
          base = std::string(v);
          return {};
        }},
@@ -370,7 +377,14 @@ int main(int argc, char** argv) {
     std::cerr << "zmyrk-replay: " << name << ": " << warning << "\n";
   if (!seconds) seconds = recording.start_seconds;
   if (link) {
-    std::cout << replay::link_to(text, seconds.value_or(0), base.value_or("index.html")) << "\n";
+    std::string why;
+    const std::string made =
+        replay::link_to(text, seconds.value_or(0), base.value_or("index.html"), &why);
+    if (made.empty()) return fail(name + ": " + why);
+    if (text.size() > replay::kMaxLinkText)
+      std::cerr << "zmyrk-replay: " << name << ": more than " << (replay::kMaxLinkText >> 20)
+                << " MiB: no board takes its link\n";
+    std::cout << made << "\n";
     return platform::cli::finish_standard_output("zmyrk-replay", 2);
   }
 

@@ -4,9 +4,16 @@
 #include <zlib.h>
 
 #include <array>
+#include <limits>
 
 namespace replay {
 namespace {
+
+// zlib's words for a status, with its own message when it left one.
+std::string zlib_why(const z_stream& z, int status) {
+  std::string why = z.msg != nullptr ? z.msg : zError(status);
+  return why + " (zlib " + std::to_string(status) + ")";
+}
 
 std::string to_base64url(std::string_view bytes) {
   std::string out;
@@ -25,19 +32,32 @@ std::string to_base64url(std::string_view bytes) {
   return out;
 }
 
-std::string deflate_raw(std::string_view text) {
+// The raw deflate of text (no zlib header), at zlib's default level, as the browsers'
+// CompressionStream makes it; false with zlib's why when it cannot.
+bool deflate_raw(std::string_view text, std::string& out, std::string& why) {
+  if (text.size() > std::numeric_limits<uInt>::max()) {
+    why = "it is too large to deflate at once";
+    return false;
+  }
   z_stream z{};
-  // Raw deflate (no zlib header), at zlib's default level, as the browsers' CompressionStream.
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  if (const int status =
+          deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+      status != Z_OK) {
+    why = zlib_why(z, status);
+    return false;
+  }
+  out.assign(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   z.avail_in = static_cast<uInt>(text.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  // deflateBound leaves room for all of it: one call ends the stream, or something is wrong.
+  const int status = deflate(&z, Z_FINISH);
+  const bool done = status == Z_STREAM_END && z.avail_in == 0;
+  if (!done) why = zlib_why(z, status == Z_OK ? Z_BUF_ERROR : status);
+  out.resize(done ? z.total_out : 0);
   deflateEnd(&z);
-  return out;
+  return done;
 }
 
 // The inflated text, or why not: "" when it is done.
@@ -73,9 +93,14 @@ std::string inflate_raw(std::string_view bytes, std::string& out) {
 
 }  // namespace
 
-std::string link_to(std::string_view recording, std::uint32_t seconds, std::string_view base) {
-  return std::string(base) + "#keys=" + to_base64url(deflate_raw(recording)) +
-         "&time=" + std::to_string(seconds);
+std::string link_to(std::string_view recording, std::uint32_t seconds, std::string_view base,
+                    std::string* why) {
+  std::string deflated, zlib;
+  if (!deflate_raw(recording, deflated, zlib)) {
+    if (why != nullptr) *why = "cannot deflate its keys: " + zlib;
+    return {};
+  }
+  return std::string(base) + "#keys=" + to_base64url(deflated) + "&time=" + std::to_string(seconds);
 }
 
 bool read_link(std::string_view link, LinkedGame& out, std::string& why) {

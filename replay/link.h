@@ -22,9 +22,10 @@ inline constexpr std::string_view kBase64Url =
 // What a link's keys may inflate to; more is refused, so a small bomb stays small.
 inline constexpr std::size_t kMaxLinkText = 4 << 20;
 
-// The link of a recording, its bytes exactly, after base ("index.html" unless told).
+// The link of a recording, its bytes exactly, after base ("index.html" unless told). Empty, with
+// why ("cannot deflate its keys: ..."), when zlib fails: never a link that holds other keys.
 std::string link_to(std::string_view recording, std::uint32_t seconds,
-                    std::string_view base = "index.html");
+                    std::string_view base = "index.html", std::string* why = nullptr);
 
 struct LinkedGame {
   std::string text;  // the recording, as the link carries it

@@ -237,12 +237,44 @@ TEST(ReplayTool, ResultsForPeopleAndTheLinkOfTheBytes) {
   EXPECT_EQ(o.out.rfind("https://example.org/zmyrk/#keys=", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("&time=0\n"), std::string::npos) << o.out;
 
+  // A board splits its lines at any white space and a link at its first '#': an address with
+  // either would make a link no board reads.
   for (const char* args :
-       {"--link --result", "--link --svg x.svg", "--base x", "--link --base a#b"}) {
+       {"--link --result", "--link --svg x.svg", "--base x", "--link --base a#b",
+        "--link --base \"$(printf 'a\\rb')\"", "--link --base \"$(printf 'a\\vb')\"",
+        "--link --base \"$(printf 'a\\001b')\"", "--link --base a --base b"}) {
     o = replay(args, script);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_TRUE(o.out.empty()) << args;
+    EXPECT_NE(o.err.find("--"), std::string::npos) << args << ": " << o.err;
   }
+
+  // A recording a board would refuse still gets its link (the page plays it), and is told so.
+  std::string long_game = "0 a 5 3\n";
+  for (int ms = 1000; long_game.size() <= replay::kMaxLinkText; ms += 100)
+    long_game += std::to_string(ms) + " right\n";
+  o = replay("--link", long_game);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("index.html#keys=", 0), 0u);
+  EXPECT_EQ(o.err, "zmyrk-replay: <stdin>: more than 4 MiB: no board takes its link\n");
+}
+
+// When zlib cannot deflate, --link says so in a line and prints no link (never one of other keys).
+TEST(ReplayTool, LinkThatCannotBeDeflatedIsAnError) {
+  ::setenv("LD_PRELOAD", ZMYRK_ZLIB_FAILS, 1);
+  ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);  // a sanitized build's runtime
+  for (const char* how : {"init", "deflate"}) {
+    ::setenv("ZMYRK_ZLIB_FAILS", how, 1);
+    const auto o = replay("--link", "0 a 5 3\n1000 right\n");
+    EXPECT_EQ(o.status, 2) << how;
+    EXPECT_EQ(o.out, "") << how;
+    EXPECT_EQ(o.err.rfind("zmyrk-replay: <stdin>: cannot deflate its keys: ", 0), 0u)
+        << how << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
+  ::unsetenv("ZMYRK_ZLIB_FAILS");
+  ::unsetenv("LD_PRELOAD");
+  ::unsetenv("ASAN_OPTIONS");
 }
 
 TEST(ReplayTool, MistakesGiveStatusTwoAMessageAndNoJson) {
