@@ -15,40 +15,6 @@ namespace {
 
 constexpr std::string_view kSpace = " \t\r\f\v";
 
-// The next UTF-8 character of text at i: its code point and length, or 0xFFFD and 1 for a byte
-// that begins none.
-std::pair<char32_t, std::size_t> next_character(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b = byte(i);
-  if (b < 0x80) return {b, 1};
-  const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > text.size()) return {0xFFFD, 1};
-  char32_t c = b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and what lies past U+10FFFF begin no character.
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {0xFFFD, 1};
-  return {c, n};
-}
-
-// A name as a board shows it: valid UTF-8 (U+FFFD for a byte that is not), control characters
-// as blanks, at most kMaxNameCharacters, no white space at its ends.
-std::string clean_name(std::string_view text) {
-  std::string out;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size() && count < kMaxNameCharacters; ++count) {
-    const auto [c, n] = next_character(text, i);
-    i += n;
-    screen::append_utf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
-  }
-  const std::size_t end = out.find_last_not_of(' ');
-  out.erase(end == std::string::npos ? 0 : end + 1);
-  return out;
-}
-
 bool is_ranked(const BoardRow& row) {
   return row.check == kChecked || row.check == kUnchecked;
 }
@@ -73,14 +39,29 @@ std::string number_or_null(const std::optional<T>& value) {
 
 }  // namespace
 
+std::string board_name(std::string_view text) {
+  std::string out;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size() && count < kMaxNameCharacters; ++count) {
+    const auto [c, n] = screen::next_utf8(text, i);
+    i += n;
+    screen::append_utf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+  }
+  const std::size_t end = out.find_last_not_of(' ');
+  out.erase(end == std::string::npos ? 0 : end + 1);
+  return out;
+}
+
 bool board_entry(std::string_view line, std::string& link, std::string& name) {
+  // A byte-order mark (a board saved by an editor that writes one) is no part of the line.
+  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
   const std::size_t start = line.find_first_not_of(kSpace);
   if (start == std::string_view::npos || line[start] == '#') return false;
   line.remove_prefix(start);
   const std::size_t end = std::min(line.find_first_of(kSpace), line.size());
   link.assign(line.substr(0, end));
   const std::size_t name_start = line.find_first_not_of(kSpace, end);
-  name = name_start == std::string_view::npos ? "" : clean_name(line.substr(name_start));
+  name = name_start == std::string_view::npos ? "" : board_name(line.substr(name_start));
   return true;
 }
 

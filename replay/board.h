@@ -40,9 +40,15 @@ inline constexpr std::string_view kLineTooLong = "the line is longer than 8 MiB"
 // one is skipped to its end and reported as too long. False at the end of the file.
 bool read_board_line(std::istream& in, std::string& line, bool& too_long);
 
-// An entry's line split: its link and its name (valid UTF-8, no control characters, at most
-// kMaxNameCharacters). False for a blank line or a comment.
+// An entry's line split: its link and its name (as board_name shows it). False for a blank line
+// or a comment. A byte-order mark before the line (a board's first) is passed over.
 bool board_entry(std::string_view line, std::string& link, std::string& name);
+
+// A name as a board shows it: valid UTF-8 (U+FFFD for a byte that is none), control characters
+// as blanks, at most kMaxNameCharacters characters (code points), no white space at its ends.
+std::string board_name(std::string_view text);
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct BoardRow {
   std::string file;  // the board file (or the recording) it comes from

@@ -96,7 +96,8 @@ bool looks_like_recording(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
   bool too_long = false;
-  while (read_board_line(in, line, too_long)) {
+  for (bool first = true; read_board_line(in, line, too_long); first = false) {
+    if (first && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
     const std::size_t start = line.find_first_not_of(" \t\f\v");
     if (too_long) return false;
     if (start == std::string::npos || line[start] == '#') continue;
@@ -137,7 +138,7 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     task.index = count++;
     task.row.file = path;
     task.row.line = 1;
-    task.row.name = file_name(path);
+    task.row.name = board_name(file_name(path));
     std::string text, error;
     if (platform::script::read_script_file(path, text, error))
       task.text = std::move(text);

@@ -35,9 +35,11 @@ struct LinkedGame {
 // "its keys are not deflated text", ...).
 bool read_link(std::string_view link, LinkedGame& out, std::string& why);
 
-// The id of a game: the SHA-256, in hexadecimal, of its key lines (every line that is neither
-// blank nor a comment, each with its newline) and "time N\n" for its start second. A game is
-// the same game wherever it is kept: with or without its comments and screen lines.
+// The id of a game: the SHA-256, in hexadecimal, of its key lines (its keys as a key script
+// writes them, platform::script::key_lines; for text that is no key script, every line that is
+// neither blank nor a comment, each with its newline) and "time N\n" for its start second. A
+// game is the same game wherever it is kept: with or without its comments and screen lines, its
+// lines ended by CRLF or spaced otherwise.
 std::string game_id(std::string_view text, std::uint32_t seconds);
 
 // Apart, for the page, which inflates and hashes with the browser's own streams and digests:

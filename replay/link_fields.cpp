@@ -1,5 +1,7 @@
 #include <charconv>
+#include <vector>
 
+#include "platform/script/key_script.h"
 #include "replay/link.h"
 
 namespace replay {
@@ -65,15 +67,23 @@ bool read_link_fields(std::string_view link, std::string& bytes, std::uint32_t& 
 }
 
 std::string game_id_text(std::string_view text, std::uint32_t seconds) {
+  // The keys as the script's own writer puts them: one game however its lines were spaced or
+  // ended (a board saved with CRLF, a space more) is one game, and a duplicate of itself.
+  std::vector<platform::script::ScriptedKey> keys;
+  std::string error;
   std::string material;
-  while (!text.empty()) {
-    const std::size_t nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    const std::size_t first = line.find_first_not_of(" \t\r\f\v");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    material += line;
-    material += '\n';
+  if (platform::script::parse_key_script(text, keys, error)) {
+    material = platform::script::key_lines(keys);
+  } else {
+    while (!text.empty()) {  // no game: its lines as they are
+      const std::size_t nl = text.find('\n');
+      const std::string_view line = text.substr(0, nl);
+      text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+      const std::size_t first = line.find_first_not_of(" \t\r\f\v");
+      if (first == std::string_view::npos || line[first] == '#') continue;
+      material += line;
+      material += '\n';
+    }
   }
   material += "time " + std::to_string(seconds) + "\n";
   return material;

@@ -105,7 +105,8 @@ void play(Result& result, const game::TickHook& hook) {
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -113,9 +114,16 @@ void append_json_string(std::string& out, std::string_view text) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
       out += buf;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      // JSON is UTF-8: a byte that is none (a file's name may hold any) reads as U+FFFD.
+      const std::size_t bytes = screen::next_utf8(text, i).bytes;
+      out += bytes > 1 ? text.substr(i, bytes) : "\xEF\xBF\xBD";
+      i += bytes;
+      continue;
     } else {
       out += c;
     }
+    ++i;
   }
   out += '"';
 }

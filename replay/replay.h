@@ -63,7 +63,8 @@ inline Result run(std::vector<platform::script::ScriptedKey> keys, std::int32_t 
   return result;
 }
 
-// text as a JSON string, quotes and escapes included, appended to out (UTF-8 passes through).
+// text as a JSON string, quotes and escapes included, appended to out (UTF-8 passes through, a
+// byte that is no UTF-8 becomes U+FFFD).
 void append_json_string(std::string& out, std::string_view text);
 
 // The end state as one JSON object: end, clock, games, attribute, cursor, chars, attrs, text,

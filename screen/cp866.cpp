@@ -116,4 +116,23 @@ void append_utf8(std::string& out, char32_t ch) {
   }
 }
 
+Utf8Character next_utf8(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  if (b < 0x80) return {b, 1};
+  const std::size_t n = b >= 0xF0 && b <= 0xF4  ? 4
+                        : b >= 0xE0 && b < 0xF0 ? 3
+                        : b >= 0xC2 && b < 0xE0 ? 2
+                                                : 0;
+  if (n == 0 || i + n > text.size()) return {0xFFFD, 1};
+  char32_t c = b & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {0xFFFD, 1};
+  return {c, n};
+}
+
 }  // namespace screen

@@ -1,9 +1,11 @@
 // Code page 866 as the PC text-mode font draws it, and the UTF-8 the terminal speaks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace screen {
 
@@ -21,5 +23,14 @@ std::optional<std::uint8_t> unicode_to_cp866(char32_t ch);
 // Appends the UTF-8 encoding of one code point to out. A surrogate or a value past U+10FFFF
 // has no encoding and is written as U+FFFD.
 void append_utf8(std::string& out, char32_t ch);
+
+struct Utf8Character {
+  char32_t code = 0;
+  std::size_t bytes = 1;
+};
+// The UTF-8 character that begins text at byte i (i < text.size()): its code point and length,
+// or U+FFFD and 1 for a byte that begins none (a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate, a value past U+10FFFF).
+Utf8Character next_utf8(std::string_view text, std::size_t i);
 
 }  // namespace screen

@@ -13,6 +13,7 @@
 
 #include "platform/script/recording_text.h"
 #include "replay/link.h"
+#include "screen/cp866.h"
 #include "tests/replay_cli.h"
 
 namespace {
@@ -159,6 +160,55 @@ TEST(Board, RanksByMeritWithinEachDifficultyAndSpeed) {
   EXPECT_TRUE(has(rows[2], R"("rank": 1})")) << rows[2];
   EXPECT_TRUE(has(rows[3], R"("difficulty": 4, "speed": 3)")) << rows[3];
   EXPECT_TRUE(has(rows[3], R"("rank": 1})")) << rows[3];
+}
+
+// A board and recordings as other tools leave them: a byte-order mark before the first line,
+// CRLF line ends, a file name that is no UTF-8 or far too long: read as the same games, and the
+// rows valid JSON (UTF-8) with names as a board shows them.
+TEST(Board, FilesAsOtherToolsLeaveThem) {
+  ScratchDir dir;
+  const std::string game = recorded();
+  std::string crlf;
+  for (const char c : game) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  {
+    std::ofstream board(dir / "board.txt", std::ios::binary);
+    board << replay::kByteOrderMark << "# saved by an editor that marks its UTF-8\r\n"
+          << replay::link_to(game, kRecordedAt) << " Ada\r\n"
+          << replay::link_to(crlf, kRecordedAt) << " Ada, in CRLF\r\n";
+  }
+  std::ofstream(dir / "marked.keys", std::ios::binary) << replay::kByteOrderMark << game;
+  const std::string odd = "a\x01\xff<i>" + std::string(60, 'y') + ".keys";
+  std::ofstream(dir / odd, std::ios::binary) << "0 a 5 3\n1000 right\n2000 esc\n";
+
+  const auto o = replay("--board '" + (dir / "board.txt") + "' '" + (dir / "marked.keys") + "' '" +
+                        (dir / odd) + "'");
+  EXPECT_EQ(o.status, 3) << o.err;  // the marked recording is no key script
+  const auto rows = rows_by_line(o.out, dir / "board.txt");
+  ASSERT_EQ(rows.size(), 2u) << o.out;
+  EXPECT_TRUE(has(rows.at(2), R"("check": "checked")")) << rows.at(2);
+  EXPECT_TRUE(
+      has(rows.at(3), R"("check": "duplicate", "why": "the same keys and start second as line 2")"))
+      << rows.at(3);
+  // A recording with a mark is one entry (not a board of its lines), which says what is wrong.
+  const auto marked = rows_by_line(o.out, dir / "marked.keys");
+  ASSERT_EQ(marked.size(), 1u) << o.out;
+  EXPECT_TRUE(
+      has(marked.at(1), R"("check": "not a game", "why": "its keys are no key script: line 1: )"))
+      << marked.at(1);
+  // The file's name as JSON: U+FFFD for the byte that is no UTF-8; as a name also cut to 40.
+  const std::string shown = "a\\u0001\xef\xbf\xbd<i>";
+  EXPECT_NE(o.out.find("\"file\": \"" + dir.path.string() + "/" + shown + std::string(60, 'y') +
+                       ".keys\""),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\"name\": \"a \xef\xbf\xbd<i>" + std::string(34, 'y') +
+                       "\", \"check\": \"unchecked\""),
+            std::string::npos)
+      << o.out;
+  for (std::size_t i = 0; i < o.out.size(); i += screen::next_utf8(o.out, i).bytes)
+    ASSERT_FALSE(screen::next_utf8(o.out, i).code == 0xFFFD &&
+                 o.out.compare(i, 3, "\xef\xbf\xbd") != 0)
+        << "no UTF-8 at byte " << i;
 }
 
 // A board read from a pipe (a FIFO, /dev/stdin, a shell's <(...)) is read once: whether it is a

@@ -90,13 +90,19 @@ TEST(Link, WhatIsNoGameSaysWhy) {
   }
 }
 
-TEST(Link, AGamesIdIsItsKeyLinesAndStartSecond) {
+TEST(Link, AGamesIdIsItsKeysAndStartSecond) {
   const std::string id = replay::game_id(kRecording, 5);
   EXPECT_EQ(id.size(), 64u);
   // Its comments and screen lines are not the game; its keys and second are.
   EXPECT_EQ(replay::game_id("0 a\n\n  # note\n300 3 7 \xd0\xb9\n", 5), id);
   EXPECT_NE(replay::game_id(kRecording, 6), id);
   EXPECT_NE(replay::game_id("0 a\n301 3 7 \xd0\xb9\n", 5), id);
+  // Nor how its lines are ended, spaced, split or spelt: the same keys are the same game.
+  const std::string game = "# screen 5e0c8f1a\n0 a\n300 3 7 esc\n";
+  for (const char* same : {"0 a\r\n300 3 7 esc\r\n", "0\ta  \n 300  3 7\tesc",
+                           "0 a\n300 3\n300 7 esc\n", "0 code:97\n300 3 7 code:27\n"})
+    EXPECT_EQ(replay::game_id(same, 5), replay::game_id(game, 5)) << same;
+  EXPECT_NE(replay::game_id("0 a\n300 3 esc 7\n", 5), replay::game_id(game, 5));
   // The SHA-256 of "time 0\n", as any other implementation gives it.
   EXPECT_EQ(replay::game_id("", 0),
             "ee43b0d7625f9f832125a14ffd09ccd959dada438f94c9e5fdcfde794cbac09f");

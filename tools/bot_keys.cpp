@@ -221,12 +221,6 @@ int main(int argc, char** argv) {
   // How the replay ends, which make-pictures.sh checks.
   const bool breaks = stop && (then == "break" || then == "wander");
   std::cout << "# end: " << (breaks ? "break" : "blocked") << "\n";
-  for (std::size_t i = 0; i < keys.size();) {
-    const std::uint64_t at = keys[i].at_ms;
-    std::cout << at;
-    for (; i < keys.size() && keys[i].at_ms == at; ++i)
-      std::cout << ' ' << platform::script::key_token(keys[i].key);
-    std::cout << '\n';
-  }
+  std::cout << platform::script::key_lines(keys);
   return platform::cli::finish_standard_output("zmyrk-bot-keys", 2);
 }

@@ -198,6 +198,16 @@ std::string key_token(Key key) {
   return "code:" + std::to_string(key.code);
 }
 
+std::string key_lines(const std::vector<ScriptedKey>& keys) {
+  std::string out;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i == 0 || keys[i].at_ms != keys[i - 1].at_ms)
+      out += (i == 0 ? "" : "\n") + std::to_string(keys[i].at_ms);
+    out += ' ' + key_token(keys[i].key);
+  }
+  return keys.empty() ? out : out + '\n';
+}
+
 std::string clock_text(std::uint64_t ms) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%llu:%02u:%02u.%03u",

@@ -37,6 +37,10 @@ struct ScreenMark {
 std::optional<Key> key_from_token(std::string_view token);
 // The token a script writes for a key (a recording's): key_from_token gives the key back.
 std::string key_token(Key key);
+// Keys as the key lines a script writes for them: a line for each moment, its keys' tokens after
+// it, each line with its newline. One way of writing any keys: two scripts of the same keys give
+// the same lines, however their own were spaced, split or ended.
+std::string key_lines(const std::vector<ScriptedKey>& keys);
 
 // The most a script may hold: far above any game (an hour of play is about a megabyte), low
 // enough that what is no script (a device that never ends, a picture, a film) fails early and
