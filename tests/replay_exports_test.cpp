@@ -495,6 +495,18 @@ TEST_F(ReplayMp4Video, FfprobeFindsTheVideoAndTheSoundOfTheWholeRun) {
   EXPECT_NEAR(durations[1], clock, 0.0015);
 }
 
+// A desktop player plays the video to its end with no complaint (ffplay: no window, no sound
+// device; it plays in real time, so the run is a short one).
+TEST_F(ReplayMp4Video, APlayerPlaysItToItsEnd) {
+  if (!have("ffplay")) GTEST_SKIP() << "no ffplay (Debian's package ffmpeg)";
+  ASSERT_NO_FATAL_FAILURE(make(kScript));
+  const std::string said = output_of(
+      "SDL_AUDIODRIVER=dummy timeout 60 ffplay -autoexit -nodisp -nostats "
+      "-loglevel error " +
+      quoted(mp4) + " 2>&1; echo status $?");
+  EXPECT_EQ(said, "status 0\n");
+}
+
 // The still picture (--png at scale 2) of a moment of the run, as RGB.
 std::vector<std::uint8_t> still_of(const ScratchDir& dir, const Moment& m) {
   const std::string png = dir / "moment.png";
