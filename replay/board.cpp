@@ -84,7 +84,8 @@ bool newer_version(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end());
 }
 
-BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_view playing) {
+BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_view playing,
+                    screen::Buffer* end_screen) {
   BoardRow row;
   platform::script::Recording recording;
   std::string error;
@@ -106,6 +107,7 @@ BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_vi
   Result result = prepare(std::move(recording.keys), static_cast<std::int32_t>(seconds),
                           std::move(recording.marks));
   play(result);
+  if (end_screen) *end_screen = result.console->cells();
   row.games = std::move(result.games);
   if (const auto& went = result.host->screen_check().divergence()) {
     row.check = kFailed;
@@ -169,6 +171,82 @@ std::string row_json(const BoardRow& row) {
   return out + "}";
 }
 
+// The record: fields parted by one space, a text as its length in bytes, ':' and its bytes.
+std::string row_record(const BoardRow& row) {
+  std::string out;
+  const auto text = [&](std::string_view t) {
+    out += std::to_string(t.size()) + ':';
+    out += t;
+    out += ' ';
+  };
+  const auto number = [&](auto n) { out += std::to_string(n) + ' '; };
+  text(row.id);
+  text(row.check);
+  text(row.why);
+  number(row.assisted ? 1 : 0);
+  number(row.games.size());
+  for (const GameResult& g : row.games) {
+    number(g.difficulty);
+    number(g.speed);
+    number(g.level);
+    number(g.score);
+    number(g.lives);
+    number(static_cast<int>(g.end));
+    number(g.start_ms);
+    number(g.end_ms);
+  }
+  out.pop_back();
+  return out;
+}
+
+bool read_row_record(std::string_view record, BoardRow& row) {
+  std::size_t at = 0;
+  const auto number = [&](auto& n) {
+    const char* const end = record.data() + record.size();
+    const auto [next, ec] = std::from_chars(record.data() + at, end, n);
+    if (ec != std::errc{}) return false;
+    at = static_cast<std::size_t>(next - record.data());
+    // Each field but the last is followed by a space, and another field.
+    if (at == record.size()) return true;
+    return record[at++] == ' ' && at < record.size();
+  };
+  const auto text = [&](std::string& t) {
+    std::size_t size = 0;
+    const auto [next, ec] =
+        std::from_chars(record.data() + at, record.data() + record.size(), size);
+    at = static_cast<std::size_t>(next - record.data());
+    if (ec != std::errc{} || at >= record.size() || record[at] != ':' ||
+        record.size() - at - 1 < size)
+      return false;
+    t.assign(record.substr(at + 1, size));
+    at += 1 + size;
+    return at < record.size() && record[at++] == ' ';
+  };
+  BoardRow read;
+  int assisted = 0;
+  std::size_t games = 0;
+  if (!text(read.id) || !text(read.check) || !text(read.why) || !number(assisted) ||
+      !number(games) || assisted < 0 || assisted > 1 || games > record.size())
+    return false;
+  read.assisted = assisted == 1;
+  read.games.resize(games);
+  for (GameResult& g : read.games) {
+    int end = 0;
+    if (!number(g.difficulty) || !number(g.speed) || !number(g.level) || !number(g.score) ||
+        !number(g.lives) || !number(end) || !number(g.start_ms) || !number(g.end_ms) || end < 0 ||
+        end > static_cast<int>(game::GameEnd::kUnfinished))
+      return false;
+    g.end = static_cast<game::GameEnd>(end);
+  }
+  if (at != record.size()) return false;
+  row.id = std::move(read.id);
+  row.check = std::move(read.check);
+  row.why = std::move(read.why);
+  row.assisted = read.assisted;
+  row.games = std::move(read.games);
+  return true;
+}
+
 bool read_board_line(std::istream& in, std::string& line, bool& too_long) {
   line.clear();
   too_long = false;
@@ -192,6 +270,18 @@ bool read_board_line(std::istream& in, std::string& line, bool& too_long) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
+}
+
+bool next_board_line(std::string_view text, std::size_t& at, std::string_view& line,
+                     bool& too_long) {
+  if (at >= text.size()) return false;
+  const std::size_t nl = std::min(text.find('\n', at), text.size());
+  line = text.substr(at, nl - at);
+  at = nl + 1;
+  too_long = line.size() > kMaxBoardLine;
+  if (too_long) line = {};
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
 }
 
 }  // namespace replay

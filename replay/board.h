@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "replay/replay.h"
+#include "screen/buffer.h"
 
 namespace replay {
 
@@ -39,6 +40,10 @@ inline constexpr std::string_view kLineTooLong = "the line is longer than 8 MiB"
 // Reads a line of at most kMaxBoardLine bytes (the newline and a CR before it dropped); a longer
 // one is skipped to its end and reported as too long. False at the end of the file.
 bool read_board_line(std::istream& in, std::string& line, bool& too_long);
+// The same of a board held whole in text: the line that begins at `at` (at then where the next
+// begins), a view into text.
+bool next_board_line(std::string_view text, std::size_t& at, std::string_view& line,
+                     bool& too_long);
 
 // An entry's line split: its link and its name (as board_name shows it). False for a blank line
 // or a comment. A byte-order mark before the line (a board's first) is passed over.
@@ -68,8 +73,10 @@ struct BoardRow {
 
 // Replays the recording text (from start second seconds) and checks it, as zmyrk of version
 // playing would: the row's check, why, assisted and games. id, name, file and line are the
-// caller's.
-BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_view playing);
+// caller's. With end_screen, the screen the replay ended on goes there (left as it was for what
+// is not replayed: no game, a newer one).
+BoardRow check_game(std::string_view text, std::uint32_t seconds, std::string_view playing,
+                    screen::Buffer* end_screen = nullptr);
 
 // Marks duplicates (the same id as an earlier checked or unchecked row) and ranks the rows that
 // stand: within each difficulty/speed board by the order of merit of their results, equal ones
@@ -80,6 +87,13 @@ void rank_rows(std::vector<BoardRow>& rows);
 // "difficulty", "speed", "level", "score", "lives", "end", "ms", "games", "rank"}, null where
 // it has no value.
 std::string row_json(const BoardRow& row);
+
+// A row's id, check, why, assisted and games as one line of text, which read_row_record reads
+// back into the same fields (file, line, name, of and rank are not in it): how a row checked
+// elsewhere (the board page's workers) comes to the rows that are ranked. read_row_record is
+// false, the row untouched, for text that row_record did not make.
+std::string row_record(const BoardRow& row);
+bool read_row_record(std::string_view record, BoardRow& row);
 
 // Whether version a ("1.10.2") is newer than b; a version that is not numbers is never newer.
 bool newer_version(std::string_view a, std::string_view b);

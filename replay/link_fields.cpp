@@ -1,4 +1,6 @@
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "platform/script/key_script.h"
@@ -7,13 +9,23 @@
 namespace replay {
 namespace {
 
+// Each byte's value in kBase64Url, or -1.
+constexpr std::array<std::int8_t, 256> kBase64UrlValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (std::size_t i = 0; i < kBase64Url.size(); ++i)
+    values[static_cast<unsigned char>(kBase64Url[i])] = static_cast<std::int8_t>(i);
+  return values;
+}();
+
 bool from_base64url(std::string_view text, std::string& out) {
   if (text.size() % 4 == 1) return false;
+  out.reserve(out.size() + text.size() / 4 * 3 + 2);
   std::uint32_t bits = 0;
   int count = 0;
   for (const char c : text) {
-    const std::size_t value = kBase64Url.find(c);
-    if (value == std::string_view::npos) return false;
+    const int value = kBase64UrlValues[static_cast<unsigned char>(c)];
+    if (value < 0) return false;
     bits = (bits << 6) | static_cast<std::uint32_t>(value);
     count += 6;
     if (count >= 8) {

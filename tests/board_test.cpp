@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "platform/script/recording_text.h"
@@ -229,6 +230,58 @@ TEST(Board, ABoardFromAFifoIsReadOnce) {
   const auto rows = rows_by_line(o.out, dir / "fifo");
   ASSERT_EQ(rows.size(), 1u) << o.out;
   EXPECT_TRUE(has(rows.at(1), R"("name": "piped")")) << rows.at(1);
+}
+
+// The page reads a board held whole as zmyrk-replay reads one from a file: the same lines, the
+// same too long.
+TEST(Board, ABoardInMemoryReadsAsFromAFile) {
+  const std::string longest(replay::kMaxBoardLine, 'x');
+  for (const std::string& text : std::vector<std::string>{
+           "", "\n", "a", "a\n", "a\r\nb\r\n\r\n", "\r", "a\n\nb", "\r\r\n", longest + "\nb\n",
+           longest + "x\nb", longest + "\r\nc", "a\n" + longest + "yy"}) {
+    std::istringstream in(text);
+    std::vector<std::pair<std::string, bool>> from_file, in_memory;
+    std::string line;
+    bool too_long = false;
+    while (replay::read_board_line(in, line, too_long)) from_file.emplace_back(line, too_long);
+    std::size_t at = 0;
+    std::string_view view;
+    while (replay::next_board_line(text, at, view, too_long))
+      in_memory.emplace_back(std::string(view), too_long);
+    EXPECT_EQ(in_memory, from_file) << text.substr(0, 20) << " (" << text.size() << " bytes)";
+  }
+}
+
+// The record the page's workers hand a checked row over in gives back the same row, whatever its
+// texts hold; anything else is refused and leaves the row as it was.
+TEST(Board, ARowRecordReadsBackToTheSameRow) {
+  replay::BoardRow failed = replay::check_game(
+      replaced(recorded(), "# screen 9b5f2136", "# screen 9b5f2137"), kRecordedAt, "1.2.0");
+  ASSERT_EQ(failed.check, replay::kFailed);
+  ASSERT_GE(failed.games.size(), 1u);
+  failed.id = std::string(64, 'f');
+  replay::BoardRow odd;
+  odd.check = replay::kNotAGame;
+  odd.why = std::string("1:2 3 \n\0 ", 11) + "\xff";
+  odd.assisted = true;
+  for (const replay::BoardRow& row : {failed, odd}) {
+    replay::BoardRow back;
+    back.file = "kept.txt";
+    back.line = 7;
+    ASSERT_TRUE(replay::read_row_record(replay::row_record(row), back)) << row_record(row);
+    back.file = row.file;
+    back.line = row.line;
+    EXPECT_EQ(replay::row_json(back), replay::row_json(row));
+  }
+  const std::string good = replay::row_record(failed);
+  for (const std::string& bad : std::vector<std::string>{
+           "", good + " ", good.substr(0, good.size() - 1) + "x", good.substr(0, good.size() / 2),
+           "3:ab 0: 0: 0 0", "0: 0: 0: 2 0", "0: 0: 0: 0 1 1 1 1 1 1 9 0 0"}) {
+    replay::BoardRow row;
+    row.check = "kept";
+    EXPECT_FALSE(replay::read_row_record(bad, row)) << bad;
+    EXPECT_EQ(row.check, "kept");
+  }
 }
 
 TEST(Board, ANewerVersionIsOneOfGreaterNumbers) {

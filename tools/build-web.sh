@@ -40,7 +40,8 @@ fi
 
 mkdir -p "$out"
 for f in index.html zmyrk.js zmyrk.wasm manifest.webmanifest zmyrk.svg icon-192.png icon-512.png \
-         sw.js zmyrk-single.html board.html zmyrk-board.js zmyrk-board-single.html; do
+         sw.js zmyrk-single.html board.html zmyrk-board.js zmyrk-check.js zmyrk-check.wasm \
+         zmyrk-board-single.html; do
   cp "$tree/web/$f" "$out/$f.tmp" && mv "$out/$f.tmp" "$out/$f"
 done
 echo "build-web: the page is in $out: index.html (with zmyrk.js, zmyrk.wasm), zmyrk-single.html, board.html"

@@ -2,12 +2,15 @@
 //   node assemble.js --out DIR --glue GLUE_JS --wasm MAIN_WASM --tone TONE_WASM
 //                    --page PAGE_HTML --icon ICON_SVG [--png ICON_PNG]... --manifest MANIFEST
 //                    --worker SERVICE_WORKER_JS --protocol PROTOCOL_H --worklet TONE_JS
-//                    --board BOARD_HTML --board-js BOARD_JS... FRONT_JS...
+//                    --board BOARD_HTML --board-js BOARD_JS... --check-glue CHECK_JS
+//                    --check-wasm CHECK_WASM --check-js CHECK_MAIN_JS... FRONT_JS...
 // writes into DIR index.html, zmyrk.js and zmyrk.wasm (for any static web server) with the web
 // app manifest, its icons and the service worker that keeps them all for offline play, and
 // zmyrk-single.html (everything inline, to open straight from disk), and the board page:
-// board.html with zmyrk-board.js (BOARD_JS, its joining file last, with the module's loader) and
-// zmyrk-board-single.html, which opens straight from disk with a file chooser.
+// board.html with zmyrk-board.js (BOARD_JS, its joining file last, with the board module's
+// loader), its checking workers' zmyrk-check.js (CHECK_MAIN_JS, the same loader) and the board
+// module zmyrk-check.wasm, and zmyrk-board-single.html, all that in one file, which opens
+// straight from disk with a file chooser.
 //
 // The front end's files (FRONT_JS, main.js last) share one scope, opened with the constants of
 // PROTOCOL_H (platform/web/page_protocol.h), which the C++ side compiles against.
@@ -20,12 +23,26 @@ const { parseArgs } = require('util');
 const { values: o, positionals: front } = parseArgs({
   allowPositionals: true,
   options: Object.fromEntries(
-    ['out', 'glue', 'wasm', 'tone', 'page', 'icon', 'manifest', 'worker', 'protocol', 'worklet']
+    [
+      'out',
+      'glue',
+      'wasm',
+      'tone',
+      'page',
+      'icon',
+      'manifest',
+      'worker',
+      'protocol',
+      'worklet',
+      'check-glue',
+      'check-wasm',
+    ]
       .map((name) => [name, { type: 'string' }])
       .concat([
         ['png', { type: 'string', multiple: true, default: [] }],
         ['board', { type: 'string' }],
         ['board-js', { type: 'string', multiple: true, default: [] }],
+        ['check-js', { type: 'string', multiple: true, default: [] }],
       ]),
   ),
 });
@@ -41,6 +58,8 @@ const missing = [
   'protocol',
   'worklet',
   'board',
+  'check-glue',
+  'check-wasm',
 ].filter((name) => !o[name]);
 if (missing.length || !front.length) {
   console.error(
@@ -56,6 +75,7 @@ const svg = read(o.icon)
   .trim();
 const toneBytes = fs.readFileSync(o.tone);
 const mainBytes = fs.readFileSync(o.wasm);
+const checkBytes = fs.readFileSync(o['check-wasm']);
 
 // `inline constexpr int kName = N;` lines of the header, as the script's constants.
 function protocol(file) {
@@ -77,14 +97,18 @@ let script = [
   '})();',
 ].join('\n');
 
-// The board page's script: the loader and its own files, which know the build as kBuild too.
-let boardScript = [
-  read(o.glue),
-  "(function () {\n'use strict';\n" + protocol(o.protocol),
-  kBuildLine,
-  ...o['board-js'].map(read),
-  '})();',
-].join('\n');
+// The board page's script and its workers': the board module's loader and their own files, which
+// know the build as kBuild too.
+const withCheckModule = (files) =>
+  [
+    read(o['check-glue']),
+    "(function () {\n'use strict';\n" + protocol(o.protocol),
+    kBuildLine,
+    ...files.map(read),
+    '})();',
+  ].join('\n');
+let boardScript = withCheckModule(o['board-js']);
+let checkScript = withCheckModule(o['check-js']);
 
 function page(head, scriptsHtml, file = o.page) {
   const html = read(file);
@@ -97,11 +121,12 @@ function page(head, scriptsHtml, file = o.page) {
     .replace('@SCRIPTS@', () => scriptsHtml);
 }
 
-// Inline, the text must not close its script element early.
-function inline(js) {
+// Inline, the text must not close its script element early. A script of another type is kept as
+// text (the workers' script, which the board page starts from a Blob).
+function inline(js, attributes = '') {
   if (/<\/script|<!--/i.test(js))
     throw new Error('a script holds "</script" or "<!--"; it cannot be inlined');
-  return '<script>\n' + js + '\n</script>';
+  return '<script' + attributes + '>\n' + js + '\n</script>';
 }
 
 // The served page's files, by name; the service worker keeps them all.
@@ -120,6 +145,8 @@ const served = new Map([
   ['zmyrk.js', script],
   ['board.html', page('', '<script src="zmyrk-board.js?v=@BUILD@"></script>', o.board)],
   ['zmyrk-board.js', boardScript],
+  ['zmyrk-check.js', checkScript],
+  ['zmyrk-check.wasm', checkBytes],
   ['zmyrk.wasm', mainBytes],
   ['manifest.webmanifest', JSON.stringify(JSON.parse(read(o.manifest)))],
   ['zmyrk.svg', svg],
@@ -134,8 +161,10 @@ for (const [name, data] of served) digest.update(name + '\0').update(data);
 const version = digest.digest('hex').slice(0, 16);
 script = script.replace(kBuildLine, () => kBuildLine.replace('@BUILD@', version));
 boardScript = boardScript.replace(kBuildLine, () => kBuildLine.replace('@BUILD@', version));
+checkScript = checkScript.replace(kBuildLine, () => kBuildLine.replace('@BUILD@', version));
 served.set('zmyrk.js', script);
 served.set('zmyrk-board.js', boardScript);
+served.set('zmyrk-check.js', checkScript);
 for (const name of ['index.html', 'board.html'])
   served.set(name, served.get(name).replace('@BUILD@', version));
 const worker = read(o.worker);
@@ -158,7 +187,9 @@ fs.writeFileSync(
   path.join(o.out, 'zmyrk-board-single.html'),
   page(
     '',
-    inline('var zmyrkWasm = "' + mainBytes.toString('base64') + '";\n' + boardScript),
+    inline(checkScript, ' type="text/plain" id="zmyrk-check"') +
+      '\n' +
+      inline('var zmyrkCheckWasm = "' + checkBytes.toString('base64') + '";\n' + boardScript),
     o.board,
   ),
 );

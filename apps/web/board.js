@@ -1,11 +1,26 @@
-// The board page: every entry of a board file replayed and checked by the module, as
-// zmyrk-replay --board checks it (zmyrk_web.cpp's zmyrk_web_board_*), shown a row at a time.
-// The page shows only what it computed; a name is always text. The entries are checked on the
-// page's thread, one at a time, yielding between them so that the page stays responsive.
-//   text: calls into the module (text.js); module(): the loaded module; games: the board's
-//   keys inflated as a link's (games.js); table, progress: where the rows and the count go.
-function createBoard({ text, module, games, table, progress }) {
-  const columns = ['board', 'rank', 'name', 'level', 'score', 'end', 'length', 'check', 'why'];
+// The board page: every entry of a board file replayed and checked as zmyrk-replay --board
+// checks it, by the same code (zmyrk_board.cpp), shown a row at a time as each is checked. The
+// page's thread reads the board and files each entry's row; the games are replayed by the
+// checking workers (checkers.js), fed a few at a time; once every entry is in, the rows are
+// ranked on the page's thread, so they are the same whatever order the workers finish in. The
+// page shows only what it computed; a name is always text.
+//   text: calls into the module (text.js); module(): the loaded module; checkers: the checking
+//   workers; pictures: the rows' end screens (pictures.js); table, progress: where the rows and
+//   the count go.
+function createBoard({ text, module, checkers, pictures, table, progress }) {
+  const columns = [
+    'board',
+    'rank',
+    'name',
+    'level',
+    'score',
+    'end',
+    'length',
+    'picture',
+    'check',
+    'why',
+  ];
+  const kSlice = 12; // ms of the page's thread taken at a time while reading the board
 
   function length(ms) {
     if (ms === null) return '';
@@ -27,85 +42,113 @@ function createBoard({ text, module, games, table, progress }) {
     };
   }
 
-  function show(row, link, tr = document.createElement('tr')) {
-    tr.replaceChildren();
+  // A row of the table, in its place (tr, made when its entry was read), or new at the end;
+  // shown again with the ranks, only its text changes.
+  function show(row, link, screen, tr = document.createElement('tr')) {
+    if (!tr.cells.length) {
+      for (const name of columns) {
+        const td = tr.insertCell();
+        td.className = name;
+      }
+      if (link) {
+        tr.cells[columns.indexOf('name')].append(document.createElement('a'));
+        tr.querySelector('a').href = 'index.html' + link.slice(link.indexOf('#'));
+        // A picture of every game that was replayed.
+        if (row.check !== 'not a game' && row.check !== 'newer')
+          tr.cells[columns.indexOf('picture')].append(pictures.of(link, screen));
+      }
+    }
     tr.dataset.line = row.line;
     const c = cells(row);
-    for (const name of columns) {
-      const td = document.createElement('td');
-      td.className = name;
-      if (name === 'name' && link) {
-        const a = document.createElement('a');
-        a.href = 'index.html' + link.slice(link.indexOf('#'));
-        a.textContent = c.name || '(no name)';
-        td.append(a);
-      } else {
-        td.textContent = c[name];
-      }
-      tr.append(td);
+    for (const td of tr.cells) {
+      if (td.className === 'picture') continue;
+      if (td.firstChild && td.firstChild.nodeName === 'A')
+        td.firstChild.textContent = c.name || '(no name)';
+      else td.textContent = c[td.className];
     }
+    tr.hidden = false;
     if (!tr.parentNode) table.append(tr);
     return tr;
   }
 
-  async function sha256(material) {
-    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(material));
-    return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
-  }
-
-  // Text a module function answers, as bytes.
-  function bytesOf(name) {
-    const M = module();
-    const slot = M._malloc(8);
-    try {
-      const ptr = M['_' + name](slot);
-      return M.HEAPU8.slice(ptr, ptr + M.HEAP32[(slot >> 2) + 1]);
-    } finally {
-      M._free(slot);
-    }
-  }
-
-  // The row of the board's next entry, and its link (null once the board is read).
-  async function entry() {
-    const kind = text.call('zmyrk_web_board_line');
-    if (kind === 0) return null;
-    const link = text.ask('zmyrk_web_board_link').text;
-    if (kind === 2) return { row: JSON.parse(text.ask('zmyrk_web_board_last').text), link: null };
-    let script;
-    try {
-      script = await games.boardKeys(bytesOf('zmyrk_web_board_bytes'));
-    } catch (e) {
-      return { row: JSON.parse(text.ask('zmyrk_web_board_refuse', e.message).text), link: null };
-    }
-    const game = text.ask('zmyrk_web_board_game', script);
-    if (!game.ok) return { row: JSON.parse(game.text), link };
-    const id = await sha256(game.text);
-    return { row: JSON.parse(text.ask('zmyrk_web_board_id', id).text), link };
-  }
+  // The page's turn: its events and drawing go on.
+  const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   // Checks the board (its bytes, from the file named file), showing each row as it comes: a
   // promise of the rows as zmyrk-replay --board prints them.
   async function check(file, bytes) {
     table.replaceChildren();
+    pictures.clear();
     const M = module();
     const room = text.call('zmyrk_web_board_open', file, bytes.length);
     M.HEAPU8.set(bytes, room);
-    const links = new Map();
-    const shown = new Map();
+    const places = []; // each entry's tr, in the board's order
+    const checking = new Set();
     let done = 0;
-    for (let got; (got = await entry()) !== null; ) {
-      const { row, link } = got;
-      links.set(row.line, link);
-      shown.set(row.line, show(row, link));
+    let broken = null;
+    const counted = () => {
       const read = text.call('zmyrk_web_board_read') / 10;
       progress.textContent =
-        ++done + ' entries checked, ' + read.toFixed(1) + '% of the board read';
-      // The page's turn: its events and drawing go on between entries.
-      await new Promise((resolve) => setTimeout(resolve, 0));
+        done +
+        ' entries checked ' +
+        checkers.where() +
+        ', ' +
+        read.toFixed(1) +
+        '% of the board read';
+    };
+    let slice = performance.now();
+    for (let kind; (kind = text.call('zmyrk_web_board_line')) !== 0; ) {
+      const index = places.length;
+      if (kind === 2) {
+        places.push(show(JSON.parse(text.ask('zmyrk_web_board_row', index).text), null, null));
+        ++done;
+      } else {
+        const link = text.ask('zmyrk_web_board_link').text;
+        // Its place, kept until its row comes.
+        const tr = document.createElement('tr');
+        tr.hidden = true;
+        table.append(tr);
+        places.push(tr);
+        const job = {
+          bytes: text.askBytes('zmyrk_web_board_bytes').bytes,
+          seconds: text.call('zmyrk_web_board_seconds'),
+        };
+        const checked = checkers.check(job).then(
+          ({ record, screen }) => {
+            checking.delete(checked);
+            const row = text.ask('zmyrk_web_board_result', index, record);
+            if (!row.ok) throw new Error('entry ' + (index + 1) + ': a worker answered no row');
+            show(JSON.parse(row.text), link, screen, tr);
+            ++done;
+            counted();
+          },
+          (e) => {
+            checking.delete(checked);
+            broken = broken || e;
+          },
+        );
+        checking.add(checked);
+        await checkers.room();
+      }
+      if (performance.now() - slice > kSlice) {
+        counted();
+        await yieldToPage();
+        slice = performance.now();
+      }
     }
+    counted();
+    while (checking.size) await Promise.race(checking);
+    if (broken) throw broken;
     const rows = JSON.parse(text.ask('zmyrk_web_board_rank').text);
-    for (const row of rows) show(row, links.get(row.line), shown.get(row.line));
-    progress.textContent = 'all ' + rows.length + ' entries checked';
+    slice = performance.now();
+    for (let i = 0; i < rows.length; ++i) {
+      show(rows[i], null, null, places[i]);
+      if (performance.now() - slice > kSlice) {
+        await yieldToPage();
+        slice = performance.now();
+      }
+    }
+    progress.textContent = 'all ' + rows.length + ' entries checked ' + checkers.where();
     return rows;
   }
 

@@ -1,26 +1,48 @@
 // The board page's joining file (as main.js is the game page's): it reads the board, board.txt
 // beside the page, the file ?src= names in the same folder, or a file opened or dropped on the
-// page, and has board.js check it.
+// page, and has board.js check it, the games replayed by the checking workers (checkers.js,
+// each running zmyrk-check.js: check_main.js), their end screens drawn by pictures.js.
+//
+// The board's module (zmyrk-check.wasm) is compiled once, here, and handed to every worker; the
+// single file carries it as base64 (zmyrkCheckWasm) and the workers' script as the text of its
+// #zmyrk-check element, started from a Blob.
 function main() {
   const progress = document.getElementById('progress');
   const chooser = document.getElementById('open');
   let M = null;
   const text = createModuleText(() => M);
-  const board = createBoard({
-    text,
-    module: () => M,
-    games: createGames(),
-    table: document.getElementById('rows'),
-    progress,
-  });
-  // The module's files asked for with this build's version, as the game's page asks them.
-  const ready = zmyrkModule({
-    page: {},
-    locateFile: (file) => file + '?v=' + kBuild,
-    ...(typeof zmyrkWasm === 'string' ? { wasmBinary: decodeBase64(zmyrkWasm) } : {}),
-  }).then((module) => {
-    M = module;
-  });
+  const inline = document.getElementById('zmyrk-check');
+  const source = inline
+    ? URL.createObjectURL(new Blob([inline.textContent], { type: 'text/javascript' }))
+    : 'zmyrk-check.js?v=' + kBuild;
+  const compiled = (
+    typeof zmyrkCheckWasm === 'string'
+      ? Promise.resolve(decodeBase64(zmyrkCheckWasm))
+      : fetch('zmyrk-check.wasm?v=' + kBuild).then((r) => {
+          if (!r.ok) throw new Error('cannot read zmyrk-check.wasm: ' + r.status);
+          return r.arrayBuffer();
+        })
+  ).then((bytes) => WebAssembly.compile(bytes));
+  let board = null;
+  const ready = compiled.then((wasm) =>
+    loadCheckModule(wasm).then((module) => {
+      M = module;
+      const checkers = createCheckers({
+        source,
+        compiled: wasm,
+        // The page's own instance checks, where no worker will.
+        local: () => createChecker({ text, module: () => M, games: createGames() }),
+      });
+      board = createBoard({
+        text,
+        module: () => M,
+        checkers,
+        pictures: createPictures({ text, module: () => M, checkers }),
+        table: document.getElementById('rows'),
+        progress,
+      });
+    }),
+  );
 
   // One board at a time: a new one waits for the one being checked.
   let checking = Promise.resolve(null);

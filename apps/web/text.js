@@ -1,8 +1,9 @@
-// Text to and from the module, one way for every call (zmyrk_web.cpp is the other side). A
+// Text to and from the module, one way for every call (module_text.h is the other side). A
 // string among a call's arguments goes as two, the pointer to its UTF-8 bytes and their length
-// (NULs and all; the bytes live for the call only). A call that answers with text takes one
-// argument more, where it writes [1 when it did what it was asked, the text's length], and
-// returns the text's pointer; the text stays the module's until its next call.
+// (NULs and all; the bytes live for the call only), and so do bytes (a Uint8Array) as they are.
+// A call that answers with text takes one argument more, where it writes [1 when it did what it
+// was asked, the text's length], and returns the text's pointer; the text stays the module's
+// until its next call.
 //   module(): the loaded module.
 function createModuleText(module) {
   const encoder = new TextEncoder();
@@ -15,11 +16,11 @@ function createModuleText(module) {
     const laid = [];
     try {
       for (const arg of args) {
-        if (typeof arg !== 'string') {
+        if (typeof arg !== 'string' && !(arg instanceof Uint8Array)) {
           laid.push(arg);
           continue;
         }
-        const bytes = encoder.encode(arg);
+        const bytes = typeof arg === 'string' ? encoder.encode(arg) : arg;
         const ptr = M._malloc(bytes.length + 1);
         held.push(ptr);
         M.HEAPU8.set(bytes, ptr);
@@ -35,6 +36,14 @@ function createModuleText(module) {
     }
   }
 
+  // The answer of text function `name` for args, as bytes (a copy, the caller's): {ok, bytes}.
+  function askBytes(name, ...args) {
+    return withArgs(name, args, true, (M, out, slot) => {
+      const [ok, size] = M.HEAP32.subarray(slot >> 2, (slot >> 2) + 2);
+      return { ok: ok === 1, bytes: M.HEAPU8.slice(out, out + size) };
+    });
+  }
+
   return {
     // What module function `name` returns for args (a number).
     call(name, ...args) {
@@ -42,10 +51,10 @@ function createModuleText(module) {
     },
     // The text function `name` answers for args: {ok, text}.
     ask(name, ...args) {
-      return withArgs(name, args, true, (M, out, slot) => {
-        const [ok, size] = M.HEAP32.subarray(slot >> 2, (slot >> 2) + 2);
-        return { ok: ok === 1, text: decoder.decode(M.HEAPU8.subarray(out, out + size)) };
-      });
+      const { ok, bytes } = askBytes(name, ...args);
+      return { ok, text: decoder.decode(bytes) };
     },
+    // The same answer as bytes, not text.
+    askBytes,
   };
 }

@@ -17,11 +17,11 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "apps/web/module_text.h"
 #include "game/game.h"
 #include "platform/console.h"
 #include "platform/live/calm.h"
@@ -155,21 +155,9 @@ struct LiveGame {
 std::unique_ptr<LiveGame> g_game;
 std::vector<ScriptedKey> g_script;                  // the demo loaded last
 std::vector<platform::script::ScreenMark> g_marks;  // and its screen lines
-std::string g_out;  // the last text answer, read by the page before its next call
-
-// Text crosses to and from the page one way, in every call (apps/web/text.js is the page's
-// side): a text comes in as its UTF-8 bytes and their length, NULs and all; a text goes out as
-// g_out, whose pointer the call returns, with answer[0] 1 when the call did what it was asked
-// (else 0, the text saying why) and answer[1] the text's length in bytes.
-std::string_view text_in(const char* bytes, int length) {
-  return {bytes, static_cast<std::size_t>(std::max(0, length))};
-}
-
-const char* text_out(bool ok, int* answer) {
-  answer[0] = ok ? 1 : 0;
-  answer[1] = static_cast<int>(g_out.size());
-  return g_out.c_str();
-}
+std::string& g_out = page_text::out_text();         // the last text answer (module_text.h)
+using page_text::text_in;
+using page_text::text_out;
 
 void run(Plan plan) {
   if (g_game && g_game->running) return;
@@ -418,124 +406,6 @@ EMSCRIPTEN_KEEPALIVE int zmyrk_web_before(int a_victory, int a_level, int a_scor
   };
   return replay::before(game(a_victory, a_level, a_score, a_ms),
                         game(b_victory, b_level, b_score, b_ms));
-}
-
-// The board page (board.js) checks a board an entry at a time, as zmyrk-replay --board does, the
-// browser inflating and hashing what the module cannot: zmyrk_web_board_open takes the file's
-// bytes, zmyrk_web_board_line reads its next entry, zmyrk_web_board_game or
-// zmyrk_web_board_refuse gives the entry's row, zmyrk_web_board_id names its game, and
-// zmyrk_web_board_rank ranks them all when the last is in.
-struct PageBoard {
-  std::string file;
-  std::istringstream in;
-  std::size_t size = 0;  // the file's bytes
-  bool taken = false;    // its bytes are in `in`
-  int number = 0;        // the line last read
-  std::vector<replay::BoardRow> rows;
-  std::string link;   // the entry last read
-  std::string bytes;  // its keys, still deflated
-  std::uint32_t seconds = 0;
-};
-std::optional<PageBoard> g_board;
-
-// Room for a board file of size bytes, named file: the page writes its bytes there.
-EMSCRIPTEN_KEEPALIVE char* zmyrk_web_board_open(const char* file, int file_size, int size) {
-  g_board.emplace();
-  g_board->file = text_in(file, file_size);
-  g_board->size = static_cast<std::size_t>(size);
-  g_out.assign(static_cast<std::size_t>(size), '\0');
-  return g_out.data();
-}
-
-// Reads the next entry of the board written into zmyrk_web_board_open's room (the first call
-// takes it): 0 at the end of the file; 1 with its deflated keys (zmyrk_web_board_bytes) to
-// inflate; 2 when its row is done (not a game: zmyrk_web_board_last answers it).
-EMSCRIPTEN_KEEPALIVE int zmyrk_web_board_line() {
-  PageBoard& b = *g_board;
-  if (!b.taken) b.in.str(std::move(g_out)), b.taken = true;
-  std::string line;
-  bool too_long = false;
-  for (;;) {
-    if (!replay::read_board_line(b.in, line, too_long)) return 0;
-    ++b.number;
-    replay::BoardRow row;
-    row.file = b.file;
-    row.line = b.number;
-    b.link.clear();
-    if (too_long) {
-      row.why = replay::kLineTooLong;
-    } else if (!replay::board_entry(line, b.link, row.name)) {
-      continue;
-    }
-    b.bytes.clear();
-    const bool game = !too_long && replay::read_link_fields(b.link, b.bytes, b.seconds, row.why);
-    if (!game) row.check = replay::kNotAGame;
-    b.rows.push_back(std::move(row));
-    return game ? 1 : 2;
-  }
-}
-
-// How far the board is read, in thousandths of its bytes.
-EMSCRIPTEN_KEEPALIVE int zmyrk_web_board_read() {
-  const auto at = g_board->in.tellg();
-  if (at < 0 || g_board->size == 0) return 1000;
-  return static_cast<int>(1000 * static_cast<double>(at) / static_cast<double>(g_board->size));
-}
-
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_last(int* answer) {
-  g_out = replay::row_json(g_board->rows.back());
-  return text_out(true, answer);
-}
-
-// The last entry's link, for the page to open it in the player.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_link(int* answer) {
-  g_out = g_board->link;
-  return text_out(true, answer);
-}
-
-// Its keys, still deflated (bytes, not text).
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_bytes(int* answer) {
-  g_out = g_board->bytes;
-  return text_out(true, answer);
-}
-
-// The last entry's game, inflated: checked; the answer is what its id is the SHA-256 of (ok),
-// or nothing when it holds no game.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_game(const char* script, int size, int* answer) {
-  replay::BoardRow& row = g_board->rows.back();
-  const std::string_view text = text_in(script, size);
-  replay::BoardRow checked = replay::check_game(text, g_board->seconds, ZMYRK_VERSION);
-  checked.file = std::move(row.file);
-  checked.line = row.line;
-  checked.name = std::move(row.name);
-  row = std::move(checked);
-  const bool game = row.check != replay::kNotAGame;
-  g_out = game ? replay::game_id_text(text, g_board->seconds) : replay::row_json(row);
-  return text_out(game, answer);
-}
-
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_id(const char* id, int size, int* answer) {
-  g_board->rows.back().id = text_in(id, size);
-  return zmyrk_web_board_last(answer);
-}
-
-// The last entry's keys do not inflate: why.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_refuse(const char* why, int size, int* answer) {
-  g_board->rows.back().check = replay::kNotAGame;
-  g_board->rows.back().why = text_in(why, size);
-  return zmyrk_web_board_last(answer);
-}
-
-// Every row, ranked, as zmyrk-replay --board prints them; the board is forgotten.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_rank(int* answer) {
-  std::vector<replay::BoardRow>& rows = g_board->rows;
-  replay::rank_rows(rows);
-  g_out = "[";
-  for (const replay::BoardRow& row : rows)
-    g_out += (&row == rows.data() ? "\n" : ",\n") + replay::row_json(row);
-  g_out += "\n]\n";
-  g_board.reset();
-  return text_out(true, answer);
 }
 
 }  // extern "C"

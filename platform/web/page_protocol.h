@@ -14,6 +14,10 @@ namespace platform::web {
 inline constexpr int kScreenWidth = 720;
 inline constexpr int kScreenHeight = 400;
 
+// A screen's cells as the board's module hands them over (screen::Buffer's bytes: character,
+// attribute), for a row's picture.
+inline constexpr int kScreenBytes = 4000;
+
 // What may end a sleep early, besides its deadline (zmyrk_web_sleep's flags).
 inline constexpr int kWakeOnKey = 1;         // a key came
 inline constexpr int kWakeOnVisibility = 2;  // the tab was shown or hidden

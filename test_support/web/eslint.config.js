@@ -3,8 +3,8 @@
 // The page's files (apps/web) share one scope: each declares one function there, a factory
 // createX(what it needs) or a helper that holds nothing, and may use no name of that scope but
 // those functions, the constants of platform/web/page_protocol.h and what assemble.js adds.
-// The joining files, main.js (the game's page) and board_main.js (the board page), alone declare
-// main() and call it.
+// The joining files, main.js (the game's page), board_main.js (the board page) and check_main.js
+// (the board's checking workers), alone declare main() and call it.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -15,7 +15,7 @@ const root = path.join(__dirname, '..', '..');
 const page = path.join(root, 'apps', 'web');
 // Files of apps/web that are not the page's shared scope.
 const apart = ['assemble.js', 'service_worker.js', 'tone_processor.js'];
-const joining = ['main.js', 'board_main.js'];
+const joining = ['main.js', 'board_main.js', 'check_main.js'];
 
 const readonly = (names) => Object.fromEntries(names.map((name) => [name, 'readonly']));
 const shared = [];
@@ -55,6 +55,8 @@ module.exports = [
         ...readonly(shared),
         ...readonly([
           'zmyrkModule',
+          'zmyrkCheckModule',
+          'zmyrkCheckWasm',
           'kBuild',
           'zmyrkWasm',
           'zmyrkToneWasm',

@@ -1,22 +1,24 @@
 // The board page (board.html) served from a folder with a board.txt of every kind of line:
-// its rows (zmyrkBoard() and the table) are zmyrk-replay --board's for the same file; a name is
-// shown as text; ?src= reads another file of the folder and nothing outside it; the single file
+// its rows (zmyrkBoard() and the table) are zmyrk-replay --board's for the same file, checked
+// by its workers; a name is shown as text; each game's picture is the renderer's picture of the
+// screen its replay ends on, shrunk; a big board streams its rows while the page goes on
+// answering; ?src= reads another file of the folder and nothing outside it; the single file
 // checks a board opened with its file chooser; offline, a reload checks the board kept.
-//   node board_test.js PAGE_DIR ZMYRK_REPLAY GAME.keys
+//   node board_test.js PAGE_DIR ZMYRK_REPLAY RENDER_CELLS GAME.keys
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 'use strict';
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
-const { spawnSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const web = require('../../test_support/web/browser.js');
 
-const [pageDir, replayTool, gameFile] = process.argv.slice(2);
-if (!pageDir || !replayTool || !gameFile) {
-  console.error('usage: node board_test.js PAGE_DIR ZMYRK_REPLAY GAME.keys');
+const [pageDir, replayTool, renderCells, gameFile] = process.argv.slice(2);
+if (!pageDir || !replayTool || !renderCells || !gameFile) {
+  console.error('usage: node board_test.js PAGE_DIR ZMYRK_REPLAY RENDER_CELLS GAME.keys');
   process.exit(2);
 }
 web.skipUnlessReady();
@@ -75,6 +77,45 @@ function native(file) {
   return JSON.parse(r.stdout);
 }
 
+// The picture a row shows of the game of script from start second seconds: the renderer's
+// picture of the screen its replay ends on, each pixel the rounded mean of a 4 x 4 block (RGBA).
+function picture(script, seconds) {
+  const file = path.join(dir, 'picture.keys');
+  fs.writeFileSync(file, script);
+  const screen = JSON.parse(web.nativeReplay(replayTool, file, seconds));
+  const input = screen.chars.join('\n') + '\n' + screen.attrs.join('\n') + '\n';
+  const rgb = execFileSync(renderCells, [], { input });
+  const out = [];
+  for (let y = 0; y < 100; ++y) {
+    for (let x = 0; x < 180; ++x) {
+      for (let c = 0; c < 3; ++c) {
+        let sum = 0;
+        for (let dy = 0; dy < 4; ++dy)
+          for (let dx = 0; dx < 4; ++dx) sum += rgb[((4 * y + dy) * 720 + 4 * x + dx) * 3 + c];
+        out.push(Math.floor((sum + 8) / 16));
+      }
+      out.push(255);
+    }
+  }
+  return out;
+}
+
+// The pixels of the picture in the row of a line, once it is drawn (it is scrolled into view).
+async function shownPicture(page, line) {
+  const canvas = '#rows tr[data-line="' + line + '"] td.picture canvas';
+  await page.$eval(canvas, (c) => c.scrollIntoView());
+  await page.waitForFunction((sel) => document.querySelector(sel).width > 0, {}, canvas);
+  return page.$eval(canvas, (c) => [
+    ...c.getContext('2d').getImageData(0, 0, c.width, c.height).data,
+  ]);
+}
+
+// How many of the pixels differ (a count, not 72 000 lines of a diff).
+function differing(a, b) {
+  assert.equal(a.length, b.length);
+  return a.filter((v, i) => v !== b[i]).length;
+}
+
 // A tab on board.html (with query), the game's page loaded there first (its service worker
 // installed), so that none of its requests is cut short.
 async function boardTab(query = '') {
@@ -110,11 +151,64 @@ test('the page checks every line of board.txt to the rows zmyrk-replay --board p
   assert.deepEqual(ada.cells.slice(0, 3), ['5/3', '1', 'Ada']);
   assert.equal(ada.href, link(game, kRecordedAt).replace(/^.*#/, 'index.html#'));
   assert.equal(table[1].cells[2], expected[1].name);
-  assert.match(table[1].cells[7], /unchecked \(assisted\)/);
+  assert.match(table[1].cells[8], /unchecked \(assisted\)/);
   assert.equal(await page.$$eval('#rows b, #rows img', (found) => found.length), 0);
-  assert.match(table[2].cells[8], /^line \d+: the game went elsewhere at /);
-  assert.equal(await page.$eval('#progress', (p) => p.textContent), 'all 11 entries checked');
+  assert.match(table[2].cells[9], /^line \d+: the game went elsewhere at /);
+  // Checked by a worker for each of the browser's cores, at most 8.
+  const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+  const workers = Math.min(8, Math.max(1, cores));
+  assert.equal(
+    await page.$eval('#progress', (p) => p.textContent),
+    'all 11 entries checked by ' + workers + (workers === 1 ? ' worker' : ' workers'),
+  );
+  // A picture of each game that was replayed, none for what was not; each the picture of the
+  // screen that game ended on (the tampered one ends where the game does).
+  assert.deepEqual(
+    await page.$$eval('#rows tr', (trs) =>
+      trs.map((tr) => !!tr.querySelector('td.picture canvas')),
+    ),
+    expected.map((r) => ['checked', 'unchecked', 'failed', 'duplicate'].includes(r.check)),
+  );
+  assert.equal(differing(await shownPicture(page, 3), picture(game, kRecordedAt)), 0, 'Ada');
+  assert.equal(differing(await shownPicture(page, 4), picture(hand, 0)), 0, 'Bob');
   await web.settle(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a big board streams its rows, the page answering meanwhile, its pictures let go and made again', async () => {
+  // Short games, each of its own; every sixth line no game at all.
+  const kEntries = 1500;
+  const script = (i) => '0 a 5 3\n1000 right\n' + (2000 + 37 * i) + ' esc\n';
+  const lines = [];
+  for (let i = 0; i < kEntries; ++i)
+    lines.push(i % 6 === 5 ? 'garbage ' + i : link(script(i), 1) + ' p' + i);
+  fs.writeFileSync(path.join(dir, 'big.txt'), lines.join('\n') + '\n');
+  const { page, problems } = await boardTab('?src=big.txt');
+  // A timer of the page's own, and the rows shown, seen from outside while the board is checked.
+  await page.evaluate(() => {
+    window.ticks = 0;
+    setInterval(() => ++window.ticks, 0);
+  });
+  const seen = [];
+  for (;;) {
+    const now = await page.evaluate(() => ({
+      ticks: window.ticks,
+      rows: document.querySelectorAll('#rows tr:not([hidden])').length,
+      progress: document.getElementById('progress').textContent,
+    }));
+    seen.push(now);
+    if (/^all /.test(now.progress)) break;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const during = seen.filter((s) => s.rows > 0 && s.rows < kEntries);
+  assert.ok(during.length >= 2, 'rows came a few at a time: ' + JSON.stringify(seen.slice(-3)));
+  assert.ok(during[during.length - 1].ticks > during[0].ticks, "the page's timer ran meanwhile");
+  assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), native('big.txt'));
+  // The first row's picture was drawn as it came; an entry's in the middle, let go long before
+  // the last came in, is made again when its row comes into view, its game replayed again.
+  assert.equal(differing(await shownPicture(page, 1), picture(script(0), 1)), 0);
+  assert.equal(differing(await shownPicture(page, 700), picture(script(699), 1)), 0);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -147,6 +241,8 @@ test('the single file checks a board opened with its chooser', async () => {
     },
   );
   assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), native('other.txt'));
+  // By workers, started from the page's own copy of their script.
+  assert.match(await page.$eval('#progress', (p) => p.textContent), / by \d workers?$/);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -161,7 +257,11 @@ test('offline, a reload of board.html checks again the board it read last', asyn
   await session.stopServer();
   await page.reload({ waitUntil: 'load' });
   assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), rows);
-  assert.equal(await page.$eval('#progress', (p) => p.textContent), 'all 11 entries checked');
+  // The workers' script and the module came from the build's set too.
+  assert.match(
+    await page.$eval('#progress', (p) => p.textContent),
+    /^all 11 entries checked by \d workers?$/,
+  );
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -1,0 +1,243 @@
+// The board page's module (zmyrk-check.wasm): what board.html's thread and each of its checking
+// workers call, the same code as zmyrk-replay --board's (replay/board.h), without the live game,
+// so no Asyncify and nothing the board does not use.
+//
+// The page's thread reads the board a line at a time (zmyrk_web_board_open, _line; the entry's
+// link, its keys still deflated and its start second), hands each game to a worker and files the
+// worker's answer (zmyrk_web_board_result); once every entry is in it ranks them all
+// (zmyrk_web_board_rank), so the rows are the same whatever order the workers finish in. A worker
+// replays the game (zmyrk_web_check_entry) once the browser has inflated its keys and hashed
+// what its id is the SHA-256 of (zmyrk_web_check_id), and answers its row as a
+// replay::row_record, and the screen the game ended on (zmyrk_web_check_screen) for the row's
+// picture, which the page's thread draws (zmyrk_web_picture) with the VGA renderer the game page
+// draws with. Each call stands alone: a worker may have several entries under way.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/web/module_text.h"
+#include "platform/web/page_protocol.h"
+#include "replay/board.h"
+#include "replay/link.h"
+#include "screen/buffer.h"
+#include "screen/vga.h"
+
+#ifndef ZMYRK_VERSION
+#define ZMYRK_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace vga = screen::vga;
+using page_text::text_in;
+using page_text::text_out;
+std::string& g_out = page_text::out_text();
+
+// A board being read on the page's thread, its rows in the order of its entries.
+struct PageBoard {
+  std::string file;
+  std::string text;    // the file's bytes
+  std::size_t at = 0;  // where its next line begins
+  bool taken = false;  // its bytes are in `text`
+  int number = 0;      // the line last read
+  std::vector<replay::BoardRow> rows;
+  std::string link;   // the entry last read
+  std::string bytes;  // its keys, still deflated
+  std::uint32_t seconds = 0;
+};
+std::optional<PageBoard> g_board;
+
+// The screen a worker's game last replayed ended on.
+screen::Buffer g_end_screen;
+
+// A row's picture: the screen shrunk kShrink times each way.
+constexpr int kShrink = 4;
+constexpr int kPictureWidth = vga::kWidth / kShrink, kPictureHeight = vga::kHeight / kShrink;
+static_assert(vga::kWidth % kShrink == 0 && vga::kHeight % kShrink == 0);
+screen::Buffer g_picture_cells;  // the screen to draw, written by the page
+std::vector<std::uint8_t> g_indices(vga::kPixels), g_rgba(vga::kPixels * 4),
+    g_picture(kPictureWidth*kPictureHeight * 4);
+
+// The keys of the link last read by zmyrk_web_link_keys, and its start second.
+std::uint32_t g_link_seconds = 0;
+
+static_assert(platform::web::kScreenBytes == screen::kBytes);
+
+}  // namespace
+
+extern "C" {
+
+// Room for a board file of size bytes, named file: the page writes its bytes there.
+EMSCRIPTEN_KEEPALIVE char* zmyrk_web_board_open(const char* file, int file_size, int size) {
+  g_board.emplace();
+  g_board->file = text_in(file, file_size);
+  g_out.assign(static_cast<std::size_t>(size), '\0');
+  return g_out.data();
+}
+
+// Reads the next entry of the board written into zmyrk_web_board_open's room (the first call
+// takes it), its row the next one: 0 at the end of the file; 1 with its link, its deflated keys
+// and its start second (zmyrk_web_board_link, _bytes, _seconds) to check; 2 when its row is done
+// (not a game: zmyrk_web_board_row answers it).
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_board_line() {
+  PageBoard& b = *g_board;
+  if (!b.taken) b.text = std::move(g_out), b.taken = true;
+  std::string_view line;
+  bool too_long = false;
+  for (;;) {
+    if (!replay::next_board_line(b.text, b.at, line, too_long)) return 0;
+    ++b.number;
+    replay::BoardRow row;
+    row.file = b.file;
+    row.line = b.number;
+    b.link.clear();
+    if (too_long) {
+      row.why = replay::kLineTooLong;
+    } else if (!replay::board_entry(line, b.link, row.name)) {
+      continue;
+    }
+    b.bytes.clear();
+    const bool game = !too_long && replay::read_link_fields(b.link, b.bytes, b.seconds, row.why);
+    if (!game) row.check = replay::kNotAGame;
+    b.rows.push_back(std::move(row));
+    return game ? 1 : 2;
+  }
+}
+
+// How far the board is read, in thousandths of its bytes.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_board_read() {
+  const PageBoard& b = *g_board;
+  if (!b.taken || b.at >= b.text.size()) return b.taken ? 1000 : 0;
+  return static_cast<int>(1000 * static_cast<double>(b.at) / static_cast<double>(b.text.size()));
+}
+
+// The row of entry `index` (from 0, in the board's order) as it stands, as one JSON object.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_row(int index, int* answer) {
+  g_out = replay::row_json(g_board->rows.at(static_cast<std::size_t>(index)));
+  return text_out(true, answer);
+}
+
+// The last entry's link, for the page to open it in the player.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_link(int* answer) {
+  g_out = g_board->link;
+  return text_out(true, answer);
+}
+
+// Its keys, still deflated (bytes, not text).
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_bytes(int* answer) {
+  g_out = g_board->bytes;
+  return text_out(true, answer);
+}
+
+// Its start second.
+EMSCRIPTEN_KEEPALIVE double zmyrk_web_board_seconds() {
+  return g_board->seconds;
+}
+
+// Entry `index` as a worker checked it (its replay::row_record): filed with its row, which is
+// answered (false, the row as it was, for a record that is none).
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_result(int index, const char* record, int size,
+                                                        int* answer) {
+  replay::BoardRow& row = g_board->rows.at(static_cast<std::size_t>(index));
+  const bool ok = replay::read_row_record(text_in(record, size), row);
+  g_out = replay::row_json(row);
+  return text_out(ok, answer);
+}
+
+// Every row, ranked, as zmyrk-replay --board prints them; the board is forgotten.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_rank(int* answer) {
+  std::vector<replay::BoardRow>& rows = g_board->rows;
+  replay::rank_rows(rows);
+  g_out = "[";
+  for (const replay::BoardRow& row : rows)
+    g_out += (&row == rows.data() ? "\n" : ",\n") + replay::row_json(row);
+  g_out += "\n]\n";
+  g_board.reset();
+  return text_out(true, answer);
+}
+
+// A link's keys, still deflated (its start second then in zmyrk_web_link_seconds); not ok, why,
+// for what is no link.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_link_keys(const char* link, int size, int* answer) {
+  std::string why;
+  g_out.clear();
+  const bool ok = replay::read_link_fields(text_in(link, size), g_out, g_link_seconds, why);
+  if (!ok) g_out = why;
+  return text_out(ok, answer);
+}
+
+EMSCRIPTEN_KEEPALIVE double zmyrk_web_link_seconds() {
+  return g_link_seconds;
+}
+
+// What the id of a game of this recording text and start second is the SHA-256 of.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check_id(const char* script, int size, double seconds,
+                                                    int* answer) {
+  g_out = replay::game_id_text(text_in(script, size), static_cast<std::uint32_t>(seconds));
+  return text_out(true, answer);
+}
+
+// A worker's game: the recording's text (inflated), replayed from `seconds` and checked, its id
+// (the SHA-256 zmyrk_web_check_id names, in hexadecimal) given: answers its row's record, ok when
+// it was replayed (the screen it ended on is then zmyrk_web_check_screen's).
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check_entry(const char* script, int size, double seconds,
+                                                       const char* id, int id_size, int* answer) {
+  g_end_screen = {};
+  replay::BoardRow row = replay::check_game(
+      text_in(script, size), static_cast<std::uint32_t>(seconds), ZMYRK_VERSION, &g_end_screen);
+  if (row.check != replay::kNotAGame) row.id = text_in(id, id_size);
+  g_out = replay::row_record(row);
+  return text_out(row.check != replay::kNotAGame && row.check != replay::kNewer, answer);
+}
+
+// The record of an entry whose keys do not inflate: why.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check_refuse(const char* why, int size, int* answer) {
+  replay::BoardRow row;
+  row.check = replay::kNotAGame;
+  row.why = text_in(why, size);
+  g_out = replay::row_record(row);
+  return text_out(true, answer);
+}
+
+// The screen the game last checked ended on: screen::Buffer's bytes (character, attribute).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zmyrk_web_check_screen() {
+  return g_end_screen.bytes.data();
+}
+
+// Where the page writes a screen's bytes (as zmyrk_web_check_screen gives them) to draw.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* zmyrk_web_picture_cells() {
+  return g_picture_cells.bytes.data();
+}
+
+// The picture of those cells, as the game page's canvas shows them (blinking text on, no
+// cursor), kShrink times smaller each way: each pixel the rounded mean of its kShrink x kShrink
+// block. RGBA, kPictureWidth x kPictureHeight.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zmyrk_web_picture() {
+  vga::render(g_picture_cells, vga::Cursor{}, vga::Phase{}, g_indices);
+  vga::to_rgba(g_indices, g_rgba);
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x)
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < kShrink; ++dy)
+          for (int dx = 0; dx < kShrink; ++dx)
+            sum += g_rgba[((y * kShrink + dy) * vga::kWidth + x * kShrink + dx) * 4 + c];
+        g_picture[(y * kPictureWidth + x) * 4 + c] =
+            static_cast<std::uint8_t>((sum + kShrink * kShrink / 2) / (kShrink * kShrink));
+      }
+  return g_picture.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_picture_width() {
+  return kPictureWidth;
+}
+
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_picture_height() {
+  return kPictureHeight;
+}
+
+}  // extern "C"
