@@ -186,7 +186,13 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     }
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-      for (const std::string& kept : platform::cli::kept_games(path)) recording(path + "/" + kept);
+      why.clear();
+      const std::vector<std::string> kept = platform::cli::kept_games(path, &why);
+      if (!why.empty()) {  // a folder that cannot be read is not an empty one
+        ok = false;
+        break;
+      }
+      for (const std::string& game : kept) recording(path + "/" + game);
     } else if (std::filesystem::is_regular_file(path, ec) && looks_like_recording(path)) {
       // Only a regular file is looked into first: a pipe's lines would be gone for the board.
       recording(path);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -292,6 +294,28 @@ TEST(Board, ANewerVersionIsOneOfGreaterNumbers) {
                {"1.2.0", false},   {"1.2", false},  {"1.1.99", false}, {"unknown", false},
                {"2.0-rc1", false}, {"", false},     {"1..3", false}};
   for (const auto& c : cases) EXPECT_EQ(replay::newer_version(c.a, "1.2.0"), c.newer) << c.a;
+}
+
+// A kept games' folder that cannot be read is said to be so, never shown as a folder of no games.
+TEST(Board, AFolderThatCannotBeReadIsAnError) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path / "kept");
+  std::ofstream(dir / "kept/2026-12-25_10-00-00.keys") << recorded();
+  ::chmod((dir / "kept").c_str(), 0700);
+  ::chmod(dir.path.c_str(), 0755);
+  // Root reads any folder: the tool runs as nobody then.
+  const bool root = ::geteuid() == 0;
+  if (root && !replay_cli::have("setpriv")) GTEST_SKIP() << "root, and no setpriv to be nobody";
+  if (!root) ::chmod((dir / "kept").c_str(), 0);
+  const std::string out = dir / "out", err = dir / "err";
+  const std::string cmd =
+      std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") + "'" +
+      ZMYRK_REPLAY + "' --board '" + (dir / "kept") + "' >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(cmd.c_str());
+  ::chmod((dir / "kept").c_str(), 0700);
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+  EXPECT_EQ(slurp(out), "");
+  EXPECT_EQ(slurp(err), "zmyrk-replay: cannot open " + (dir / "kept") + ": Permission denied\n");
 }
 
 TEST(Board, MistakesAreStatusTwo) {

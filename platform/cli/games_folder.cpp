@@ -112,10 +112,13 @@ std::string kept_game_name(std::uint32_t start_seconds, int n) {
   return name + (n == 1 ? std::string() : "_" + std::to_string(n)) + std::string(kExtension);
 }
 
-std::vector<std::string> kept_games(const std::string& folder) {
+std::vector<std::string> kept_games(const std::string& folder, std::string* why_not) {
   std::vector<Kept> found;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return {};
+  if (dir == nullptr) {
+    if (why_not != nullptr) *why_not = "cannot open " + folder + ": " + std::strerror(errno);
+    return {};
+  }
   while (const dirent* entry = ::readdir(dir)) {
     const auto order = kept_order(entry->d_name);
     if (!order) continue;

@@ -28,8 +28,9 @@ std::string kept_game_name(std::uint32_t start_seconds, int n = 1);
 
 // The kept games in a folder, oldest first by when they were played (the "# started at" line of
 // a recording, else the file's modification time; never their names, which are local time): the
-// regular files (never what a link points to) named as kept_game_name makes them.
-std::vector<std::string> kept_games(const std::string& folder);
+// regular files (never what a link points to) named as kept_game_name makes them. None when the
+// folder cannot be read, with why_not (when given) saying so: "cannot open FOLDER: why".
+std::vector<std::string> kept_games(const std::string& folder, std::string* why_not = nullptr);
 
 // The path of the newest kept game, or nothing with a reason: none kept yet, or why there is no
 // games folder (a file where a folder should be...).

@@ -1,8 +1,10 @@
 // A game played with a gamepad in the window: SDL's virtual game controller, plugged in while the
 // window is open and driven from a thread of its own as a thumb would, passes the title (Start),
 // answers both questions with the digit picker (RB, then A; A), starts the level (the d-pad) and
-// ends the game by holding B. Prints what went wrong and ends with status 1, or 0; 77 where SDL
-// has no virtual joysticks.
+// ends the game by holding B. With "replug", a second pad comes, the first is pulled out with B
+// held half its second, and the second's B ends the game. Prints what went wrong and ends with
+// status 1, or 0; 77 where SDL has no virtual joysticks.
+//   pad_window [replug]
 #include <SDL.h>
 
 #include <chrono>
@@ -49,7 +51,9 @@ struct Pickers final : live::Display {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "replug": two pads, the first pulled out while playing.
+  const bool replug = argc > 1 && std::string(argv[1]) == "replug";
   live::Strip strip;
   strip.reserve(live::StripLine::kPicker);
   std::string why;
@@ -71,22 +75,38 @@ int main() {
     return 1;
   }
   // The thumb: each press held a tenth of a second, as a tap.
-  std::thread thumb([joystick] {
-    const auto tap = [joystick](SDL_GameControllerButton button,
-                                std::chrono::milliseconds held = 100ms) {
-      SDL_JoystickSetVirtualButton(joystick, button, 1);
+  std::thread thumb([joystick, index, replug] {
+    const auto tap = [](SDL_Joystick* pad, SDL_GameControllerButton button,
+                        std::chrono::milliseconds held = 100ms) {
+      SDL_JoystickSetVirtualButton(pad, button, 1);
       std::this_thread::sleep_for(held);
-      SDL_JoystickSetVirtualButton(joystick, button, 0);
+      SDL_JoystickSetVirtualButton(pad, button, 0);
       std::this_thread::sleep_for(400ms);
     };
-    std::this_thread::sleep_for(1500ms);  // the window found the pad
-    tap(SDL_CONTROLLER_BUTTON_B);         // a tap of B: nothing
-    tap(SDL_CONTROLLER_BUTTON_START);     // the title: Space
-    tap(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    tap(SDL_CONTROLLER_BUTTON_A);  // difficulty 6
-    tap(SDL_CONTROLLER_BUTTON_A);  // speed 5: the picker starts at 5 again
-    tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    tap(SDL_CONTROLLER_BUTTON_B, 1300ms);  // held: Escape, once
+    std::this_thread::sleep_for(1500ms);         // the window found the pad
+    tap(joystick, SDL_CONTROLLER_BUTTON_B);      // a tap of B: nothing
+    tap(joystick, SDL_CONTROLLER_BUTTON_START);  // the title: Space
+    tap(joystick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    tap(joystick, SDL_CONTROLLER_BUTTON_A);  // difficulty 6
+    tap(joystick, SDL_CONTROLLER_BUTTON_A);  // speed 5: the picker starts at 5 again
+    tap(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    if (!replug) {
+      tap(joystick, SDL_CONTROLLER_BUTTON_B, 1300ms);  // held: Escape, once
+      return;
+    }
+    // A second pad beside the first; the first pulled out with B half held (no Escape comes of
+    // it, then or later); the second's B held: Escape, once.
+    const int second_index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_Joystick* second = SDL_JoystickOpen(second_index);
+    std::this_thread::sleep_for(1000ms);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+    std::this_thread::sleep_for(500ms);
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    std::this_thread::sleep_for(1500ms);
+    tap(second, SDL_CONTROLLER_BUTTON_B, 1300ms);
+    SDL_JoystickClose(second);
   });
   Keys keys;
   Pickers pickers(*window, strip);
@@ -124,7 +144,7 @@ int main() {
                 strip.text(live::StripLine::kPicker).c_str());
     status = 1;
   }
-  SDL_JoystickClose(joystick);
+  if (!replug) SDL_JoystickClose(joystick);
   if (status == 0) std::printf("PASS\n");
   return status;
 }
