@@ -147,7 +147,8 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     queue.push(std::move(task));
   };
   const auto board = [&](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // "-": the board on standard input, as a script is.
+    std::ifstream in(path == "-" ? "/dev/stdin" : path, std::ios::binary);
     if (!in) {
       why = "cannot open " + path + ": " + std::strerror(errno);
       return false;
@@ -185,7 +186,8 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
       path = *last;
     }
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const bool named = path != "-";  // else standard input, a board
+    if (named && std::filesystem::is_directory(path, ec)) {
       why.clear();
       const std::vector<std::string> kept = platform::cli::kept_games(path, &why);
       if (!why.empty()) {  // a folder that cannot be read is not an empty one
@@ -193,7 +195,7 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
         break;
       }
       for (const std::string& game : kept) recording(path + "/" + game);
-    } else if (std::filesystem::is_regular_file(path, ec) && looks_like_recording(path)) {
+    } else if (named && std::filesystem::is_regular_file(path, ec) && looks_like_recording(path)) {
       // Only a regular file is looked into first: a pipe's lines would be gone for the board.
       recording(path);
     } else if (!board(path)) {

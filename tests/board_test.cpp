@@ -232,6 +232,11 @@ TEST(Board, ABoardFromAFifoIsReadOnce) {
   const auto rows = rows_by_line(o.out, dir / "fifo");
   ASSERT_EQ(rows.size(), 1u) << o.out;
   EXPECT_TRUE(has(rows.at(1), R"("name": "piped")")) << rows.at(1);
+  // "-" is standard input, as for a script.
+  const auto piped = replay("--board -", replay_cli::slurp(dir / "b.txt"));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(has(piped.out, R"({"file": "-", "line": 1,)")) << piped.out;
+  EXPECT_TRUE(has(piped.out, R"("name": "piped")")) << piped.out;
 }
 
 // The page reads a board held whole as zmyrk-replay reads one from a file: the same lines, the
