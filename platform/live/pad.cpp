@@ -12,10 +12,17 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
-PadMapper::Direction PadMapper::stick_direction(const PadState& pad) {
-  const float x = pad.stick_x, y = pad.stick_y;
-  if (std::fabs(x) < kPadStickDeadZone && std::fabs(y) < kPadStickDeadZone) return Direction::kNone;
-  if (std::fabs(x) >= std::fabs(y)) return x > 0 ? Direction::kRight : Direction::kLeft;
+PadMapper::Direction PadMapper::stick_direction(const PadState& pad, Direction now) {
+  const float x = pad.stick_x, y = pad.stick_y, across = std::fabs(x), along = std::fabs(y);
+  if (across < kPadStickDeadZone && along < kPadStickDeadZone) return Direction::kNone;
+  // The larger axis; near the diagonal the one held stays until the other is clearly larger, so
+  // a thumb resting there (the axes taking turns by a hair) does not zigzag the snake.
+  const bool across_now = now == Direction::kLeft || now == Direction::kRight;
+  const bool along_now = now == Direction::kUp || now == Direction::kDown;
+  const bool horizontal = across_now  ? across + kPadStickTurnMargin >= along
+                          : along_now ? across > along + kPadStickTurnMargin
+                                      : across >= along;
+  if (horizontal) return x > 0 ? Direction::kRight : Direction::kLeft;
   return y > 0 ? Direction::kDown : Direction::kUp;
 }
 
@@ -36,7 +43,7 @@ void PadMapper::update(const PadState& pad, std::uint64_t t_ms, bool asks_digit,
       {pressed(pad.right, last_.right), Direction::kRight}};
   for (const auto& [now, d] : buttons)
     if (now) arrow(d);
-  const Direction stick = stick_direction(pad);
+  const Direction stick = stick_direction(pad, stick_);
   if (stick != stick_) arrow(stick);
   stick_ = stick;
 

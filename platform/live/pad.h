@@ -2,7 +2,8 @@
 // window's SDL game controllers, the page's Gamepad API). Pure: the pad's state and the time
 // come in, the PC's key codes go out, so recordings and screen lines are what the keys make.
 //
-//   d-pad, left stick  the arrows: the newest direction wins, no diagonals
+//   d-pad, left stick  the arrows: the newest direction wins, no diagonals (the stick turns when
+//                      the other axis is clearly the larger)
 //   A                  Enter; while the game asks for a digit, the digit picked
 //   RB, LB             while the game asks for a digit: the picked digit up, down (1..9, from 5)
 //   B held 1 s         Escape (a tap does nothing: a thumb cannot end a game by accident)
@@ -26,6 +27,8 @@ struct PadState {
 
 inline constexpr std::uint64_t kPadEscapeHoldMs = 1000;
 inline constexpr float kPadStickDeadZone = 0.5f;
+// How much larger the other axis must be to turn the stick's direction (axes run -1..1).
+inline constexpr float kPadStickTurnMargin = 0.25f;
 inline constexpr int kPadFirstDigit = 5;
 
 class PadMapper {
@@ -43,7 +46,7 @@ class PadMapper {
 
  private:
   enum class Direction { kNone, kUp, kDown, kLeft, kRight };
-  static Direction stick_direction(const PadState& pad);
+  static Direction stick_direction(const PadState& pad, Direction now);
 
   PadState last_{};
   Direction stick_ = Direction::kNone;
