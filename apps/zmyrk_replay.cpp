@@ -118,7 +118,7 @@ constexpr Output kOutputs[] = {
      replay::open_webp},
     {"mp4", "a video with sound (H.264, a frame per screen; needs ffmpeg)", true, true, nullptr,
      replay::open_mp4},
-    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, false, nullptr,
+    {"cast", "a terminal cast (asciicast v2, 80 x 25, the 16 colours)", false, true, nullptr,
      replay::open_cast},
 };
 
@@ -164,7 +164,7 @@ std::string help() {
          "                  screen changing colour more than 3 times a second (the victory)\n"
          "  --gloss         the English gloss of each screen's texts: a strip one text\n"
          "                  row high under the pictures, subtitles in the video (off\n"
-         "                  until a player turns them on)\n"
+         "                  until a player turns them on), a 26th row in the cast\n"
          "  --help          this text\n"
          "  --version       the version\n";
 }
@@ -333,8 +333,8 @@ int main(int argc, char** argv) {
     return fail("--scale enlarges the " + outputs_that(&Output::scaled) +
                 " picture; there is none");
   if (gloss && !glossed)
-    return fail("--gloss is for the pictures and the video (" + outputs_that(&Output::glossed) +
-                "); there is none");
+    return fail("--gloss is for the pictures, the video and the cast (" +
+                outputs_that(&Output::glossed) + "); there is none");
   bool moving = false;
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) moving |= kOutputs[i].open && paths[i];
   if (calm && !moving)

@@ -31,11 +31,13 @@ std::string seconds_text(std::uint64_t ms) {
 class CastSink : public FileSink {
  public:
   CastSink(const std::string& path, const SinkStart& start)
-      : FileSink(path), painter_(text::xterm_256color_strings()) {
-    painter_.resize(screen::kRows, screen::kColumns);
+      : FileSink(path), painter_(text::xterm_256color_strings()), gloss_(start.gloss) {
+    // With the gloss, the row under the screen has it, as zmyrk --gloss draws it there.
+    const int rows = screen::kRows + (gloss_ ? 1 : 0);
+    painter_.resize(rows, screen::kColumns);
     painter_.show_cursor(false);
     std::string line = "{\"version\": 2, \"width\": " + std::to_string(screen::kColumns) +
-                       ", \"height\": " + std::to_string(screen::kRows) +
+                       ", \"height\": " + std::to_string(rows) +
                        ", \"timestamp\": " + std::to_string(start.seconds) + ", \"title\": ";
     append_json_string(line, start.title);
     line += ", \"env\": {\"TERM\": \"xterm-256color\"}, \"theme\": " + cast_theme_json() + "}\n";
@@ -46,24 +48,33 @@ class CastSink : public FileSink {
   // A screen whose cells are the same as the last one's (only the cursor moved) adds nothing.
   void show(const Shown& s) override {
     const screen::Buffer& cells = s.canvas.cells();
-    if (!started_ || cells.bytes != shown_.bytes) paint(cells, s.from_ms);
+    if (!started_ || cells.bytes != shown_.bytes) paint(s.canvas, s.from_ms);
     // The pen back to the terminal's normal colours, at the moment the run ends: the cast lasts
     // as long as the game's clock.
     if (s.last) event(s.until_ms, painter_.finish());
   }
 
-  void paint(const screen::Buffer& cells, std::uint64_t at_ms) {
+  void paint(const Canvas& canvas, std::uint64_t at_ms) {
     started_ = true;
-    shown_ = cells;
+    shown_ = canvas.cells();
     for (int row = 0; row < screen::kRows; ++row)
-      for (int column = 0; column < screen::kColumns; ++column) {
-        const std::uint8_t attribute = cells.attr_at(column, row);
-        const text::PaintStyle style{
-            static_cast<short>(text::terminal_colour(attribute & 15, kDepth)),
-            static_cast<short>(text::terminal_colour((attribute >> 4) & 7, kDepth)), false};
-        painter_.put(row, column, screen::cp866_to_unicode(cells.char_at(column, row)), style);
-      }
+      paint_row(row, std::span(shown_.bytes)
+                         .subspan(static_cast<std::size_t>(row) * screen::kColumns * 2,
+                                  screen::kColumns * 2));
+    if (gloss_) paint_row(screen::kRows, gloss_strip(canvas.gloss()));
     event(at_ms, painter_.flush());
+  }
+
+  // A row of cells (character, attribute, ...) in the 16 colours, never bold.
+  void paint_row(int row, std::span<const std::uint8_t> cells) {
+    for (int column = 0; column < screen::kColumns; ++column) {
+      const std::uint8_t attribute = cells[static_cast<std::size_t>(column) * 2 + 1];
+      const text::PaintStyle style{
+          static_cast<short>(text::terminal_colour(attribute & 15, kDepth)),
+          static_cast<short>(text::terminal_colour((attribute >> 4) & 7, kDepth)), false};
+      painter_.put(row, column,
+                   screen::cp866_to_unicode(cells[static_cast<std::size_t>(column) * 2]), style);
+    }
   }
 
   void event(std::uint64_t at_ms, const std::string& bytes) {
@@ -75,6 +86,7 @@ class CastSink : public FileSink {
   }
 
   text::Painter painter_;
+  bool gloss_;
   screen::Buffer shown_{};
   bool started_ = false;
 };

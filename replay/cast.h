@@ -3,7 +3,8 @@
 // present's virtual time, in the 16 indexed colours only, so that a player with the cast's
 // theme shows the VGA colours exactly. Blinking text stays in its visible phase, the cursor
 // stays hidden, and the bottom right cell is written without scrolling (the terminal waits to
-// wrap there).
+// wrap there). With the gloss (SinkStart::gloss), the terminal is 80 x 26 and its last row the
+// gloss strip, as zmyrk --gloss draws it under the screen.
 #pragma once
 
 #include <cstdint>

@@ -418,13 +418,14 @@ TEST(ReplayGloss, ThePicturesAreTheWindowsWithItsGlossStrip) {
     EXPECT_EQ(still.height, 416 * scale);
     EXPECT_EQ(still.rgb, screens.back()) << "the PNG" << what;
   }
-  // Only the pictures and the video take the gloss.
-  const auto o = replay(
-      "--gloss --txt " + quoted(dir / "end.txt") + " --cast " + quoted(dir / "run.cast"), kScript);
+  // Only the pictures, the video and the cast take the gloss.
+  const auto o = replay("--gloss --txt " + quoted(dir / "end.txt") + " --wav " +
+                            quoted(dir / "run.wav") + " --svg " + quoted(dir / "end.svg"),
+                        kScript);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err,
-            "zmyrk-replay: --gloss is for the pictures and the video (--png or --gif or --webp or "
-            "--mp4); there is none\n");
+            "zmyrk-replay: --gloss is for the pictures, the video and the cast (--png or --gif or "
+            "--webp or --mp4 or --cast); there is none\n");
 }
 
 TEST(ReplayAnimations, AFileThatCannotBeWrittenIsOneLineAndNothingIsLeft) {
@@ -742,10 +743,56 @@ int hex_byte(const std::string& json, const char* key, int row, int column) {
   return std::stoi(json.substr(at + 1 + column * 2, 2), nullptr, 16);
 }
 
-TEST(ReplayCast, AsciinemaPlaysItIntoTmuxEndingOnTheEndScreenInItsColours) {
-  if (!have("asciinema") || !have("tmux")) GTEST_SKIP() << "no asciinema or tmux";
+// The characters of a pane's first rows, a line a row.
+std::string pane_text(const std::vector<std::vector<PaneCell>>& pane, std::size_t rows) {
+  std::string text;
+  for (std::size_t row = 0; row < rows && row < pane.size(); ++row) {
+    for (const PaneCell& c : pane[row]) text += c.glyph;
+    text += "\n";
+  }
+  return text;
+}
+
+// A cast played by asciinema into a tmux pane of 80 x rows: the pane's cells once its text is
+// want_text (rows without their trailing blanks, which capture-pane leaves out), or after 20 s.
+std::vector<std::vector<PaneCell>> played_in_tmux(const std::string& cast, int rows,
+                                                  const std::string& want_text) {
+  const std::string socket = "zmyrk-cast-" + std::to_string(::getpid());
+  const std::string tmux = "tmux -L " + socket + " -f /dev/null ";
+  EXPECT_EQ(std::system((tmux + "new-session -d -x 80 -y " + std::to_string(rows) + " " +
+                         quoted("TERM=xterm-256color asciinema cat " + cast + "; sleep 120"))
+                            .c_str()),
+            0);
+  const auto trimmed = [](const std::string& screen) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string line = screen.substr(start, nl - start);
+      line.erase(line.find_last_not_of(' ') + 1);
+      out += line + "\n";
+    }
+    return out;
+  };
+  for (int tries = 0; tries < 200; ++tries) {
+    if (trimmed(output_of(tmux + "capture-pane -p -t 0")) == trimmed(want_text)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto pane = parse_pane(output_of(tmux + "capture-pane -p -e -N -t 0"));
+  std::system((tmux + "kill-server").c_str());
+  return pane;
+}
+
+// A cast and the end screen as text, to be played in tmux (skipped without asciinema or tmux).
+class ReplayCast : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("asciinema") || !have("tmux")) GTEST_SKIP() << "no asciinema or tmux";
+  }
   ScratchDir dir;
   const std::string cast = dir / "run.cast", text = dir / "end.txt";
+};
+
+TEST_F(ReplayCast, AsciinemaPlaysItIntoTmuxEndingOnTheEndScreenInItsColours) {
   const auto o = replay("--time 1234 --cast " + quoted(cast) + " --txt " + quoted(text), kScript);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string file = slurp(cast);
@@ -761,30 +808,8 @@ TEST(ReplayCast, AsciinemaPlaysItIntoTmuxEndingOnTheEndScreenInItsColours) {
   EXPECT_EQ(file.find("38;5;"), std::string::npos) << "only the 16 indexed colours";
   EXPECT_EQ(file.find("\\u001b[1m"), std::string::npos) << "no bold";
 
-  const std::string socket = "zmyrk-cast-" + std::to_string(::getpid());
-  const std::string tmux = "tmux -L " + socket + " -f /dev/null ";
-  ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 " +
-                         quoted("TERM=xterm-256color asciinema cat " + cast + "; sleep 120"))
-                            .c_str()),
-            0);
-  // Rows without their trailing blanks: capture-pane leaves them out.
-  const auto trimmed = [](const std::string& screen) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
-      std::string line = screen.substr(start, nl - start);
-      line.erase(line.find_last_not_of(' ') + 1);
-      out += line + "\n";
-    }
-    return out;
-  };
   const std::string want_text = slurp(text);
-  for (int tries = 0; tries < 200; ++tries) {
-    if (trimmed(output_of(tmux + "capture-pane -p -t 0")) == trimmed(want_text)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  const auto pane = parse_pane(output_of(tmux + "capture-pane -p -e -N -t 0"));
-  std::system((tmux + "kill-server").c_str());
+  const auto pane = played_in_tmux(cast, 25, want_text);
   ASSERT_GE(pane.size(), 25u);
   int wrong = 0;
   for (int row = 0; row < 25; ++row) {
@@ -805,12 +830,30 @@ TEST(ReplayCast, AsciinemaPlaysItIntoTmuxEndingOnTheEndScreenInItsColours) {
     }
   }
   EXPECT_EQ(wrong, 0);
-  std::string pane_text;
-  for (int row = 0; row < 25; ++row) {
-    for (const PaneCell& c : pane[row]) pane_text += c.glyph;
-    pane_text += "\n";
+  EXPECT_EQ(pane_text(pane, 25), want_text) << "every character of the end screen";
+}
+
+// --gloss --cast: a 26th row under the screen with the gloss, as zmyrk --gloss draws it in a
+// terminal of 26 rows (centred, grey on black); the screen above it as without.
+TEST_F(ReplayCast, WithTheGlossTheRowUnderTheScreenHasIt) {
+  const auto o = replay("--gloss --cast " + quoted(cast) + " --txt " + quoted(text), kScript);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(slurp(cast).find("\"height\": 26"), std::string::npos);
+  const std::string gloss = replay::gloss(moments(kScript).back().cells);
+  ASSERT_FALSE(gloss.empty());
+  std::string row = std::string((80 - gloss.size()) / 2, ' ') + gloss;
+  row.resize(80, ' ');
+  const std::string want_text = slurp(text) + row + "\n";
+  const auto pane = played_in_tmux(cast, 26, want_text);
+  ASSERT_GE(pane.size(), 26u);
+  EXPECT_EQ(pane_text(pane, 26), want_text);
+  for (const PaneCell& c : pane[25]) {
+    if (c.glyph == " ") continue;
+    EXPECT_EQ(c.foreground,
+              platform::text::terminal_colour(8, platform::text::ColourDepth::kSixteen));
+    EXPECT_EQ(c.background,
+              platform::text::terminal_colour(0, platform::text::ColourDepth::kSixteen));
   }
-  EXPECT_EQ(pane_text, want_text) << "every character of the end screen";
 }
 
 }  // namespace
