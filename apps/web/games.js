@@ -15,6 +15,9 @@ function createGames() {
   const kMaxLinkBytes = 8 << 20; // what a link's keys may inflate to
   const kKeptGames = 20;
   const kGamesKey = 'zmyrk.games';
+  // Where a list of games the page cannot read is put aside, as it was, before a new list is
+  // begun in its place.
+  const kAsideKey = 'zmyrk.games.unreadable';
 
   // What makes a link unplayable, said in one line on the page.
   class LinkError extends Error {}
@@ -176,29 +179,69 @@ function createGames() {
     );
   }
 
+  // The stored text under key, or null (none, or storage closed to the page).
+  function storedText(key) {
+    try {
+      return window.localStorage.getItem(key);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The stored list: {games}, or {games: [], text} when what is stored is no list of games
+  // (not JSON, or JSON but no array).
+  function storedList() {
+    const text = storedText(kGamesKey);
+    if (text === null) return { games: [] };
+    try {
+      const games = JSON.parse(text);
+      if (Array.isArray(games)) return { games };
+    } catch (e) {
+      // not JSON: kept as it is
+    }
+    return { games: [], text };
+  }
+
+  // Puts an unreadable list's text aside, unless another is there already: true when it is.
+  function putAside(text) {
+    const there = storedText(kAsideKey);
+    if (there === text) return true;
+    if (there !== null) return false;
+    try {
+      window.localStorage.setItem(kAsideKey, text);
+      return window.localStorage.getItem(kAsideKey) === text;
+    } catch (e) {
+      return false; // full: the list stays as it is, and no game is kept over it
+    }
+  }
+
   // The newest games, kept in the browser's storage: [{keys, game, seconds, name, length, when}]
   // (game: gameOf its recording), newest first. Storage closed to the page (some browsers from
-  // disk) keeps nothing.
+  // disk) keeps nothing. A stored list the page cannot read is never written over: it is put
+  // aside as it was (kAsideKey) before a new list is begun, and when that cannot be done no game
+  // is kept.
   const kept = {
     // Each entry as stored, with `unreadable`: why it cannot be watched, or null. An entry
     // another version wrote, or one spoilt in storage, is listed as such, not dropped.
     list() {
-      let games;
-      try {
-        games = JSON.parse(window.localStorage.getItem(kGamesKey) || '[]');
-      } catch (e) {
-        return [];
-      }
-      if (!Array.isArray(games)) return [];
-      return games.map((g) => {
+      return storedList().games.map((g) => {
         const game = g && typeof g === 'object' ? g : {};
         // A result spoilt in storage is not shown: the game is replayed for it again.
         const result = game.result && Number.isFinite(game.result.ms) ? game.result : null;
         return { ...game, result, unreadable: unreadable(game) };
       });
     },
-    // A game played to its end (again: it moves to the front).
+    // The text of a stored list the page could not read, where it is (in its place still, or
+    // put aside), or null when there is none.
+    unreadable() {
+      const { text } = storedList();
+      return text !== undefined ? text : storedText(kAsideKey);
+    },
+    // A game played to its end (again: it moves to the front). False when it is not kept because
+    // the stored list cannot be read and cannot be put aside.
     add(game) {
+      const { text } = storedList();
+      if (text !== undefined && !putAside(text)) return false;
       const same = (g) =>
         g.seconds === game.seconds && (g.game ? g.game === game.game : g.keys === game.keys);
       const stored = (g) => {
@@ -216,11 +259,12 @@ function createGames() {
       for (let n = Math.min(games.length, kKeptGames); n > 0; --n) {
         try {
           window.localStorage.setItem(kGamesKey, JSON.stringify(games.slice(0, n)));
-          return;
+          return true;
         } catch (e) {
           // full: keep fewer
         }
       }
+      return true; // storage closed or full: nothing is kept, as from disk
     },
   };
 

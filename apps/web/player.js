@@ -158,7 +158,7 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     if (games.keyLines(played.recording).trim() === '') return; // nothing typed: no game to keep
     played.keys = await games.packKeys(played.recording);
     const row = check(played.recording, played.seconds);
-    games.kept.add({
+    const keptIt = games.kept.add({
       keys: played.keys,
       game: games.gameOf(played.recording),
       result: row.end === null ? null : resultOf(row),
@@ -167,6 +167,8 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
       length: played.length,
       when: Date.now(),
     });
+    if (!keptIt && played === current)
+      statusText.textContent += ' It is not kept here: the games kept before cannot be read.';
     showKept();
     if (played === current) shareButton.hidden = downloadButton.hidden = false;
   }
@@ -237,10 +239,26 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     saveAllButton.blur();
   });
 
+  // A list of kept games the page could not read (not JSON, another program's): one row that
+  // says so, and saves its text as it is stored.
+  const unreadableRow = document.createElement('li');
+  const saveUnreadable = document.createElement('button');
+  saveUnreadable.type = 'button';
+  saveUnreadable.textContent = 'Save it';
+  saveUnreadable.title = 'Save the text of the list that cannot be read, as it is stored';
+  unreadableRow.append('The list of games kept here cannot be read; it is kept as it was. ');
+  unreadableRow.append(saveUnreadable);
+  saveUnreadable.addEventListener('click', () => {
+    const stored = games.kept.unreadable();
+    if (stored !== null) games.saveFile('zmyrk-games-unreadable.txt', stored);
+    saveUnreadable.blur();
+  });
+
   function showKept() {
     gamesList.textContent = '';
     const kept = games.kept.list();
     if (game.module()) kept.sort(byMerit);
+    if (games.kept.unreadable() !== null) gamesList.append(unreadableRow);
     if (kept.length) {
       const first = document.createElement('li');
       first.append(saveAllButton);

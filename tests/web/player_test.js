@@ -629,3 +629,82 @@ test('what cannot be played says why: a file over 64 MiB, kept games spoilt in s
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a stored list of games that is not one shows a row that says so, and is never written over', async () => {
+  const unreadable = 'this is no list {';
+  // [what is put aside already, whether the game is kept]
+  for (const [aside, keeps] of [
+    [null, true],
+    ['another list that could not be read', false],
+  ]) {
+    const { page, problems } = await session.openTab({
+      before: `if (!sessionStorage.getItem('seeded')) {
+        sessionStorage.setItem('seeded', '1');
+        localStorage.clear();
+        localStorage.setItem('zmyrk.games', ${JSON.stringify(unreadable)});
+        ${aside === null ? '' : `localStorage.setItem('zmyrk.games.unreadable', ${JSON.stringify(aside)});`}
+      }`,
+    });
+    await web.waitForText(page, /\*ЗМЫРК\*/);
+    const rows = () =>
+      page.$$eval('#games li', (items) => items.map((li) => li.firstChild.textContent.trim()));
+    assert.equal(await page.$eval('#games-button', (b) => b.hidden), false);
+    assert.deepEqual(await rows(), [
+      'The list of games kept here cannot be read; it is kept as it was.',
+    ]);
+    // A game played to its end.
+    await page.keyboard.press(web.space);
+    await web.waitForText(page, /Сложнасть/);
+    await page.keyboard.press('5');
+    await web.waitForText(page, /Скорасть/);
+    await page.keyboard.press('9');
+    await web.waitForText(page, /Уравинь - 1/);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Escape');
+    await waitForEnd(page);
+    const stored = () =>
+      page.evaluate(() => [
+        localStorage.getItem('zmyrk.games'),
+        localStorage.getItem('zmyrk.games.unreadable'),
+      ]);
+    if (keeps) {
+      await page.waitForFunction(() => localStorage.getItem('zmyrk.games').startsWith('['), {
+        timeout: 5000,
+      });
+      const [list, kept] = await stored();
+      assert.equal(JSON.parse(list).length, 1);
+      assert.equal(kept, unreadable, 'put aside as it was');
+      // The row stays (the text is there to be saved), then the list's Save all and the game.
+      await page.click('#games-button');
+      const shown = await rows();
+      assert.equal(shown.length, 3, JSON.stringify(shown));
+      assert.match(shown[0], /cannot be read/);
+      // Its Save it gives the text back as it was stored.
+      const before = new Set(fs.readdirSync(session.downloads));
+      await page.click('#games li button');
+      let name;
+      for (let i = 0; i < 200 && !name; ++i) {
+        await new Promise((r) => setTimeout(r, 25));
+        name = fs
+          .readdirSync(session.downloads)
+          .find((f) => !before.has(f) && !/\.(crdownload|part)$/.test(f));
+      }
+      assert.equal(name, 'zmyrk-games-unreadable.txt');
+      assert.equal(read(path.join(session.downloads, name)), unreadable);
+      fs.rmSync(path.join(session.downloads, name));
+    } else {
+      await page.waitForFunction(
+        () => /not kept here/.test(document.getElementById('status').textContent),
+        { timeout: 5000 },
+      );
+      assert.equal(
+        await status(page),
+        'The game is over. It is not kept here: the games kept before cannot be read.',
+      );
+      assert.deepEqual(await stored(), [unreadable, aside], 'nothing was written over');
+    }
+    assert.deepEqual(problems, []);
+    await page.evaluate(() => localStorage.clear()); // the next tests' pages keep games again
+    await page.close();
+  }
+});
