@@ -223,10 +223,10 @@ std::optional<Demo> read_demo(std::string path, std::string& why) {
   }
   platform::script::Recording recording;
   if (!platform::script::read_recording(path, recording, why)) return std::nullopt;
-  // Said before the terminal is taken, and so above the game once it is given back.
-  if (!recording.time_warning.empty()) recording.warnings.push_back(recording.time_warning);
-  for (const std::string& warning : recording.warnings)
-    std::fprintf(stderr, "zmyrk: %s: %s\n", path.c_str(), warning.c_str());
+  // Said before the terminal is taken, and so above the game once it is given back. A demo is
+  // never told its start second: it plays at the one it was recorded at.
+  for (const std::string& said : platform::script::said_warnings(recording, path, false))
+    std::fprintf(stderr, "zmyrk: %s\n", said.c_str());
   return Demo{path, std::move(recording.keys), recording.start_seconds.value_or(0),
               std::move(recording.marks)};
 }

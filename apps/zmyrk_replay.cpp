@@ -370,11 +370,9 @@ int main(int argc, char** argv) {
     return fail(error);
   script::Recording recording;
   if (!script::parse_recording(text, recording, error)) return fail(name + ": " + error);
+  for (const std::string& said : script::said_warnings(recording, name, seconds.has_value()))
+    std::cerr << "zmyrk-replay: " << said << "\n";
   // Without --time, a recording's own start second (its first line says it), else 0.
-  if (!seconds && !recording.time_warning.empty())
-    recording.warnings.push_back(recording.time_warning);
-  for (const std::string& warning : recording.warnings)
-    std::cerr << "zmyrk-replay: " << name << ": " << warning << "\n";
   if (!seconds) seconds = recording.start_seconds;
   if (link) {
     std::string why;

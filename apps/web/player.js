@@ -63,6 +63,9 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
     return () => {
       current = { seconds: demo.seconds, name: games.recordingName(demo.seconds), demo: true };
       showGame();
+      // What was read of it but not as written, said once, as it starts.
+      statusText.textContent = demo.warnings;
+      demo.warnings = '';
       text.call('zmyrk_web_demo', demo.seconds, paused ? 0 : rate, atMs, current.name);
     };
   }
@@ -321,11 +324,15 @@ function createPlayer({ game, games, text, waker, sound, statusText }) {
   function play(link) {
     const named = load(link.script);
     const seconds = link.seconds !== null ? link.seconds : named === '' ? 0 : Number(named);
+    const source = link.source || 'the link';
+    const warnings = text.ask('zmyrk_web_warnings', source, link.seconds !== null ? 1 : 0).text;
     demo = {
       script: link.script,
       seconds,
       length: M()._zmyrk_web_length(seconds),
-      source: link.source || 'the link',
+      source,
+      // As zmyrk --demo says them, a sentence each.
+      warnings: warnings === '' ? '' : warnings.split('\n').join('. ') + '.',
     };
     rate = link.speed;
     paused = link.at !== null;

@@ -155,6 +155,7 @@ struct LiveGame {
 std::unique_ptr<LiveGame> g_game;
 std::vector<ScriptedKey> g_script;                  // the demo loaded last
 std::vector<platform::script::ScreenMark> g_marks;  // and its screen lines
+platform::script::Recording g_read;                 // and what was read of it besides
 std::string& g_out = page_text::out_text();         // the last text answer (module_text.h)
 using page_text::text_in;
 using page_text::text_out;
@@ -196,6 +197,19 @@ EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_load(const char* script, int size, in
   g_script = std::move(recording.keys);
   g_marks = std::move(recording.marks);
   g_out = recording.start_seconds ? std::to_string(*recording.start_seconds) : "";
+  g_read = std::move(recording);
+  return text_out(true, answer);
+}
+
+// What zmyrk --demo and zmyrk-replay say of the script loaded last before they play it, one
+// "NAME: WARNING" a line ("" when nothing): `name` where it came from, `seconds_told` 1 when the
+// page was given its start second (a link's, a kept game's) rather than reading its first line.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_warnings(const char* name, int name_size,
+                                                    int seconds_told, int* answer) {
+  g_out.clear();
+  for (const std::string& said :
+       platform::script::said_warnings(g_read, text_in(name, name_size), seconds_told != 0))
+    g_out += (g_out.empty() ? "" : "\n") + said;
   return text_out(true, answer);
 }
 

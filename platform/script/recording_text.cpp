@@ -139,6 +139,17 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
   return true;
 }
 
+std::vector<std::string> said_warnings(const Recording& recording, std::string_view name,
+                                       bool seconds_told) {
+  std::vector<std::string> said;
+  const auto say = [&](const std::string& warning) {
+    said.push_back(std::string(name) + ": " + warning);
+  };
+  for (const std::string& warning : recording.warnings) say(warning);
+  if (!seconds_told && !recording.time_warning.empty()) say(recording.time_warning);
+  return said;
+}
+
 bool read_recording(int fd, const std::string& name, Recording& out, std::string& error) {
   std::string text;
   if (!read_script_text(fd, name, text, error)) return false;

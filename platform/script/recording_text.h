@@ -66,6 +66,12 @@ struct Recording {
 };
 // False with the parse error (no file name in it) when the text is no key script.
 bool parse_recording(std::string_view text, Recording& out, std::string& error);
+// What a player is told of `recording` read from `name` before it plays, a line each: "NAME:
+// WARNING" for its warnings, and its time_warning unless the program was told the start second
+// itself (seconds_told). zmyrk and zmyrk-replay print each after their own name, the page shows
+// them in its status line.
+std::vector<std::string> said_warnings(const Recording& recording, std::string_view name,
+                                       bool seconds_told);
 // Reads (read_script_text, read_script_file) and parses a recording; false with one line that
 // names the file when it cannot be played.
 bool read_recording(int fd, const std::string& name, Recording& out, std::string& error);

@@ -3,7 +3,9 @@
 // moment; seeks land on their moment and end where playing straight through ends; Share's link
 // and Download's file of a game played in the page (live, and taken over from a demo) replay
 // natively to the page's last screen; a .keys file dropped on the page and a kept game play as
-// demos; a bad link says why in one line and the page plays on.
+// demos; a bad link says why in one line and the page plays on; what a recording held that was
+// read but not as written is said as zmyrk-replay says it; a stored list of games that is no list
+// is shown as such and never written over.
 //   node player_test.js PAGE_DIR ZMYRK_REPLAY ZMYRK_SCREEN_AT SOURCE_DIR
 // Exits 77 (skipped) when chromium or the npm packages are missing.
 'use strict';
@@ -707,4 +709,68 @@ test('a stored list of games that is not one shows a row that says so, and is ne
     await page.evaluate(() => localStorage.clear()); // the next tests' pages keep games again
     await page.close();
   }
+});
+
+test("a recording read but not as written is said once in the status line, in zmyrk-replay's words", async () => {
+  const keys = keyLines(read(scriptFile('escape.keys')));
+  const name = 'odd.keys';
+  const text = ['# zmyrk-replay --time soon ' + name, '# screen zz', keys[0], '# screen']
+    .concat(keys.slice(1))
+    .join('\n');
+  const file = path.join(tmp, name);
+  fs.writeFileSync(file, text + '\n');
+  // What the tool says before it plays, without --time and with it (a link gives the second).
+  const said = (args) => {
+    const r = require('node:child_process').spawnSync(replayTool, [...args, name], {
+      cwd: tmp,
+      encoding: 'utf8',
+    });
+    assert.equal(r.status, 0, r.stderr);
+    const lines = r.stderr.trim().split('\n');
+    assert.ok(
+      lines.every((l) => l.startsWith('zmyrk-replay: ' + name + ': ')),
+      r.stderr,
+    );
+    return lines.map((l) => l.slice('zmyrk-replay: '.length));
+  };
+  const dropped = said([]);
+  assert.equal(dropped.length, 2, 'both warnings: ' + dropped);
+  const linked = said(['--time', '0']);
+  assert.equal(linked.length, 1, linked);
+  const { page, problems } = await session.openTab();
+  await web.waitForText(page, /\*ЗМЫРК\*/);
+  await page.evaluate(() => {
+    window.statuses = [];
+    const line = document.getElementById('status');
+    new MutationObserver(() => window.statuses.push(line.textContent)).observe(line, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
+  });
+  const sentences = (lines) => lines.join('. ') + '.';
+  // Dropped: its start second from its first line, which cannot be read.
+  await page.evaluate(
+    (n, t) => {
+      const data = new DataTransfer();
+      data.items.add(new File([t], n));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+    },
+    name,
+    text,
+  );
+  await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
+  assert.equal(await status(page), sentences(dropped));
+  await waitForEnd(page);
+  assert.equal(await status(page), 'The demo is over.');
+  const shown = await page.evaluate(() => window.statuses.filter((t) => /line \d/.test(t)));
+  assert.deepEqual(shown, [sentences(dropped)], 'said once');
+  // A link gives its second: only the screen lines are said, of "the link".
+  await page.goto(session.url + linkHash(text, 0), { waitUntil: 'load' });
+  await page.waitForFunction(() => window.zmyrkPlayer && window.zmyrkPlayer().game === 'demo', {
+    timeout: 5000,
+  });
+  assert.equal(await status(page), sentences(linked.map((l) => l.replace(name, 'the link'))));
+  assert.deepEqual(problems, []);
+  await page.close();
 });
