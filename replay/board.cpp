@@ -40,15 +40,25 @@ std::string number_or_null(const std::optional<T>& value) {
 }  // namespace
 
 std::string board_name(std::string_view text) {
+  // What is no letter to see: control characters, the marks that turn the direction of the text
+  // after them (a name that would reverse the rest of its row), the invisible spaces and joiners
+  // that make one name look like another. The joiners of emoji and of scripts (U+200C, U+200D)
+  // stay.
+  const auto unseen = [](char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200B || c == 0x200E ||
+           c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+           c == 0xFEFF;
+  };
   std::string out;
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size() && count < kMaxNameCharacters; ++count) {
     const auto [c, n] = screen::next_utf8(text, i);
     i += n;
-    screen::append_utf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+    screen::append_utf8(out, unseen(c) ? U' ' : c);
   }
   const std::size_t end = out.find_last_not_of(' ');
   out.erase(end == std::string::npos ? 0 : end + 1);
+  out.erase(0, out.find_first_not_of(' '));
   return out;
 }
 

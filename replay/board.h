@@ -49,8 +49,9 @@ bool next_board_line(std::string_view text, std::size_t& at, std::string_view& l
 // or a comment. A byte-order mark before the line (a board's first) is passed over.
 bool board_entry(std::string_view line, std::string& link, std::string& name);
 
-// A name as a board shows it: valid UTF-8 (U+FFFD for a byte that is none), control characters
-// as blanks, at most kMaxNameCharacters characters (code points), no white space at its ends.
+// A name as a board shows it: valid UTF-8 (U+FFFD for a byte that is none), control characters,
+// the marks that turn the text's direction and the invisible spaces as blanks, at most
+// kMaxNameCharacters characters (code points), no white space at its ends.
 std::string board_name(std::string_view text);
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

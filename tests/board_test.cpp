@@ -291,6 +291,30 @@ TEST(Board, ARowRecordReadsBackToTheSameRow) {
   }
 }
 
+// A name is text to see: nothing in it turns the rest of its row around or hides in it.
+TEST(Board, ANameIsShownAsItsCharacters) {
+  const struct {
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"Ada", "Ada"},
+      {"\xe2\x80\xae"
+       "adA",
+       "adA"},  // U+202E: the rest right to left
+      {"Ad\xe2\x81\xa7"
+       "a\xe2\x81\xa9",
+       "Ad a"},  // U+2067 .. U+2069, isolated
+      {"A\xe2\x80\x8b"
+       "da",
+       "A da"},                             // a zero-width space
+      {"\xd0\x96\xc2\x85x", "\xd0\x96 x"},  // C1's NEL
+      {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+       "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},          // a ZWJ emoji stays
+      {"\xf5\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // no UTF-8 lead byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(replay::board_name(c.given), c.shown) << c.given;
+}
+
 TEST(Board, ANewerVersionIsOneOfGreaterNumbers) {
   const struct {
     const char* a;

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (too_long || !replay::board_entry(line, link, name)) continue;
     check(!link.empty() && link.find_first_of(" \t\r\f\v") == std::string::npos);
     // A name holds no control character: none of C0, DEL or C1 (U+0080..U+009F).
-    check(utf8_from(name, 0x20) && (name.empty() || name.back() != ' '));
+    check(utf8_from(name, 0x20) && (name.empty() || (name.front() != ' ' && name.back() != ' ')));
     for (std::size_t i = 0; i < name.size(); i += screen::next_utf8(name, i).bytes)
       check(screen::next_utf8(name, i).code < 0x7F || screen::next_utf8(name, i).code >= 0xA0);
     std::size_t characters = 0;
