@@ -166,8 +166,8 @@ TEST(Board, RanksByMeritWithinEachDifficultyAndSpeed) {
 }
 
 // A board and recordings as other tools leave them: a byte-order mark before the first line,
-// CRLF line ends, a file name that is no UTF-8 or far too long: read as the same games, and the
-// rows valid JSON (UTF-8) with names as a board shows them.
+// CRLF line ends, a file name that is no UTF-8 or far too long, a recording of no key line: read
+// as the same games, and the rows valid JSON (UTF-8) with names as a board shows them.
 TEST(Board, FilesAsOtherToolsLeaveThem) {
   ScratchDir dir;
   const std::string game = recorded();
@@ -180,11 +180,13 @@ TEST(Board, FilesAsOtherToolsLeaveThem) {
           << replay::link_to(crlf, kRecordedAt) << " Ada, in CRLF\r\n";
   }
   std::ofstream(dir / "marked.keys", std::ios::binary) << replay::kByteOrderMark << game;
+  // A game quit at its title, kept by zmyrk: a recording of no key lines.
+  std::ofstream(dir / "title.keys") << game.substr(0, game.find("\n# screen"));
   const std::string odd = "a\x01\xff<i>" + std::string(60, 'y') + ".keys";
   std::ofstream(dir / odd, std::ios::binary) << "0 a 5 3\n1000 right\n2000 esc\n";
 
   const auto o = replay("--board '" + (dir / "board.txt") + "' '" + (dir / "marked.keys") + "' '" +
-                        (dir / odd) + "'");
+                        (dir / odd) + "' '" + (dir / "title.keys") + "'");
   EXPECT_EQ(o.status, 3) << o.err;  // the marked recording is no key script
   const auto rows = rows_by_line(o.out, dir / "board.txt");
   ASSERT_EQ(rows.size(), 2u) << o.out;
@@ -198,6 +200,10 @@ TEST(Board, FilesAsOtherToolsLeaveThem) {
   EXPECT_TRUE(
       has(marked.at(1), R"("check": "not a game", "why": "its keys are no key script: line 1: )"))
       << marked.at(1);
+  const auto title = rows_by_line(o.out, dir / "title.keys");
+  ASSERT_EQ(title.size(), 1u) << o.out;
+  EXPECT_TRUE(has(title.at(1), R"("check": "unchecked")")) << title.at(1);
+  EXPECT_TRUE(has(title.at(1), R"("games": [], "rank": null})")) << title.at(1);
   // The file's name as JSON: U+FFFD for the byte that is no UTF-8; as a name also cut to 40.
   const std::string shown = "a\\u0001\xef\xbf\xbd<i>";
   EXPECT_NE(o.out.find("\"file\": \"" + dir.path.string() + "/" + shown + std::string(60, 'y') +
