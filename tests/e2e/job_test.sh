@@ -13,7 +13,7 @@ start_job() {
     "$WORK/rec.keys"
   cat >"$WORK/job.sh" <<JOB
 stty -a >"$WORK/stty.before"
-TERM=tmux-256color SDL_AUDIODRIVER=dummy sh -c 'ulimit -c 0 2>/dev/null; echo \$\$ >"$WORK/pid"; exec "$ZMYRK" --record "$WORK/rec.keys" 2>"$WORK/stderr"'
+TERM=tmux-256color SDL_AUDIODRIVER=dummy XDG_STATE_HOME='$STATE' sh -c 'ulimit -c 0 2>/dev/null; echo \$\$ >"$WORK/pid"; exec "$ZMYRK" --record "$WORK/rec.keys" 2>"$WORK/stderr"'
 echo \$? >"$WORK/status"
 stty -a >"$WORK/stty.after"
 JOB

@@ -20,8 +20,10 @@ STEP=0.05      # seconds between looks at the pane
 PATIENCE=400   # looks before giving up (20 s: CI machines can be slow)
 unset TMUX
 export LC_ALL=C.UTF-8
-# Where the games played are kept: the test's own folder, never the player's.
+# Where the games played are kept: the test's own folder, never the player's (whose oldest
+# games the tests' would push out). Exported too, for a test that starts zmyrk its own way.
 STATE=$WORK/state
+export XDG_STATE_HOME="$STATE"
 
 # No status line: the pane gets all 30 rows. (The script sleeps after the game, so the pane, its
 # last screen and its flags stay to be read.) The server outlives a killed session, or the next
