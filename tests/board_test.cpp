@@ -275,7 +275,7 @@ TEST(Board, ARowRecordReadsBackToTheSameRow) {
   failed.id = std::string(64, 'f');
   replay::BoardRow odd;
   odd.check = replay::kNotAGame;
-  odd.why = std::string("1:2 3 \n\0 ", 11) + "\xff";
+  odd.why = std::string("1:2 3 \n\0 ", 9) + "\xff";
   odd.assisted = true;
   for (const replay::BoardRow& row : {failed, odd}) {
     replay::BoardRow back;
