@@ -1,9 +1,10 @@
 // What zmyrk-replay's outputs cost on long games: the wall time, the peak memory (ffmpeg's
 // included for --mp4) and the file's size of each format, in all and per minute of the game,
 // for games of 5 minutes and an hour of game overs (or the minutes given as arguments), and with
-// --gloss for the animations and the video. Prints a table, then the WebP's cost a screen beside
-// the figures of the encoder it had before; asserts nothing. (--mp4 was 7.1 s and 775 KB a game
-// minute at 50 frames a second with 128 kbit/s of sound; its aim now is at most 1 s and 400 KB.)
+// --gloss for the animations, the video and the cast. Prints a table, then the WebP's cost a
+// screen beside the figures of the encoder it had before; asserts nothing. (--mp4 was 7.1 s and
+// 775 KB a game minute at 50 frames a second with 128 kbit/s of sound; its aim now is at most
+// 1 s and 400 KB.)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         {"--gif --gloss", {"--gloss", "--gif"}, "out.gif"},
         {"--webp --gloss", {"--gloss", "--webp"}, "out.webp"},
         {"--mp4 --gloss", {"--gloss", "--mp4"}, "out.mp4"},
+        {"--cast --gloss", {"--gloss", "--cast"}, "out.cast"},
     };
     for (const auto& row : rows) {
       if (std::string(row.name).starts_with("--mp4") && !ffmpeg) {
