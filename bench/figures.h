@@ -1,5 +1,5 @@
 // What every benchmark reads its figures with: one percentile for all the tables, and what the
-// threads of a running process have cost so far.
+// threads of a running process have cost so far; and where the games a measured zmyrk plays go.
 #pragma once
 
 #include <dirent.h>
@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,29 @@ inline ThreadCosts costs_of(pid_t pid) {
   }
   closedir(d);
   return c;
+}
+
+// The games a benchmark's zmyrk plays are kept (as every game is) in a scratch folder of the
+// benchmark's, removed when it ends: never in the player's own, whose oldest games they would
+// push out. Called before the first zmyrk starts (it sets XDG_STATE_HOME for the children).
+inline void keep_games_aside() {
+  static const struct Aside {
+    std::string folder;
+    Aside() {
+      char name[] = "/tmp/zmyrk-bench-games.XXXXXX";
+      if (::mkdtemp(name) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+      }
+      folder = name;
+      ::setenv("XDG_STATE_HOME", name, 1);
+    }
+    ~Aside() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } aside;
+  (void)aside;
 }
 
 }  // namespace bench

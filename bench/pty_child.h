@@ -33,6 +33,7 @@ struct Pty {
 // machine).
 inline Pty spawn(const std::function<int()>& body, const char* audio_driver = "dummy",
                  unsigned short rows = kPaneRows, unsigned short columns = kPaneColumns) {
+  keep_games_aside();
   winsize ws{};
   ws.ws_row = rows;
   ws.ws_col = columns;

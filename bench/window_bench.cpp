@@ -319,6 +319,7 @@ PlayRow measure_play(SdlWindow& window) {
 // ---- The real zmyrk.
 
 pid_t start_zmyrk(const char* zmyrk, const std::vector<std::string>& args, bool sound) {
+  bench::keep_games_aside();
   const pid_t pid = fork();
   if (pid == 0) {
     sigset_t none;
