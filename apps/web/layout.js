@@ -10,8 +10,10 @@
 // in landscape, under it in portrait, never taking more than half the width or the height the
 // screen and the bar leave. Where that leaves them smaller than kMinKeyPx they give way to the
 // picture (the class "cramped" on the root hides them): taps and swipes on the screen still
-// play.
-function createLayout(canvas, stage) {
+// play. With touch a long message of the status line is cut to the lines it may take (the
+// page's style), so its whole text is its title too.
+//   statusText: the status line.
+function createLayout(canvas, stage, statusText) {
   const kWholeScaleShare = 0.8;
   const kMinKeyPx = 28;
   const root = document.documentElement;
@@ -43,6 +45,9 @@ function createLayout(canvas, stage) {
     canvas.classList.toggle('smooth', scale < 1);
   }
   if (typeof ResizeObserver !== 'undefined') new ResizeObserver(layout).observe(stage);
+  new MutationObserver(() => {
+    statusText.title = statusText.textContent;
+  }).observe(statusText, { childList: true, characterData: true, subtree: true });
   window.addEventListener('resize', () => {
     sizeKeys();
     layout();

@@ -25,7 +25,7 @@ function main() {
   // Diagnostics: when the screen was first drawn, when each draw came, how late each timed wake.
   const stats = { firstDrawMs: -1, draws: [], lateness: [] };
 
-  createLayout(canvas, stage);
+  createLayout(canvas, stage, statusText);
   const waker = createWaker(stats.lateness);
   const sound = createSound(muteButton, (text) => {
     statusText.textContent = text;

@@ -773,7 +773,7 @@ test('a narrow desktop window shows the whole screen, above the bar', async () =
   await page.close();
 });
 
-test('with touch the controls give way to the picture in a small window; a long status line wraps', async () => {
+test('with touch the controls give way to the picture in a small window; a long status line fits', async () => {
   const touchView = (width, height) => ({
     width,
     height,
@@ -782,13 +782,13 @@ test('with touch the controls give way to the picture in a small window; a long 
     hasTouch: true,
   });
   const long = 'This link cannot be played: its keys are not base64url text, said at length here.';
-  // [viewport, the controls shown, the least share of the window's width the screen takes,
-  //  whether a long message fits beside the screen]
-  for (const [viewport, keys, share, message] of [
-    [touchView(200, 200), false, 0.5, false],
-    [touchView(390, 844), true, 0.9, true],
-    [touchView(844, 390), true, 0.5, true],
-    [touchView(640, 360), true, 0.45, true],
+  // [viewport, the controls shown, the least share of the window's width the screen takes, with
+  //  a long message too]
+  for (const [viewport, keys, share] of [
+    [touchView(200, 200), false, 0.5],
+    [touchView(390, 844), true, 0.9],
+    [touchView(844, 390), true, 0.5],
+    [touchView(640, 360), true, 0.45],
   ]) {
     const what = viewport.width + ' x ' + viewport.height;
     const { page, problems } = await session.openTab({ viewport });
@@ -807,26 +807,29 @@ test('with touch the controls give way to the picture in a small window; a long 
       keys,
       what + ': the controls ' + JSON.stringify(view.keys.map((k) => k.w)),
     );
-    if (!message) {
-      assert.deepEqual(problems, []);
-      await page.close();
-      continue;
-    }
-    // A long message takes the lines it needs, the screen still whole above it.
+    // A long message takes the lines it may (fewer in a small window, the rest cut to an
+    // ellipsis, the whole in its title), the screen still whole above it and not much smaller.
     await page.$eval('#status', (s, text) => (s.textContent = text), long);
     await web.settle(page, 100);
-    assertInView(await viewOf(page), what + ' with a long status');
+    const withStatus = await viewOf(page);
+    assertInView(withStatus, what + ' with a long status');
+    assert.ok(
+      withStatus.screen.w >= share * withStatus.window.w,
+      what + ': with the status the screen is ' + withStatus.screen.w,
+    );
     const status = await page.$eval('#status', (s) => ({
       cut: s.scrollWidth > s.clientWidth + 1,
       sw: s.scrollWidth,
       cw: s.clientWidth,
-
+      top: s.getBoundingClientRect().top,
       bottom: s.getBoundingClientRect().bottom,
+      title: s.title,
     }));
     assert.ok(
-      !status.cut && status.bottom <= viewport.height + 0.5,
+      !status.cut && status.top >= 0 && status.bottom <= viewport.height + 0.5,
       what + ': the status is cut ' + JSON.stringify(status),
     );
+    assert.equal(status.title, long, what + ': the whole message in the title');
     assert.deepEqual(problems, []);
     await page.close();
   }
