@@ -65,19 +65,66 @@ function createGames() {
     return streamBytes(data.pipeThrough(new CompressionStream('deflate-raw')), Infinity);
   }
 
+  const inflater = () => new DecompressionStream('deflate-raw');
+
+  // Whether bytes go into an inflater with no complaint, its end aside: once they hold a byte
+  // it cannot take (a broken code, or one after the stream's end), writing them fails.
+  async function takes(bytes) {
+    const stream = inflater();
+    stream.readable.pipeTo(new WritableStream()).catch(() => {});
+    const writer = stream.writable.getWriter();
+    try {
+      await writer.write(bytes);
+      return true;
+    } catch (e) {
+      return false;
+    } finally {
+      writer.abort().catch(() => {});
+    }
+  }
+
+  // Why bytes that do not inflate do not, in the words zmyrk-replay uses. The browsers tell no
+  // more than that it failed, so the longest start of them an inflater takes is sought: when it
+  // inflates whole (to at most limit bytes, else tooMany says why), the stream ended there and
+  // bytes follow it.
+  async function notDeflated(bytes, limit, tooMany) {
+    const why = 'its keys are not deflated text';
+    if (await takes(bytes)) return new LinkError(why); // cut short
+    let took = 0; // bytes[0, took) are taken, bytes[0, refused) are not
+    for (let refused = bytes.length; refused - took > 1; ) {
+      const half = Math.floor((took + refused) / 2);
+      if (await takes(bytes.subarray(0, half))) took = half;
+      else refused = half;
+    }
+    try {
+      if (took > 0) {
+        const start = new Blob([bytes.subarray(0, took)]).stream();
+        await streamBytes(start.pipeThrough(inflater()), limit, tooMany);
+        return new LinkError(why + ' (bytes after the end)');
+      }
+    } catch (e) {
+      if (e instanceof LinkError) return e; // broken before its end otherwise
+    }
+    return new LinkError(why);
+  }
+
+  // The bytes deflated bytes inflate to, at most limit of them (else tooMany says why).
+  async function inflateBytes(bytes, limit, tooMany) {
+    const data = new Blob([bytes]).stream().pipeThrough(inflater());
+    try {
+      return await streamBytes(data, limit, tooMany);
+    } catch (e) {
+      if (e instanceof LinkError) throw e;
+      throw await notDeflated(bytes, limit, tooMany);
+    }
+  }
+
   async function inflateRaw(
     bytes,
     limit = kMaxLinkBytes,
     tooMany = 'its keys are too many to play',
   ) {
-    const data = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    let out;
-    try {
-      out = await streamBytes(data, limit, tooMany);
-    } catch (e) {
-      if (e instanceof LinkError) throw e;
-      throw new LinkError('its keys are not deflated text');
-    }
+    const out = await inflateBytes(bytes, limit, tooMany);
     try {
       return new TextDecoder('utf-8', { fatal: true }).decode(out);
     } catch (e) {
@@ -323,8 +370,9 @@ function createGames() {
     packKeys,
     // The key script of a link's or a kept game's K.
     unpackKeys: (keys) => inflateRaw(fromBase64Url(keys)),
-    // A board entry's keys (bytes), as zmyrk-replay --board inflates them: at most 4 MiB.
-    boardKeys: (bytes) => inflateRaw(bytes, 4 << 20, 'its keys inflate to more than 4 MiB'),
+    // A board entry's keys, as zmyrk-replay --board inflates them: at most 4 MiB, as bytes (the
+    // module reads them as zmyrk-replay does, UTF-8 or not).
+    boardKeys: (bytes) => inflateBytes(bytes, 4 << 20, 'its keys inflate to more than 4 MiB'),
     keyLines,
     gameOf,
     recordingName,

@@ -25,12 +25,15 @@ web.skipUnlessReady();
 
 const kRecordedAt = 1799069533; // game.keys's start second
 const game = fs.readFileSync(gameFile, 'utf8');
-const link = (text, seconds, base = 'index.html') =>
-  base +
-  '#keys=' +
-  zlib.deflateRawSync(Buffer.from(text, 'utf8')).toString('base64url') +
-  '&time=' +
-  seconds;
+// A link to keys already deflated, and to a recording's text (or bytes).
+const linkTo = (deflated, seconds, base = 'index.html') =>
+  base + '#keys=' + deflated.toString('base64url') + '&time=' + seconds;
+const link = (text, seconds, base) =>
+  linkTo(
+    zlib.deflateRawSync(typeof text === 'string' ? Buffer.from(text, 'utf8') : text),
+    seconds,
+    base,
+  );
 const swap = (text, from, to) => {
   assert.ok(text.includes(from), from);
   return text.replace(from, to);
@@ -51,6 +54,14 @@ const kBoard = [
   link('\n'.repeat(16 << 20), 1),
   'not a key script'.padEnd(20) + ' ' + link('not a key script\n', 1),
   link('not a key script\n', 1),
+  // Bytes that are no UTF-8, in a comment (a game) and in a key line (none).
+  link(Buffer.concat([Buffer.from('# caf'), Buffer.from([0xe9, 0x0a]), Buffer.from(hand)]), 5) +
+    ' Cy',
+  link(Buffer.from([0x30, 0x20, 0xff, 0x0a]), 1),
+  // Keys deflated with bytes after the stream's end, cut short, of a block type there is not.
+  linkTo(Buffer.concat([zlib.deflateRawSync(hand), Buffer.from([1, 2, 3])]), 1),
+  linkTo(zlib.deflateRawSync(hand).subarray(0, 10), 1),
+  linkTo(Buffer.from([0x07, 0x00]), 1),
 ]
   .map((line) => Buffer.from(line + '\r\n', 'utf8'))
   .concat([Buffer.from([0, 0xff, 0xfe, 0x20, 0x67, 0x0d, 0x0a])]);
@@ -133,7 +144,11 @@ test('the page checks every line of board.txt to the rows zmyrk-replay --board p
   assert.deepEqual(rows, expected);
   assert.deepEqual(
     rows.map((r) => r.check),
-    ['checked', 'unchecked', 'failed', 'duplicate', 'newer'].concat(Array(6).fill('not a game')),
+    ['checked', 'unchecked', 'failed', 'duplicate', 'newer'].concat(
+      Array(5).fill('not a game'),
+      ['unchecked'],
+      Array(5).fill('not a game'),
+    ),
   );
   // The table: a row a line, the name as text, every game that holds a link into the player.
   const table = await page.$$eval('#rows tr', (trs) =>
@@ -159,7 +174,7 @@ test('the page checks every line of board.txt to the rows zmyrk-replay --board p
   const workers = Math.min(8, Math.max(1, cores));
   assert.equal(
     await page.$eval('#progress', (p) => p.textContent),
-    'all 11 entries checked by ' + workers + (workers === 1 ? ' worker' : ' workers'),
+    'all 16 entries checked by ' + workers + (workers === 1 ? ' worker' : ' workers'),
   );
   // A picture of each game that was replayed, none for what was not; each the picture of the
   // screen that game ended on (the tampered one ends where the game does).
@@ -260,7 +275,7 @@ test('offline, a reload of board.html checks again the board it read last', asyn
   // The workers' script and the module came from the build's set too.
   assert.match(
     await page.$eval('#progress', (p) => p.textContent),
-    /^all 11 entries checked by \d workers?$/,
+    /^all 16 entries checked by \d workers?$/,
   );
   assert.deepEqual(problems, []);
   await page.close();
