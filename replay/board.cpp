@@ -37,7 +37,41 @@ std::string number_or_null(const std::optional<T>& value) {
   return value ? std::to_string(*value) : "null";
 }
 
+// Whether the lines next(line, too_long) gives begin as a recording does ("# zmyrk-replay
+// --time N ...": a game quit at its title is a recording of no key lines), or the first of them
+// that is neither blank nor a comment begins with a digit.
+template <class Next>
+bool first_line_of_keys(Next next) {
+  std::string_view line;
+  bool too_long = false;
+  for (bool first = true; next(line, too_long); first = false) {
+    if (first && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (too_long) return false;
+    if (first && platform::script::recorded_time_word(line)) return true;
+    const std::size_t start = line.find_first_not_of(" \t\f\v");
+    if (start == std::string::npos || line[start] == '#') continue;
+    return line[start] >= '0' && line[start] <= '9';
+  }
+  return false;
+}
+
 }  // namespace
+
+bool looks_like_recording(std::istream& in) {
+  std::string held;
+  return first_line_of_keys([&](std::string_view& line, bool& too_long) {
+    if (!read_board_line(in, held, too_long)) return false;
+    line = held;
+    return true;
+  });
+}
+
+bool looks_like_recording(std::string_view text) {
+  std::size_t at = 0;
+  return first_line_of_keys([&](std::string_view& line, bool& too_long) {
+    return next_board_line(text, at, line, too_long);
+  });
+}
 
 std::string board_name(std::string_view text) {
   // What is no letter to see: control characters, the marks that turn the direction of the text

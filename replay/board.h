@@ -45,6 +45,14 @@ bool read_board_line(std::istream& in, std::string& line, bool& too_long);
 bool next_board_line(std::string_view text, std::size_t& at, std::string_view& line,
                      bool& too_long);
 
+// Whether a file (read from in, or held whole in text) is a recording rather than a board: it
+// begins as a recording does ("# zmyrk-replay --time N ...": a game quit at its title has no key
+// lines), or its first line that is neither blank nor a comment (a byte-order mark before the
+// file passed over) begins with a digit, as a key line does. Any other file is a board, and so
+// is one whose first such line is too long for a board (an entry that says so).
+bool looks_like_recording(std::istream& in);
+bool looks_like_recording(std::string_view text);
+
 // An entry's line split: its link and its name (as board_name shows it). False for a blank line
 // or a comment. A byte-order mark before the line (a board's first) is passed over.
 bool board_entry(std::string_view line, std::string& link, std::string& name);

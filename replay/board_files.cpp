@@ -91,22 +91,9 @@ BoardRow check(Task& task, std::string_view playing) {
   return give(std::move(row));
 }
 
-// Whether a file begins as a recording does ("# zmyrk-replay --time N ..."), or its first line
-// that is neither blank nor a comment begins as a key line does. (A game quit at its title is a
-// recording of no key lines.)
 bool looks_like_recording(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string line;
-  bool too_long = false;
-  for (bool first = true; read_board_line(in, line, too_long); first = false) {
-    if (first && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-    if (too_long) return false;
-    if (first && platform::script::recorded_time_word(line)) return true;
-    const std::size_t start = line.find_first_not_of(" \t\f\v");
-    if (start == std::string::npos || line[start] == '#') continue;
-    return line[start] >= '0' && line[start] <= '9';
-  }
-  return false;
+  return replay::looks_like_recording(in);
 }
 
 std::string file_name(const std::string& path) {

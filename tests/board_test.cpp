@@ -321,6 +321,29 @@ TEST(Board, ANameIsShownAsItsCharacters) {
   for (const auto& c : cases) EXPECT_EQ(replay::board_name(c.given), c.shown) << c.given;
 }
 
+// What tells a recording from a board, for --board and the page alike.
+TEST(Board, ARecordingIsToldFromABoardByItsFirstLines) {
+  const struct {
+    std::string text;
+    bool recording;
+  } cases[] = {
+      {"# played\n# screen 3a8b93be\n0 a 9 9\n", true},
+      {"\r\n  \t# a comment\n   1000 esc", true},
+      {"index.html#keys=AAAA&time=1 Ada\n0 a\n", false},
+      {"# only comments\n\n", false},
+      {"", false},
+      {"a 0\n", false},
+      {std::string(replay::kMaxBoardLine + 1, '0') + "\n0 a\n", false},
+      {std::string(replay::kByteOrderMark) + "0 a 9 9\n", true},
+      {"# zmyrk-replay --time 5 a.keys\n# recorded by zmyrk 1.2.0\n", true},  // quit at its title
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    EXPECT_EQ(replay::looks_like_recording(in), c.recording) << c.text.substr(0, 40);
+    EXPECT_EQ(replay::looks_like_recording(c.text), c.recording) << c.text.substr(0, 40);
+  }
+}
+
 TEST(Board, ANewerVersionIsOneOfGreaterNumbers) {
   const struct {
     const char* a;

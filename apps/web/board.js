@@ -5,9 +5,9 @@
 // ranked on the page's thread, so they are the same whatever order the workers finish in. The
 // page shows only what it computed; a name is always text.
 //   text: calls into the module (text.js); module(): the loaded module; checkers: the checking
-//   workers; pictures: the rows' end screens (pictures.js); table, progress: where the rows and
-//   the count go.
-function createBoard({ text, module, checkers, pictures, table, progress }) {
+//   workers; pictures: the rows' end screens (pictures.js); games: links (games.js); table,
+//   progress: where the rows and the count go.
+function createBoard({ text, module, checkers, pictures, games, table, progress }) {
   const columns = [
     'board',
     'rank',
@@ -103,16 +103,22 @@ function createBoard({ text, module, checkers, pictures, table, progress }) {
         places.push(show(JSON.parse(text.ask('zmyrk_web_board_row', index).text), null, null));
         ++done;
       } else {
-        const link = text.ask('zmyrk_web_board_link').text;
         // Its place, kept until its row comes.
         const tr = document.createElement('tr');
         tr.hidden = true;
         table.append(tr);
         places.push(tr);
+        // A link's keys, or (3) the recording the file is, which opens in the player by the
+        // link Share makes of it.
         const job = {
           bytes: text.askBytes('zmyrk_web_board_bytes').bytes,
           seconds: text.call('zmyrk_web_board_seconds'),
+          inflated: kind === 3,
         };
+        const link =
+          kind === 3
+            ? games.linkTo(await games.packKeys(job.bytes), job.seconds)
+            : text.ask('zmyrk_web_board_link').text;
         const checked = checkers.check(job).then(
           ({ record, screen }) => {
             checking.delete(checked);

@@ -38,6 +38,7 @@ function main() {
         module: () => M,
         checkers,
         pictures: createPictures({ text, module: () => M, checkers }),
+        games: createGames(),
         table: document.getElementById('rows'),
         progress,
       });

@@ -1,8 +1,8 @@
 // A checking worker's joining file (as board_main.js is the board page's): the board page sends
-// it the compiled module first, then entries to check, each {id, bytes, seconds}; it answers
-// {ready: true} once its module is loaded ({broken: why} if it cannot be), then each entry as
-// it is done: {id, record, screen} (the checker's, checker.js), or {id, error} when the check
-// itself broke.
+// it the compiled module first, then entries to check, each {id, bytes, seconds, inflated}; it
+// answers {ready: true} once its module is loaded ({broken: why} if it cannot be), then each
+// entry as it is done: {id, record, screen} (the checker's, checker.js), or {id, error} when the
+// check itself broke.
 function main() {
   let M = null;
   const text = createModuleText(() => M);

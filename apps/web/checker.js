@@ -10,14 +10,15 @@ function createChecker({ text, module, games }) {
     return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
   }
 
-  // An entry's row, from its keys (bytes, still deflated) and its start second: {record, screen},
+  // An entry's row, from its keys (bytes, still deflated unless inflated: a recording's text)
+  // and its start second: {record, screen},
   // its replay::row_record (bytes) and the screen its game ended on (screen::Buffer's bytes;
   // null when it was not replayed). The module is called only between the waits, so that
   // entries may be under way side by side.
-  async function check({ bytes, seconds }) {
+  async function check({ bytes, seconds, inflated = false }) {
     let script;
     try {
-      script = await games.boardKeys(bytes);
+      script = inflated ? bytes : await games.boardKeys(bytes);
     } catch (e) {
       return { record: text.askBytes('zmyrk_web_check_refuse', e.message).bytes, screen: null };
     }

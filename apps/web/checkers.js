@@ -52,7 +52,7 @@ function createCheckers({ source, compiled, local }) {
         ++w.held;
         const { bytes } = entry.job;
         // The keys go over as a copy: the caller may keep its own.
-        w.worker.postMessage({ id, bytes: bytes.slice(), seconds: entry.job.seconds });
+        w.worker.postMessage({ ...entry.job, id, bytes: bytes.slice() });
       }
     }
     wake();
@@ -102,7 +102,7 @@ function createCheckers({ source, compiled, local }) {
     // worker" or "on this page".
     where: () =>
       onThread ? 'on this page' : 'by ' + count + (count === 1 ? ' worker' : ' workers'),
-    // A promise of the checker's answer for job ({bytes, seconds}); soon: before the entries that
+    // A promise of the checker's answer for job ({bytes, seconds, inflated}); soon: before the entries that
     // wait (a picture someone looks at).
     check(job, soon = false) {
       return new Promise((resolve, reject) => {

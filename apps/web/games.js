@@ -60,8 +60,9 @@ function createGames() {
     return out;
   }
 
+  // Text (as UTF-8) or bytes, raw-deflated.
   function deflateRaw(text) {
-    const data = new Blob([new TextEncoder().encode(text)]).stream();
+    const data = new Blob([text]).stream();
     return streamBytes(data.pipeThrough(new CompressionStream('deflate-raw')), Infinity);
   }
 

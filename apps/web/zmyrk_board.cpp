@@ -5,7 +5,9 @@
 // The page's thread reads the board a line at a time (zmyrk_web_board_open, _line; the entry's
 // link, its keys still deflated and its start second), hands each game to a worker and files the
 // worker's answer (zmyrk_web_board_result); once every entry is in it ranks them all
-// (zmyrk_web_board_rank), so the rows are the same whatever order the workers finish in. A worker
+// (zmyrk_web_board_rank), so the rows are the same whatever order the workers finish in. A file
+// that is a recording (replay::looks_like_recording) is one entry, named by the file's name, as
+// zmyrk-replay --board has it. A worker
 // replays the game (zmyrk_web_check_entry) once the browser has inflated its keys and hashed
 // what its id is the SHA-256 of (zmyrk_web_check_id), and answers its row as a
 // replay::row_record, and the screen the game ended on (zmyrk_web_check_screen) for the row's
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "apps/web/module_text.h"
+#include "platform/script/key_script.h"
+#include "platform/script/recording_text.h"
 #include "platform/web/page_protocol.h"
 #include "replay/board.h"
 #include "replay/link.h"
@@ -40,13 +44,14 @@ std::string& g_out = page_text::out_text();
 // A board being read on the page's thread, its rows in the order of its entries.
 struct PageBoard {
   std::string file;
-  std::string text;    // the file's bytes
-  std::size_t at = 0;  // where its next line begins
-  bool taken = false;  // its bytes are in `text`
-  int number = 0;      // the line last read
+  std::string text;        // the file's bytes
+  std::size_t at = 0;      // where its next line begins
+  bool taken = false;      // its bytes are in `text`
+  bool recording = false;  // the file is one recording, not a board
+  int number = 0;          // the line last read
   std::vector<replay::BoardRow> rows;
   std::string link;   // the entry last read
-  std::string bytes;  // its keys, still deflated
+  std::string bytes;  // its keys, still deflated (a recording: its text)
   std::uint32_t seconds = 0;
 };
 std::optional<PageBoard> g_board;
@@ -79,13 +84,41 @@ EMSCRIPTEN_KEEPALIVE char* zmyrk_web_board_open(const char* file, int file_size,
   return g_out.data();
 }
 
+// The recording that is the whole file: its entry, as zmyrk_web_board_line answers it.
+static int recording_entry(PageBoard& b) {
+  replay::BoardRow row;
+  row.file = b.file;
+  row.line = 1;
+  row.name = b.file;
+  b.link.clear();
+  std::string why;
+  const bool read = platform::script::read_script_bytes(b.text, b.file, b.bytes, why);
+  b.at = b.text.size();
+  if (read) {
+    b.seconds =
+        platform::script::recorded_start_seconds(b.bytes.substr(0, b.bytes.find('\n'))).value_or(0);
+  } else {
+    row.check = replay::kNotAGame;
+    row.why = why;
+  }
+  b.rows.push_back(std::move(row));
+  return read ? 3 : 2;
+}
+
 // Reads the next entry of the board written into zmyrk_web_board_open's room (the first call
 // takes it), its row the next one: 0 at the end of the file; 1 with its link, its deflated keys
-// and its start second (zmyrk_web_board_link, _bytes, _seconds) to check; 2 when its row is done
-// (not a game: zmyrk_web_board_row answers it).
+// and its start second (zmyrk_web_board_link, _bytes, _seconds) to check; 3 the same, but with
+// a recording's text as it is in place of the keys (the file is a recording, and no link); 2
+// when its row is done (not a game: zmyrk_web_board_row answers it).
 EMSCRIPTEN_KEEPALIVE int zmyrk_web_board_line() {
   PageBoard& b = *g_board;
-  if (!b.taken) b.text = std::move(g_out), b.taken = true;
+  if (!b.taken) {
+    b.text = std::move(g_out);
+    b.taken = true;
+    b.recording = replay::looks_like_recording(b.text);
+    if (b.recording) return recording_entry(b);
+  }
+  if (b.recording) return 0;
   std::string_view line;
   bool too_long = false;
   for (;;) {
@@ -127,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_link(int* answer) {
   return text_out(true, answer);
 }
 
-// Its keys, still deflated (bytes, not text).
+// Its keys, still deflated (bytes, not text); a recording's text as it is.
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_bytes(int* answer) {
   g_out = g_board->bytes;
   return text_out(true, answer);

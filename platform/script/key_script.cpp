@@ -121,18 +121,18 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
-bool read_script_text(int fd, const std::string& name, std::string& text, std::string& error) {
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = name + ": it is a directory, not a key script";
-    return false;
-  }
+namespace {
+
+// Reads a script's text to its end through read (as ::read: the bytes read into a buffer of that
+// size, 0 at the end, -1 with errno), within kMaxScriptBytes and kMaxLineBytes.
+template <class Read>
+bool read_script(Read read, const std::string& name, std::string& text, std::string& error) {
   text.clear();
   std::size_t line_start = 0;  // where the line being read begins
   int lines = 1;
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = read(chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = name + ": cannot read it: " + std::strerror(errno);
@@ -161,6 +161,30 @@ bool read_script_text(int fd, const std::string& name, std::string& text, std::s
       return false;
     }
   }
+}
+
+}  // namespace
+
+bool read_script_text(int fd, const std::string& name, std::string& text, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = name + ": it is a directory, not a key script";
+    return false;
+  }
+  return read_script([fd](char* to, std::size_t size) { return ::read(fd, to, size); }, name, text,
+                     error);
+}
+
+bool read_script_bytes(std::string_view bytes, const std::string& name, std::string& text,
+                       std::string& error) {
+  return read_script(
+      [&bytes](char* to, std::size_t size) {
+        const std::size_t n = std::min(size, bytes.size());
+        std::memcpy(to, bytes.data(), n);
+        bytes.remove_prefix(n);
+        return static_cast<ssize_t>(n);
+      },
+      name, text, error);
 }
 
 bool read_script_file(const std::string& path, std::string& text, std::string& error) {

@@ -59,6 +59,9 @@ std::string visible(std::string_view bytes);
 bool read_script_text(int fd, const std::string& name, std::string& text, std::string& error);
 // The same for the file at path; "cannot open PATH: why" when it cannot be opened.
 bool read_script_file(const std::string& path, std::string& text, std::string& error);
+// The same for a file's bytes already read (the web page's, opened or fetched).
+bool read_script_bytes(std::string_view bytes, const std::string& name, std::string& text,
+                       std::string& error);
 
 // Parses a whole script. On a malformed line returns false with "line N: why" in error. With
 // marks, the screen lines are gathered too (one with no key line after it is left out); with

@@ -2,8 +2,9 @@
 // its rows (zmyrkBoard() and the table) are zmyrk-replay --board's for the same file, checked
 // by its workers; a name is shown as text; each game's picture is the renderer's picture of the
 // screen its replay ends on, shrunk; a big board streams its rows while the page goes on
-// answering; ?src= reads another file of the folder and nothing outside it; the single file
-// checks a board opened with its file chooser; offline, a reload checks the board kept.
+// answering; ?src= reads another file of the folder and nothing outside it; a recording named,
+// opened or dropped is one entry; the single file checks a board opened with its file chooser;
+// offline, a reload checks the board kept.
 //   node board_test.js PAGE_DIR ZMYRK_REPLAY RENDER_CELLS GAME.keys
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 'use strict';
@@ -74,6 +75,7 @@ before(async () => {
     fs.copyFileSync(path.join(pageDir, f), path.join(dir, f));
   fs.writeFileSync(path.join(dir, 'board.txt'), Buffer.concat(kBoard));
   fs.writeFileSync(path.join(dir, 'other.txt'), link(game, kRecordedAt) + ' Zed\n');
+  fs.writeFileSync(path.join(dir, 'game.keys'), game);
   session = await web.open(dir);
 });
 after(async () => {
@@ -241,6 +243,57 @@ test('?src= reads a file of the same folder and refuses any other', async () => 
     );
     await page.close();
   }
+});
+
+test('a recording named, opened or dropped is one entry named by its file name', async () => {
+  const expected = native('game.keys');
+  assert.deepEqual(
+    expected.map((r) => [r.name, r.check]),
+    [['game.keys', 'checked']],
+  );
+  const shows = (page, name) =>
+    page.waitForFunction(
+      (n) =>
+        document.querySelector('#rows td.name')?.textContent === n &&
+        /^all /.test(document.getElementById('progress').textContent),
+      { timeout: 20000 },
+      name,
+    );
+  // Named by ?src=: its name opens it in the player by the link zmyrk-replay --link makes.
+  const named = await boardTab('?src=game.keys');
+  assert.deepEqual(await named.page.evaluate(() => window.zmyrkBoard()), expected);
+  const linked = spawnSync(path.resolve(replayTool), ['--link', 'game.keys'], {
+    cwd: dir,
+    encoding: 'utf8',
+  });
+  assert.equal(
+    await named.page.$eval('#rows a', (a) => a.getAttribute('href')),
+    linked.stdout.trim(),
+  );
+  // Dropped on the page, and opened with its chooser, each after a board.
+  const drop = (page, name, bytes) =>
+    page.evaluate(
+      (n, text) => {
+        const files = new DataTransfer();
+        files.items.add(new File([text], n));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: files, cancelable: true }));
+      },
+      name,
+      bytes,
+    );
+  const opened = await boardTab('?src=other.txt');
+  await shows(opened.page, 'Zed');
+  await drop(opened.page, 'game.keys', game);
+  await shows(opened.page, 'game.keys');
+  assert.deepEqual(await opened.page.evaluate(() => window.zmyrkBoard()), expected);
+  await drop(opened.page, 'other.txt', fs.readFileSync(path.join(dir, 'other.txt'), 'utf8'));
+  await shows(opened.page, 'Zed');
+  await (await opened.page.$('#open')).uploadFile(path.join(dir, 'game.keys'));
+  await shows(opened.page, 'game.keys');
+  assert.deepEqual(await opened.page.evaluate(() => window.zmyrkBoard()), expected);
+  assert.deepEqual([...named.problems, ...opened.problems], []);
+  await named.page.close();
+  await opened.page.close();
 });
 
 test('the single file checks a board opened with its chooser', async () => {
