@@ -51,14 +51,20 @@ function native(dir) {
   });
 }
 
-// When the first row is shown, in the page's own time (from its navigation).
+// When the first row is shown, in the page's own time (from its navigation): a row may be
+// placed hidden before its entry is checked.
 function watchFirstRow() {
   new MutationObserver((changes, observer) => {
-    if (document.querySelector('#rows tr')) {
+    if (document.querySelector('#rows tr:not([hidden])')) {
       window.zmyrkBenchFirstRow = performance.now();
       observer.disconnect();
     }
-  }).observe(document, { childList: true, subtree: true });
+  }).observe(document, {
+    childList: true,
+    subtree: true,
+    attributes: true,
+    attributeFilter: ['hidden'],
+  });
 }
 
 async function page(session) {
