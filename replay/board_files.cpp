@@ -184,7 +184,7 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
         ok = false;
         break;
       }
-      for (const std::string& game : kept) recording(path + "/" + game);
+      for (const std::string& game : kept) recording((std::filesystem::path(path) / game).string());
     } else if (named && std::filesystem::is_regular_file(path, ec) && looks_like_recording(path)) {
       // Only a regular file is looked into first: a pipe's lines would be gone for the board.
       recording(path);

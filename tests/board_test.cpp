@@ -86,8 +86,8 @@ TEST(Board, EachLineIsOneRowOfWhatItReplaysTo) {
   std::ofstream(dir / "own.keys") << hand;
 
   const auto o = replay("--board '" + (dir / "board.txt") + "' '" + (dir / "own.keys") + "' '" +
-                        (dir / "kept") + "'");
-  EXPECT_EQ(o.status, 3) << o.err;  // lines failed and lines that are no game
+                        (dir / "kept") + "/'");  // a folder's name may end in '/'
+  EXPECT_EQ(o.status, 3) << o.err;               // lines failed and lines that are no game
   auto rows = rows_by_line(o.out, dir / "board.txt");
   ASSERT_EQ(rows.size(), 10u) << o.out;
   EXPECT_TRUE(has(rows[3], R"("name": "Ada", "check": "checked", "why": null)")) << rows[3];
