@@ -46,68 +46,59 @@ struct FrontEndRow {
   live::OpenFrontEnd open;
   bool draws_picture;     // the VGA picture: --aspect applies
   const char* played_in;  // what a recording says the game was played in
-  const char* help;       // what --help says of its option, its lines after the first indented
+  const char* help;       // what --help says of its option, wrapped there
 };
 constexpr FrontEndRow kFrontEnds[] = {
     {nullptr, platform::terminal::open_front_end, false, "the terminal", nullptr},
     {"window", platform::window::open_front_end, true, "a window",
-     "play in a window of its own, the text screen drawn as the VGA card\n"
-     "drew it (without it: in this terminal)"},
+     "play in a window of its own, the text screen drawn as the VGA card drew it (without it: "
+     "in this terminal)"},
 };
 
-// The usage line: each front end's option (with --aspect after one that draws the picture), then
-// the rest.
+// The usage, wrapped as a manual page's synopsis: each front end's option (with --aspect and
+// --pad inside one that draws the picture), then the rest.
 std::string usage() {
-  std::string text = "usage: zmyrk";
+  std::vector<std::string> groups;
   for (const FrontEndRow& row : kFrontEnds)
     if (row.option != nullptr)
-      text += std::string(" [--") + row.option + (row.draws_picture ? " [--aspect]]" : "]");
-  return text +
-         " [--gloss] [--calm] [--pad] [--mute] [--no-keep] [--record FILE] [--demo FILE|last"
-         " [--at M:SS] [--speed S]]";
-}
-
-// One option's lines of --help: its name in a column of 18, its text beside it.
-std::string help_option(const std::string& option, std::string_view text) {
-  std::string out = "  " + option;
-  out.resize(18, ' ');
-  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    if (at > 0) out += std::string(18, ' ');
-    out += std::string(text.substr(at, end - at)) + "\n";
-  }
-  return out;
+      groups.push_back(std::string("[--") + row.option +
+                       (row.draws_picture ? " [--aspect] [--pad]]" : "]"));
+  groups.insert(groups.end(), {"[--gloss]", "[--calm]", "[--mute]", "[--no-keep]",
+                               "[--record FILE]", "[--demo FILE|last [--at M:SS] [--speed S]]"});
+  return cli::synopsis("zmyrk", groups);
 }
 
 std::string help() {
   std::string text = usage() + "\nOptions:\n";
   for (const FrontEndRow& row : kFrontEnds)
-    if (row.option != nullptr) text += help_option(std::string("--") + row.option, row.help);
+    if (row.option != nullptr) text += cli::help_option(std::string("--") + row.option, row.help);
   return text +
-         help_option("--aspect", "in the window, the old monitor's 4:3 (dots taller than wide)") +
-         help_option("--gloss",
-                     "an English gloss of the texts on the screen, in a line under it (in\n"
-                     "the terminal when it has a 26th row)") +
-         help_option("--calm",
-                     "no part of the screen changes colour more than three times a second\n"
-                     "(the victory's flashing box), the game going on underneath as ever") +
-         help_option("--pad",
-                     "in the window, gamepads as keyboards: d-pad or stick the arrows, A\n"
-                     "Enter (at a question the digit LB and RB pick), B held 1 s Esc,\n"
-                     "Start Space") +
-         help_option("--mute", "play without sound (no audio device is opened)") +
-         help_option("--record FILE",
-                     "write every key as it is taken to FILE, a new file, as a key script\n"
-                     "that zmyrk-replay (or zmyrk --demo) plays back to the same end") +
-         help_option("--no-keep",
-                     "keep no copy of this game (every game is kept otherwise, the newest\n"
-                     "50, in $XDG_STATE_HOME/zmyrk/games or ~/.local/state/zmyrk/games)") +
-         help_option("--demo FILE",
-                     "play the key script FILE live; Esc or Ctrl+C ends it, and in the\n"
-                     "terminal Ctrl+\\ too; \"last\": the newest game kept") +
-         help_option("--at M:SS.mmm", "open the demo paused at that moment of its clock") +
-         help_option("--speed S", "play the demo S times as fast as it was played (0.25 to 16)") +
-         help_option("--help", "this text") + help_option("--version", "the version") +
+         cli::help_option("--aspect",
+                          "in the window, the old monitor's 4:3 (dots taller than wide)") +
+         cli::help_option("--pad",
+                          "in the window, gamepads as keyboards: d-pad or stick the arrows, A "
+                          "Enter (at a question the digit LB and RB pick), B held 1 s Esc, Start "
+                          "Space") +
+         cli::help_option("--gloss",
+                          "an English gloss of the texts on the screen, in a line under it (in "
+                          "the terminal when it has a 26th row)") +
+         cli::help_option("--calm",
+                          "no part of the screen changes colour more than three times a second "
+                          "(the victory's flashing box), the game going on underneath as ever") +
+         cli::help_option("--mute", "play without sound (no audio device is opened)") +
+         cli::help_option("--record FILE",
+                          "write every key as it is taken to FILE, a new file, as a key script "
+                          "that zmyrk-replay (or zmyrk --demo) plays back to the same end") +
+         cli::help_option("--no-keep",
+                          "keep no copy of this game (every game is kept otherwise, the newest "
+                          "50, in $XDG_STATE_HOME/zmyrk/games or ~/.local/state/zmyrk/games)") +
+         cli::help_option("--demo FILE",
+                          "play the key script FILE live; Esc or Ctrl+C ends it, and in the "
+                          "terminal Ctrl+\\ too; \"last\": the newest game kept") +
+         cli::help_option("--at M:SS.mmm", "open the demo paused at that moment of its clock") +
+         cli::help_option("--speed S",
+                          "play the demo S times as fast as it was played (0.25 to 16)") +
+         cli::help_option("--help", "this text") + cli::help_option("--version", "the version") +
          "Keys: arrows (or H K M P) steer, Esc or Ctrl+C ends the game in play; Ctrl+Z\n"
          "suspends it and Ctrl+\\ quits at any moment in the terminal; in the window F11 or\n"
          "Alt+Enter toggles full screen.\n"
@@ -117,7 +108,7 @@ std::string help() {
 }
 
 int usage_error(const std::string& why) {
-  std::fprintf(stderr, "zmyrk: %s; %s\n", why.c_str(), usage().c_str());
+  std::fprintf(stderr, "zmyrk: %s\n%s\n", why.c_str(), usage().c_str());
   return 2;
 }
 

@@ -42,6 +42,8 @@
 
 namespace {
 
+namespace cli = platform::cli;
+
 // What the writers draw from: the finished run and the options that shape a picture.
 struct Run {
   const replay::Result& result;
@@ -122,51 +124,44 @@ constexpr Output kOutputs[] = {
      replay::open_cast},
 };
 
-// The usage line, wrapped to 80 columns for the terminal it is read in.
+// The usage, wrapped as a manual page's synopsis.
 std::string usage() {
-  std::vector<std::string> words = {"[--result | --link [--base URL]]", "[--time SECONDS]"};
-  for (const Output& o : kOutputs) words.push_back(std::string("[--") + o.option + " FILE]");
-  words.insert(words.end(), {"[--scale N]", "[--calm]", "[--gloss]", "[SCRIPT]"});
-  std::string text = "usage: zmyrk-replay";
-  std::size_t line_start = 0;
-  for (const std::string& word : words) {
-    if (text.size() - line_start + 1 + word.size() > 80) {
-      line_start = text.size() + 1;
-      text += "\n                   ";
-    }
-    text += " " + word;
-  }
-  return text + "\n       zmyrk-replay --board FILE...";
+  std::vector<std::string> groups = {"[--result | --link [--base URL]]", "[--time SECONDS]"};
+  for (const Output& o : kOutputs) groups.push_back(std::string("[--") + o.option + " FILE]");
+  groups.insert(groups.end(), {"[--scale N]", "[--calm]", "[--gloss]", "[SCRIPT]"});
+  const std::string board[] = {"--board FILE..."};
+  return cli::synopsis("zmyrk-replay", groups) + "\n" + cli::synopsis("zmyrk-replay", board, true);
 }
 
 std::string help() {
-  std::string text = usage() +
-                     "\nPlays the key script SCRIPT (standard input when none or -; last: the\n"
-                     "newest game zmyrk kept) and prints the end state as JSON; a recording whose\n"
-                     "screen lines do not hold says where on standard error (status 3).\n"
-                     "  --result        print each game's result, one line a game, not the JSON\n"
-                     "  --link          print the script's link, as the page's Share makes it\n"
-                     "  --base URL      the page's address in the link (default index.html)\n"
-                     "  --board FILE... check and rank the games of board files, recordings and\n"
-                     "                  kept games' folders: their rows as JSON (status 3 when\n"
-                     "                  one failed or is not a game)\n"
-                     "  --time SECONDS  the calendar second the game starts at (default: the\n"
-                     "                  recording's own, else 0)\n";
-  for (const Output& o : kOutputs) {
-    std::string option = std::string("  --") + o.option + " FILE";
-    option.resize(18, ' ');
-    text += option + o.help + "\n";
-  }
-  return text + "  --scale N       the pictures " + std::to_string(replay::kMinPngScale) + " to " +
-         std::to_string(replay::kMaxPngScale) +
-         " times larger (default 1)\n"
-         "  --calm          the moving pictures, the video and the cast with no part of the\n"
-         "                  screen changing colour more than 3 times a second (the victory)\n"
-         "  --gloss         the English gloss of each screen's texts: a strip one text\n"
-         "                  row high under the pictures, subtitles in the video (off\n"
-         "                  until a player turns them on), a 26th row in the cast\n"
-         "  --help          this text\n"
-         "  --version       the version\n";
+  std::string text =
+      usage() +
+      "\nPlays the key script SCRIPT (standard input when none or -; last: the\n"
+      "newest game zmyrk kept) and prints the end state as JSON; a recording whose\n"
+      "screen lines do not hold says where on standard error (status 3).\n" +
+      cli::help_option("--result", "print each game's result, one line a game, not the JSON") +
+      cli::help_option("--link", "print the script's link, as the page's Share makes it") +
+      cli::help_option("--base URL", "the page's address in the link (default index.html)") +
+      cli::help_option("--board FILE...",
+                       "check and rank the games of board files, recordings and kept games' "
+                       "folders: their rows as JSON (status 3 when one failed or is not a game)") +
+      cli::help_option("--time SECONDS",
+                       "the calendar second the game starts at (default: the recording's own, "
+                       "else 0)");
+  for (const Output& o : kOutputs)
+    text += cli::help_option(std::string("--") + o.option + " FILE", o.help);
+  return text +
+         cli::help_option("--scale N", "the pictures " + std::to_string(replay::kMinPngScale) +
+                                           " to " + std::to_string(replay::kMaxPngScale) +
+                                           " times larger (default 1)") +
+         cli::help_option("--calm",
+                          "the moving pictures, the video and the cast with no part of the "
+                          "screen changing colour more than 3 times a second (the victory)") +
+         cli::help_option("--gloss",
+                          "the English gloss of each screen's texts: a strip one text row high "
+                          "under the pictures, subtitles in the video (off until a player turns "
+                          "them on), a 26th row in the cast") +
+         cli::help_option("--help", "this text") + cli::help_option("--version", "the version");
 }
 
 // The options that --scale enlarges (or --gloss adds to), for the message when none was given:
@@ -246,7 +241,6 @@ int check_boards(const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace cli = platform::cli;
   // A signal that ends the tool (Ctrl+C in a long export) leaves no half-made file behind.
   cli::clean_up_on_signals(cli::ending_signals());
   std::optional<std::uint32_t> seconds;

@@ -24,8 +24,8 @@ while [ $# -gt 0 ]; do
     --keep) keep=yes ;;
     --dir) dir=$2; shift ;;
     --mirror) mirror=$2; shift ;;
-    *) echo "usage: tools/bare-check.sh [--quick] [--worktree] [--keep] [--dir DIR]" \
-         "[--mirror URL]" >&2
+    *) printf '%s\n' "usage: tools/bare-check.sh [--quick] [--worktree] [--keep] [--dir DIR]" \
+         "                           [--mirror URL]" >&2
        exit 2 ;;
   esac
   shift

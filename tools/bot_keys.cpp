@@ -39,13 +39,16 @@ namespace {
 namespace bot = test_support::bot;
 namespace model = test_support::model;
 
-constexpr const char* kUsage =
-    "usage: zmyrk-bot-keys [--time SECONDS] [--difficulty D] [--speed S] "
-    "[--stop LEVEL:TICK [--then break|crash|game-over|wander:N]]";
+// The usage, wrapped as a manual page's synopsis.
+std::string usage() {
+  const std::string groups[] = {"[--time SECONDS]", "[--difficulty D]", "[--speed S]",
+                                "[--stop LEVEL:TICK", "[--then break|crash|game-over|wander:N]]"};
+  return platform::cli::synopsis("zmyrk-bot-keys", groups);
+}
 constexpr long kMaxTicks = 300000;
 
 int usage_error(const std::string& why) {
-  std::cerr << "zmyrk-bot-keys: " << why << "\n" << kUsage << "\n";
+  std::cerr << "zmyrk-bot-keys: " << why << "\n" << usage() << "\n";
   return 2;
 }
 
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   const cli::Option kOptions[] = {
       {"help", 'h', false,
        [](std::string_view) -> cli::Step {
-         std::cout << kUsage << "\n";
+         std::cout << usage() << "\n";
          return platform::cli::finish_standard_output("zmyrk-bot-keys", 2);
        }},
       option("time",

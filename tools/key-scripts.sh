@@ -18,8 +18,9 @@ parse_options() {
       --replay) replay=$2; shift ;;
       --bot-keys) bot_keys=$2; shift ;;
       --build-dir) build_dir=$2; shift ;;
-      *) echo "usage: tools/$(basename "$0") [--check] [--rescript] [--replay FILE]" \
-           "[--bot-keys FILE] [--build-dir DIR]" >&2
+      *) name="tools/$(basename "$0")"
+         printf 'usage: %s [--check] [--rescript] [--replay FILE]\n%*s [--bot-keys FILE] [--build-dir DIR]\n' \
+           "$name" $((${#name} + 7)) '' >&2
          exit 2 ;;
     esac
     shift

@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -113,6 +114,57 @@ inline std::string refusal(std::string_view argument, std::span<const Option> op
     return quoted + " may be " + names;
   return (argument.size() > 1 && argument[0] == '-' ? "unknown option " : "unknown argument ") +
          quoted;
+}
+
+// The width every program's --help and usage are laid out for: a terminal's, a manual page's.
+inline constexpr std::size_t kHelpColumns = 80;
+
+// Words laid out in lines of at most kHelpColumns (counted in bytes: every help text is ASCII),
+// the first line begun by `lead`, every other by `indent` spaces. A word longer than a line has
+// one of its own.
+inline std::string lay_out(std::string lead, std::span<const std::string_view> words,
+                           std::size_t indent) {
+  std::string out = std::move(lead);
+  std::size_t line_start = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+  for (const std::string_view word : words) {
+    if (out.size() - line_start > indent) {  // after a word of this line
+      if (out.size() - line_start + 1 + word.size() > kHelpColumns) {
+        line_start = out.size() + 1;
+        out += "\n" + std::string(indent, ' ');
+      } else {
+        out += ' ';
+      }
+    }
+    out += word;
+  }
+  return out;
+}
+
+// A usage as a manual page's synopsis: "usage: PROGRAM" and its bracketed groups, never split,
+// each line after the first lined up under the first group. `again` begins a second form, under
+// the first one's program ("       PROGRAM --board FILE...").
+inline std::string synopsis(std::string_view program, std::span<const std::string> groups,
+                            bool again = false) {
+  const std::string lead = std::string(again ? "       " : "usage: ") + std::string(program) + " ";
+  const std::vector<std::string_view> words(groups.begin(), groups.end());
+  return lay_out(lead, words, lead.size());
+}
+
+// One option's lines of --help: the option (with its value's name) in a column of 18, what it
+// does beside it wrapped at its spaces; an option too long for its column has a line of its own.
+inline std::string help_option(std::string_view option, std::string_view text) {
+  constexpr std::size_t kColumn = 18;
+  std::string lead = "  " + std::string(option);
+  if (lead.size() + 1 > kColumn)
+    lead += "\n" + std::string(kColumn, ' ');
+  else
+    lead.resize(kColumn, ' ');
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+  }
+  return lay_out(std::move(lead), words, kColumn) + "\n";
 }
 
 }  // namespace platform::cli

@@ -1,14 +1,19 @@
 # What cannot work is refused before anything is drawn: one line on standard error, exit status
-# 1, the terminal untouched. An unknown argument gets the usage line and status 2.
+# 1, the terminal untouched. A usage error says why in one line, then the usage, status 2.
 . "$(dirname "$0")/lib.sh"
 
 pane_blank() { ! pane | grep -q '[^ ]'; }
 
-# refused STATUS TEXT: the game ended at once with STATUS and one line containing TEXT.
+# refused STATUS TEXT [usage]: the game ended at once with STATUS and one line containing TEXT
+# (with "usage", followed by the usage, its lines after the first indented).
 refused() {
   expect_clean_exit "$1"
-  [ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "want one line on standard error"
-  grep -qF -- "$2" "$WORK/stderr" || fail "standard error lacks \"$2\": $(cat "$WORK/stderr")"
+  said=$(grep -v '^usage: \|^  ' "$WORK/stderr")
+  [ "$(printf '%s\n' "$said" | wc -l)" -eq 1 ] || fail "want one line on standard error: $said"
+  if [ "${3:-}" = usage ]; then
+    grep -q '^usage: zmyrk ' "$WORK/stderr" || fail "a usage error without the usage"
+  fi
+  printf '%s\n' "$said" | grep -qF -- "$2" || fail "standard error lacks \"$2\": $said"
   pane_blank || fail "something was drawn before the refusal"
 }
 
@@ -33,9 +38,9 @@ start_with "" "" ">$WORK/stdout"
 refused 1 "standard output is not a terminal"
 [ -s "$WORK/stdout" ] && fail "output written to a file that is not a terminal"
 start_with "" "--bogus" ""
-refused 2 "usage:"
+refused 2 "zmyrk: unknown option '--bogus'" usage
 start_with "" "--record" ""
-refused 2 "--record wants a file name"
+refused 2 "--record wants a file name" usage
 start_with "" "--demo $WORK/no-such-script" ""
 refused 2 "cannot open"
 start_with "" "--demo $WORK" ""
