@@ -21,6 +21,7 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
     'why',
   ];
   const kSlice = 12; // ms of the page's thread taken at a time while reading the board
+  const kShowEvery = 150; // ms between changes of the table while rows come
 
   function length(ms) {
     if (ms === null) return '';
@@ -42,13 +43,16 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
     };
   }
 
-  // A row of the table, in its place (tr, made when its entry was read), or new at the end;
-  // shown again with the ranks, only its text changes.
-  function show(row, link, screen, tr = document.createElement('tr')) {
+  // A row of the table, in its place (tr, made when its entry was read); shown again with the
+  // ranks, only its text changes.
+  function show(row, link, screen, tr) {
     if (!tr.cells.length) {
+      // Roles as a table's: its layout is a grid's (board.html).
+      tr.setAttribute('role', 'row');
       for (const name of columns) {
         const td = tr.insertCell();
         td.className = name;
+        td.setAttribute('role', 'cell');
       }
       if (link) {
         tr.cells[columns.indexOf('name')].append(document.createElement('a'));
@@ -62,17 +66,22 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
     const c = cells(row);
     for (const td of tr.cells) {
       if (td.className === 'picture') continue;
-      if (td.firstChild && td.firstChild.nodeName === 'A')
-        td.firstChild.textContent = c.name || '(no name)';
-      else td.textContent = c[td.className];
+      const where = td.firstChild && td.firstChild.nodeName === 'A' ? td.firstChild : td;
+      const value = where === td ? c[td.className] : c.name || '(no name)';
+      if (where.textContent !== value) where.textContent = value;
     }
     tr.hidden = false;
-    if (!tr.parentNode) table.append(tr);
     return tr;
   }
 
-  // The page's turn: its events and drawing go on.
-  const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // The page's turn: its events and drawing go on (a message, not a timer: a timer nested in
+  // timers waits 4 ms at least).
+  const turns = new MessageChannel();
+  const yieldToPage = () =>
+    new Promise((resolve) => {
+      turns.port1.onmessage = resolve;
+      turns.port2.postMessage(null);
+    });
 
   // Checks the board (its bytes, from the file named file), showing each row as it comes: a
   // promise of the rows as zmyrk-replay --board prints them.
@@ -86,7 +95,19 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
     const checking = new Set();
     let done = 0;
     let broken = null;
-    const counted = () => {
+    // The table changes a few times a second, not at every row: the browser lays the whole
+    // table out again after each change. Rows read since are placed in `unplaced`, the rows
+    // checked since wait in `unshown`.
+    const unplaced = document.createDocumentFragment();
+    let unshown = [];
+    let showing = 0;
+    const showNow = () => {
+      clearTimeout(showing);
+      showing = 0;
+      table.append(unplaced);
+      for (const [row, link, screen, tr] of unshown) show(JSON.parse(row), link, screen, tr);
+      done += unshown.length;
+      unshown = [];
       const read = text.call('zmyrk_web_board_read') / 10;
       progress.textContent =
         done +
@@ -96,18 +117,22 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
         read.toFixed(1) +
         '% of the board read';
     };
+    const showSoon = (...shown) => {
+      unshown.push(shown);
+      // The first row at once, then a few times a second.
+      if (!showing) showing = setTimeout(showNow, done ? kShowEvery : 0);
+    };
     let slice = performance.now();
     for (let kind; (kind = text.call('zmyrk_web_board_line')) !== 0; ) {
       const index = places.length;
+      // Its place, kept until its row comes.
+      const tr = document.createElement('tr');
+      tr.hidden = true;
+      unplaced.append(tr);
+      places.push(tr);
       if (kind === 2) {
-        places.push(show(JSON.parse(text.ask('zmyrk_web_board_row', index).text), null, null));
-        ++done;
+        showSoon(text.ask('zmyrk_web_board_row', index).text, null, null, tr);
       } else {
-        // Its place, kept until its row comes.
-        const tr = document.createElement('tr');
-        tr.hidden = true;
-        table.append(tr);
-        places.push(tr);
         // A link's keys, or (3) the recording the file is, which opens in the player by the
         // link Share makes of it.
         const job = {
@@ -120,13 +145,11 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
             ? games.linkTo(await games.packKeys(job.bytes), job.seconds)
             : text.ask('zmyrk_web_board_link').text;
         const checked = checkers.check(job).then(
-          ({ record, screen }) => {
+          ({ record, id, screen }) => {
             checking.delete(checked);
-            const row = text.ask('zmyrk_web_board_result', index, record);
+            const row = text.ask('zmyrk_web_board_result', index, record, id);
             if (!row.ok) throw new Error('entry ' + (index + 1) + ': a worker answered no row');
-            show(JSON.parse(row.text), link, screen, tr);
-            ++done;
-            counted();
+            showSoon(row.text, link, screen, tr);
           },
           (e) => {
             checking.delete(checked);
@@ -137,13 +160,12 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
         await checkers.room();
       }
       if (performance.now() - slice > kSlice) {
-        counted();
         await yieldToPage();
         slice = performance.now();
       }
     }
-    counted();
     while (checking.size) await Promise.race(checking);
+    showNow();
     if (broken) throw broken;
     const rows = JSON.parse(text.ask('zmyrk_web_board_rank').text);
     slice = performance.now();

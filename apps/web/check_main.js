@@ -1,8 +1,8 @@
 // A checking worker's joining file (as board_main.js is the board page's): the board page sends
 // it the compiled module first, then entries to check, each {id, bytes, seconds, inflated}; it
 // answers {ready: true} once its module is loaded ({broken: why} if it cannot be), then each
-// entry as it is done: {id, record, screen} (the checker's, checker.js), or {id, error} when the
-// check itself broke.
+// entry as it is done: {id, record, game, screen} (the checker's record, id and screen,
+// checker.js), or {id, error} when the check itself broke.
 function main() {
   let M = null;
   const text = createModuleText(() => M);
@@ -23,9 +23,9 @@ function main() {
       return;
     }
     checker.check(data).then(
-      ({ record, screen }) =>
+      ({ record, id, screen }) =>
         self.postMessage(
-          { id: data.id, record, screen },
+          { id: data.id, record, game: id, screen },
           screen ? [record.buffer, screen.buffer] : [record.buffer],
         ),
       (e) => self.postMessage({ id: data.id, error: String(e && e.message) }),

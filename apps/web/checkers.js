@@ -8,7 +8,9 @@
 //   it is needed.
 function createCheckers({ source, compiled, local }) {
   const count = Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
-  const kEachAtOnce = 3; // entries a worker holds: one replayed, the others inflated meanwhile
+  // Entries a worker holds: one replayed, the others inflated meanwhile or waiting, enough for it
+  // to go on while the page's thread is busy.
+  const kEachAtOnce = 8;
   const waiting = []; // {job, resolve, reject}, not handed to a worker yet
   const pending = new Map(); // id -> {resolve, reject, worker}
   const rooms = []; // callers waiting for the queue to have room
@@ -82,7 +84,7 @@ function createCheckers({ source, compiled, local }) {
         pending.delete(data.id);
         --w.held;
         if (data.error !== undefined) p.reject(new Error(data.error));
-        else p.resolve({ record: data.record, screen: data.screen });
+        else p.resolve({ record: data.record, id: data.game, screen: data.screen });
         feed();
       };
       // A worker that cannot even start (a browser that refuses its script) says so here.

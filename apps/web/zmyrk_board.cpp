@@ -7,12 +7,11 @@
 // worker's answer (zmyrk_web_board_result); once every entry is in it ranks them all
 // (zmyrk_web_board_rank), so the rows are the same whatever order the workers finish in. A file
 // that is a recording (replay::looks_like_recording) is one entry, named by the file's name, as
-// zmyrk-replay --board has it. A worker
-// replays the game (zmyrk_web_check_entry) once the browser has inflated its keys and hashed
-// what its id is the SHA-256 of (zmyrk_web_check_id), and answers its row as a
-// replay::row_record, and the screen the game ended on (zmyrk_web_check_screen) for the row's
-// picture, which the page's thread draws (zmyrk_web_picture) with the VGA renderer the game page
-// draws with. Each call stands alone: a worker may have several entries under way.
+// zmyrk-replay --board has it. A worker replays the game (zmyrk_web_check_entry) once the browser
+// has inflated its keys, and answers its row as a replay::row_record, what its id is the SHA-256
+// of (zmyrk_web_check_id, for the browser to hash) and the screen the game ended on
+// (zmyrk_web_check_screen) for the row's picture, which the page's thread draws
+// (zmyrk_web_picture) with the VGA renderer the game page draws with.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -56,8 +55,9 @@ struct PageBoard {
 };
 std::optional<PageBoard> g_board;
 
-// The screen a worker's game last replayed ended on.
+// The screen a worker's game last checked ended on, and what its id is the SHA-256 of.
 screen::Buffer g_end_screen;
+std::string g_id_text;
 
 // A row's picture: the screen shrunk kShrink times each way.
 constexpr int kShrink = 4;
@@ -171,12 +171,13 @@ EMSCRIPTEN_KEEPALIVE double zmyrk_web_board_seconds() {
   return g_board->seconds;
 }
 
-// Entry `index` as a worker checked it (its replay::row_record): filed with its row, which is
-// answered (false, the row as it was, for a record that is none).
+// Entry `index` as a worker checked it (its replay::row_record, and its id: "" for no game):
+// filed with its row, which is answered (false, the row as it was, for a record that is none).
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_result(int index, const char* record, int size,
-                                                        int* answer) {
+                                                        const char* id, int id_size, int* answer) {
   replay::BoardRow& row = g_board->rows.at(static_cast<std::size_t>(index));
   const bool ok = replay::read_row_record(text_in(record, size), row);
+  if (ok && id_size > 0) row.id = text_in(id, id_size);
   g_out = replay::row_json(row);
   return text_out(ok, answer);
 }
@@ -207,24 +208,24 @@ EMSCRIPTEN_KEEPALIVE double zmyrk_web_link_seconds() {
   return g_link_seconds;
 }
 
-// What the id of a game of this recording text and start second is the SHA-256 of.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check_id(const char* script, int size, double seconds,
-                                                    int* answer) {
-  g_out = replay::game_id_text(text_in(script, size), static_cast<std::uint32_t>(seconds));
-  return text_out(true, answer);
-}
-
-// A worker's game: the recording's text (inflated), replayed from `seconds` and checked, its id
-// (the SHA-256 zmyrk_web_check_id names, in hexadecimal) given: answers its row's record, ok when
-// it was replayed (the screen it ended on is then zmyrk_web_check_screen's).
+// A worker's game: the recording's text (inflated), replayed from `seconds` and checked: answers
+// its row's record (without its id: the page hashes zmyrk_web_check_id's text), ok when it was
+// replayed (the screen it ended on is then zmyrk_web_check_screen's).
 EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check_entry(const char* script, int size, double seconds,
-                                                       const char* id, int id_size, int* answer) {
+                                                       int* answer) {
+  const std::string_view text = text_in(script, size);
+  const auto start = static_cast<std::uint32_t>(seconds);
   g_end_screen = {};
-  replay::BoardRow row = replay::check_game(
-      text_in(script, size), static_cast<std::uint32_t>(seconds), ZMYRK_VERSION, &g_end_screen);
-  if (row.check != replay::kNotAGame) row.id = text_in(id, id_size);
+  const replay::BoardRow row = replay::check_game(text, start, ZMYRK_VERSION, &g_end_screen);
+  g_id_text = row.check == replay::kNotAGame ? "" : replay::game_id_text(text, start);
   g_out = replay::row_record(row);
   return text_out(row.check != replay::kNotAGame && row.check != replay::kNewer, answer);
+}
+
+// What the id of the game last checked is the SHA-256 of; "" when it held no game.
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_check_id(int* answer) {
+  g_out = g_id_text;
+  return text_out(true, answer);
 }
 
 // The record of an entry whose keys do not inflate: why.
