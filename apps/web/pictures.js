@@ -81,6 +81,9 @@ function createPictures({ text, module, checkers }) {
       const canvas = document.createElement('canvas');
       canvas.width = 0;
       canvas.height = 0;
+      // What a screen reader says of it (the row says the rest).
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', 'the screen the game ended on');
       links.set(canvas, link);
       if (screen) keep(screens, canvas, screen);
       seen.observe(canvas);

@@ -183,6 +183,20 @@ function replayTime(script) {
   return m ? Number(m[1]) : 0;
 }
 
+// What an axe-core audit of the page finds serious or critical, a line each ("id (impact):
+// where"); axe-core is pinned beside puppeteer-core (package.json).
+async function seriousAxeFindings(page) {
+  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js', { paths: [__dirname] }) });
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map(
+        (v) => v.id + ' (' + v.impact + '): ' + v.nodes.map((n) => n.target.join(' ')).join(', '),
+      );
+  });
+}
+
 function nativeReplay(tool, file, seconds) {
   return execFileSync(tool, ['--time', String(seconds), file], { encoding: 'utf8' });
 }
@@ -202,6 +216,7 @@ module.exports = {
   nativeReplayError,
   open,
   replayTime,
+  seriousAxeFindings,
   settle,
   skipUnlessReady,
   waitForText,

@@ -3,8 +3,8 @@
 // by its workers; a name is shown as text; each game's picture is the renderer's picture of the
 // screen its replay ends on, shrunk; a big board streams its rows while the page goes on
 // answering; ?src= reads another file of the folder and nothing outside it; a recording named,
-// opened or dropped is one entry; the single file checks a board opened with its file chooser;
-// offline, a reload checks the board kept.
+// opened or dropped is one entry; an accessibility audit finds nothing serious; the single file
+// checks a board opened with its file chooser; offline, a reload checks the board kept.
 //   node board_test.js PAGE_DIR ZMYRK_REPLAY RENDER_CELLS GAME.keys
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 'use strict';
@@ -294,6 +294,34 @@ test('a recording named, opened or dropped is one entry named by its file name',
   assert.deepEqual([...named.problems, ...opened.problems], []);
   await named.page.close();
   await opened.page.close();
+});
+
+test('an axe-core audit of a checked board finds nothing serious or critical', async () => {
+  const { page, problems } = await boardTab();
+  await page.evaluate(() => window.zmyrkBoard());
+  assert.deepEqual(await web.seriousAxeFindings(page), []);
+  // What a screen reader is told: the columns by their headers, the count as it goes (politely),
+  // each picture by what it shows.
+  assert.deepEqual(
+    await page.evaluate(() => ({
+      headers: [...document.querySelectorAll('thead th')].map((th) => th.getAttribute('role')),
+      live: ['role', 'aria-live'].map((a) => document.getElementById('progress').getAttribute(a)),
+      pictures: [
+        ...new Set(
+          [...document.querySelectorAll('td.picture canvas')].map(
+            (c) => c.getAttribute('role') + ': ' + c.getAttribute('aria-label'),
+          ),
+        ),
+      ],
+    })),
+    {
+      headers: Array(10).fill('columnheader'),
+      live: ['status', 'polite'],
+      pictures: ['img: the screen the game ended on'],
+    },
+  );
+  assert.deepEqual(problems, []);
+  await page.close();
 });
 
 test('the single file checks a board opened with its chooser', async () => {

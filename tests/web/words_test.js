@@ -10,7 +10,6 @@
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const fs = require('node:fs');
-const path = require('node:path');
 const zlib = require('node:zlib');
 const web = require('../../test_support/web/browser.js');
 
@@ -253,20 +252,7 @@ test("a pad in Firefox's own layout: Start is button 7, the d-pad axes 6 and 7",
 
 test('an axe-core audit finds nothing serious or critical', async () => {
   const { page, problems } = await tab(base());
-  // axe-core is pinned beside puppeteer-core (test_support/web/package.json).
-  const axe = require.resolve('axe-core/axe.min.js', {
-    paths: [path.join(__dirname, '../../test_support/web')],
-  });
-  await page.addScriptTag({ path: axe });
-  const found = await page.evaluate(async () => {
-    const result = await window.axe.run(document);
-    return result.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map(
-        (v) => v.id + ' (' + v.impact + '): ' + v.nodes.map((n) => n.target.join(' ')).join(', '),
-      );
-  });
-  assert.deepEqual(found, []);
+  assert.deepEqual(await web.seriousAxeFindings(page), []);
   assert.deepEqual(problems, []);
   await page.close();
 });
