@@ -143,8 +143,9 @@ std::string help() {
       cli::help_option("--link", "print the script's link, as the page's Share makes it") +
       cli::help_option("--base URL", "the page's address in the link (default index.html)") +
       cli::help_option("--board FILE...",
-                       "check and rank the games of board files, recordings and kept games' "
-                       "folders: their rows as JSON (status 3 when one failed or is not a game)") +
+                       "check and rank the games of board files (-: standard input), recordings "
+                       "and kept games' folders: their rows as JSON (status 3 when one failed or "
+                       "is not a game)") +
       cli::help_option("--time SECONDS",
                        "the calendar second the game starts at (default: the recording's own, "
                        "else 0)");
