@@ -22,6 +22,7 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
   ];
   const kSlice = 12; // ms of the page's thread taken at a time while reading the board
   const kShowEvery = 150; // ms between changes of the table while rows come
+  const kRowsAtOnce = 2000; // ranked rows taken from the module at a time
 
   function length(ms) {
     if (ms === null) return '';
@@ -167,15 +168,15 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
     while (checking.size) await Promise.race(checking);
     showNow();
     if (broken) throw broken;
-    const rows = JSON.parse(text.ask('zmyrk_web_board_rank').text);
-    slice = performance.now();
-    for (let i = 0; i < rows.length; ++i) {
-      show(rows[i], null, null, places[i]);
-      if (performance.now() - slice > kSlice) {
-        await yieldToPage();
-        slice = performance.now();
-      }
+    // The ranked rows, a few thousand at a time, the page's turn between them.
+    const count = text.call('zmyrk_web_board_rank');
+    const rows = [];
+    for (let from = 0; from < count; from += kRowsAtOnce) {
+      const some = JSON.parse(text.ask('zmyrk_web_board_rows', from, kRowsAtOnce).text);
+      for (const row of some) show(row, null, null, places[rows.push(row) - 1]);
+      await yieldToPage();
     }
+    text.call('zmyrk_web_board_close');
     progress.textContent = 'all ' + rows.length + ' entries checked ' + checkers.where();
     return rows;
   }

@@ -14,6 +14,7 @@
 // (zmyrk_web_picture) with the VGA renderer the game page draws with.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -182,16 +183,28 @@ EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_result(int index, const char* r
   return text_out(ok, answer);
 }
 
-// Every row, ranked, as zmyrk-replay --board prints them; the board is forgotten.
-EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_rank(int* answer) {
-  std::vector<replay::BoardRow>& rows = g_board->rows;
-  replay::rank_rows(rows);
+// Ranks every row, as zmyrk-replay --board does, once every entry is in: how many rows there are.
+EMSCRIPTEN_KEEPALIVE int zmyrk_web_board_rank() {
+  replay::rank_rows(g_board->rows);
+  return static_cast<int>(g_board->rows.size());
+}
+
+// The ranked rows from `from`, at most `count` of them, as a JSON array, as zmyrk-replay --board
+// prints them (a few at a time: a board of many thousand rows is a long text).
+EMSCRIPTEN_KEEPALIVE const char* zmyrk_web_board_rows(int from, int count, int* answer) {
+  const std::vector<replay::BoardRow>& rows = g_board->rows;
+  const auto first = std::min(rows.size(), static_cast<std::size_t>(std::max(0, from)));
+  const auto last = std::min(rows.size(), first + static_cast<std::size_t>(std::max(0, count)));
   g_out = "[";
-  for (const replay::BoardRow& row : rows)
-    g_out += (&row == rows.data() ? "\n" : ",\n") + replay::row_json(row);
+  for (std::size_t i = first; i < last; ++i)
+    g_out += (i == first ? "\n" : ",\n") + replay::row_json(rows[i]);
   g_out += "\n]\n";
-  g_board.reset();
   return text_out(true, answer);
+}
+
+// The board is forgotten.
+EMSCRIPTEN_KEEPALIVE void zmyrk_web_board_close() {
+  g_board.reset();
 }
 
 // A link's keys, still deflated (its start second then in zmyrk_web_link_seconds); not ok, why,
