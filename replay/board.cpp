@@ -59,8 +59,9 @@ bool first_line_of_keys(Next next) {
 
 bool looks_like_recording(std::istream& in) {
   std::string held;
+  std::uint64_t left = kMaxBoardBytes;
   return first_line_of_keys([&](std::string_view& line, bool& too_long) {
-    if (!read_board_line(in, held, too_long)) return false;
+    if (!read_board_line(in, held, too_long, left)) return false;
     line = held;
     return true;
   });
@@ -291,14 +292,21 @@ bool read_row_record(std::string_view record, BoardRow& row) {
   return true;
 }
 
-bool read_board_line(std::istream& in, std::string& line, bool& too_long) {
+bool read_board_line(std::istream& in, std::string& line, bool& too_long, std::uint64_t& left) {
   line.clear();
   too_long = false;
   bool any = false;
   char buf[1 << 16];
   for (;;) {
-    in.getline(buf, sizeof buf);
+    if (left == 0) {  // cut off here: the rest is not read
+      line.clear();
+      too_long = false;
+      return false;
+    }
+    // getline stores at most its count less one, and takes a newline right after them.
+    in.getline(buf, static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof buf, left + 1)));
     const std::streamsize got = in.gcount();
+    left -= std::min(left, static_cast<std::uint64_t>(got));
     if (got == 0 && in.eof()) break;
     any = true;
     const bool whole = !in.fail() && !in.eof();  // a newline was read (and counted in got)

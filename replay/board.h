@@ -37,9 +37,18 @@ inline constexpr std::size_t kMaxNameCharacters = 40;
 inline constexpr std::size_t kMaxBoardLine = std::size_t{8} << 20;
 inline constexpr std::string_view kLineTooLong = "the line is longer than 8 MiB";
 
+// The most bytes a board is read to. A board of 100 000 five-to-thirty-minute games holds about
+// 1.2 GB (12 KB a link); this is more than three times that, and still ends a board read from a
+// device or a pipe that never ends.
+inline constexpr std::uint64_t kMaxBoardBytes = std::uint64_t{4} << 30;
+inline constexpr std::string_view kBoardTooLarge =
+    "the board is larger than 4 GiB; the rest was not read";
+
 // Reads a line of at most kMaxBoardLine bytes (the newline and a CR before it dropped); a longer
-// one is skipped to its end and reported as too long. False at the end of the file.
-bool read_board_line(std::istream& in, std::string& line, bool& too_long);
+// one is skipped to its end and reported as too long. At most `left` bytes are read (and the
+// newline after them), taken off it: a line cut there is not given. False at the end of the file
+// or of `left`.
+bool read_board_line(std::istream& in, std::string& line, bool& too_long, std::uint64_t& left);
 // The same of a board held whole in text: the line that begins at `at` (at then where the next
 // begins), a view into text.
 bool next_board_line(std::string_view text, std::size_t& at, std::string_view& line,

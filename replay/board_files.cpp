@@ -145,7 +145,9 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     }
     std::string line;
     bool too_long = false;
-    for (int number = 1; read_board_line(in, line, too_long); ++number) {
+    std::uint64_t left = kMaxBoardBytes;
+    int number = 1;
+    for (; read_board_line(in, line, too_long, left); ++number) {
       Task task;
       task.row.file = path;
       task.row.line = number;
@@ -160,6 +162,14 @@ bool check_board_files(const std::vector<std::string>& paths, std::string_view p
     if (in.bad()) {
       why = "cannot read " + path + ": " + std::strerror(errno);
       return false;
+    }
+    if (left == 0 && in.peek() != std::char_traits<char>::eof()) {
+      Task task;
+      task.row.file = path;
+      task.row.line = number;
+      task.not_a_game = kBoardTooLarge;
+      task.index = count++;
+      queue.push(std::move(task));
     }
     return true;
   };

@@ -245,6 +245,53 @@ TEST(Board, ABoardFromAFifoIsReadOnce) {
   EXPECT_TRUE(has(piped.out, R"("name": "piped")")) << piped.out;
 }
 
+// A board that never ends (a device, a pipe fed forever) is read to its limit and one row says
+// so; the entries before it are checked as ever.
+TEST(Board, ABoardThatNeverEndsIsReadToItsLimit) {
+  ScratchDir dir;
+  {
+    std::ofstream(dir / "b.txt") << replay::link_to("0 a 5 3\n1000 right\n2000 esc\n", 1)
+                                 << " first\n";
+  }
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string writer =
+      "(cat '" + (dir / "b.txt") + "' /dev/zero >'" + (dir / "fifo") + "' 2>/dev/null &)";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+  const auto o = replay("--board '" + (dir / "fifo") + "'");
+  EXPECT_EQ(o.status, 3) << o.err;
+  const auto rows = rows_by_line(o.out, dir / "fifo");
+  ASSERT_EQ(rows.size(), 2u) << o.out.substr(0, 2000);
+  EXPECT_TRUE(has(rows.at(1), R"("name": "first", "check": "unchecked")")) << rows.at(1);
+  EXPECT_TRUE(has(rows.at(2), R"("check": "not a game", "why": "the board is larger than 4 GiB; )"
+                              R"(the rest was not read")"))
+      << rows.at(2);
+}
+
+// Where the limit cuts: lines before it whole, the one it cuts not given, a newline right after
+// it still read.
+TEST(Board, TheLimitCutsBetweenLines) {
+  struct Case {
+    std::string text;
+    std::uint64_t left;
+    std::vector<std::string> lines;
+    std::uint64_t left_after;
+  };
+  for (const Case& c : std::vector<Case>{{"a\nbb\ncc\n", 4, {"a", "bb"}, 0},
+                                         {"a\nbb\ncc\n", 3, {"a"}, 0},
+                                         {"a\nbb\ncc\n", 5, {"a", "bb"}, 0},
+                                         {"a\nbb", 9, {"a", "bb"}, 5},
+                                         {"a\n", 0, {}, 0}}) {
+    std::istringstream in(c.text);
+    std::vector<std::string> lines;
+    std::string line;
+    bool too_long = false;
+    std::uint64_t left = c.left;
+    while (replay::read_board_line(in, line, too_long, left)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.text << " to " << c.left;
+    EXPECT_EQ(left, c.left_after) << c.text << " to " << c.left;
+  }
+}
+
 // The page reads a board held whole as zmyrk-replay reads one from a file: the same lines, the
 // same too long.
 TEST(Board, ABoardInMemoryReadsAsFromAFile) {
@@ -256,7 +303,9 @@ TEST(Board, ABoardInMemoryReadsAsFromAFile) {
     std::vector<std::pair<std::string, bool>> from_file, in_memory;
     std::string line;
     bool too_long = false;
-    while (replay::read_board_line(in, line, too_long)) from_file.emplace_back(line, too_long);
+    std::uint64_t left = replay::kMaxBoardBytes;
+    while (replay::read_board_line(in, line, too_long, left))
+      from_file.emplace_back(line, too_long);
     std::size_t at = 0;
     std::string_view view;
     while (replay::next_board_line(text, at, view, too_long))

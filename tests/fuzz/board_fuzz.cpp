@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line, link, name;
   bool too_long = false;
   std::size_t lines = 0;
-  while (replay::read_board_line(in, line, too_long)) {
+  std::uint64_t left = replay::kMaxBoardBytes;
+  while (replay::read_board_line(in, line, too_long, left)) {
     check(++lines <= size + 1);
     check(line.size() <= replay::kMaxBoardLine && line.find('\n') == std::string::npos);
     if (too_long || !replay::board_entry(line, link, name)) continue;
