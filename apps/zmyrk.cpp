@@ -395,7 +395,7 @@ Played play(const Options& options, Session& session) {
 // program ends with (or ends it by its ending signal).
 int report(Session& session, const Played& played) {
   const int ending_signal = session.front_end->ending_signal();
-  const std::string strip_not_shown = session.front_end->strip_not_shown();
+  const live::FrontEnd::StripNotShown strip_not_shown = session.front_end->strip_not_shown();
   // Why the sound card stayed silent, if it did: said once the front end is restored.
   const std::string no_sound = session.sound_card ? session.sound_card->wait_open() : "";
   session.sound_card.reset();
@@ -409,8 +409,10 @@ int report(Session& session, const Played& played) {
   if (session.kept) session.not_kept = session.kept->finish();
   if (!session.not_kept.empty()) std::fprintf(stderr, "zmyrk: %s\n", session.not_kept.c_str());
   // The player's bar goes without saying where there is no row for it.
-  if (!strip_not_shown.empty() && session.gloss)
-    std::fprintf(stderr, "zmyrk: the gloss was not shown: %s\n", strip_not_shown.c_str());
+  if (!strip_not_shown.why.empty() && session.gloss)
+    std::fprintf(stderr, "zmyrk: the gloss was not shown%s: %s\n",
+                 strip_not_shown.in_part ? " for part of the game" : "",
+                 strip_not_shown.why.c_str());
   // Said only now: on the game's screen the line would have been lost or garbled.
   if (!no_sound.empty())
     std::fprintf(stderr, "zmyrk: played without sound: %s\n", no_sound.c_str());

@@ -45,8 +45,13 @@ class FrontEnd {
   // own lines reach the player.
   virtual void restore() {}
   // Why a line of the strip was not shown at some moment of the game (no row for it), for the
-  // program to say after it; empty when every line was.
-  virtual std::string strip_not_shown() const { return {}; }
+  // program to say after it; empty when every line was. `in_part`: the gloss was shown at other
+  // moments (the terminal was made smaller, or larger, while playing).
+  struct StripNotShown {
+    std::string why;
+    bool in_part = false;
+  };
+  virtual StripNotShown strip_not_shown() const { return {}; }
   // The first ending signal (platform/cli/ending_signals.h) caught, 0 for none: the program ends by
   // it.
   virtual int ending_signal() const = 0;

@@ -57,4 +57,11 @@ int Strip::cut_at(int rows) const {
   return std::max(0, with_text - std::max(0, rows));
 }
 
+bool Strip::shown_at(StripLine line, int rows) const {
+  if (text(line).empty()) return false;
+  const auto before = lines_.begin() + static_cast<std::ptrdiff_t>(index(line));
+  return std::count_if(lines_.begin(), before, [](const Line& l) { return !l.text.empty(); }) <
+         rows;
+}
+
 }  // namespace platform::live

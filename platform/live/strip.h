@@ -48,6 +48,8 @@ class Strip {
   std::vector<StripRow> layout(int rows) const;
   // How many lines have text and would not fit in `rows` rows.
   int cut_at(int rows) const;
+  // Whether the line has text and is shown in `rows` rows.
+  bool shown_at(StripLine line, int rows) const;
 
   // Counts every change of what the strip shows: a display compares it with the one it drew.
   std::uint64_t version() const { return version_; }

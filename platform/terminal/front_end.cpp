@@ -19,10 +19,16 @@ class TerminalFrontEnd final : public live::FrontEnd {
     if (terminal_) terminal_->restore();
   }
   int ending_signal() const override { return terminal::ending_signal(); }
-  std::string strip_not_shown() const override {
+  StripNotShown strip_not_shown() const override {
     if (!terminal_ || terminal_->strip_rows_wanted() == 0) return {};
-    return "the lines under the game's screen need a terminal of more than " +
-           std::to_string(screen::kRows + terminal_->strip_rows_wanted() - 1) + " rows";
+    const std::string more_than =
+        std::to_string(screen::kRows + terminal_->strip_rows_wanted() - 1);
+    if (terminal_->gloss_shown())
+      return {"the terminal had " + std::to_string(terminal_->strip_rows_had()) +
+                  " rows, and the lines under the game's screen need more than " + more_than,
+              true};
+    return {"the lines under the game's screen need a terminal of more than " + more_than +
+            " rows"};
   }
 
  private:

@@ -153,8 +153,11 @@ bool Terminal::draw_strip(bool always) {
   if (strip_ == nullptr || !place_.fits) return false;
   if (!always && strip_drawn_ && strip_->version() == strip_version_) return false;
   const int rows = lines_ - place_.top - screen::kRows;
-  if (const int cut = strip_->cut_at(rows); cut > 0)
+  if (const int cut = strip_->cut_at(rows); cut > 0) {
     strip_rows_wanted_ = std::max(strip_rows_wanted_, std::max(0, rows) + cut);
+    strip_rows_had_ = strip_rows_had_ == 0 ? lines_ : std::min(strip_rows_had_, lines_);
+  }
+  if (strip_->shown_at(live::StripLine::kGloss, rows)) gloss_shown_ = true;
   strip_version_ = strip_->version();
   strip_drawn_ = true;
   if (rows <= 0) return false;

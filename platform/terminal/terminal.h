@@ -54,6 +54,9 @@ class Terminal final : public live::Display, public live::KeySource, private liv
   // The most rows under the screen the strip's lines with text wanted at a moment the terminal
   // had too few for them, or 0 when it always had enough.
   int strip_rows_wanted() const { return strip_rows_wanted_; }
+  // The fewest rows the terminal had at such a moment; whether the gloss was shown at another.
+  int strip_rows_had() const { return strip_rows_had_; }
+  bool gloss_shown() const { return gloss_shown_; }
   // Every key decoded so far, reading first whatever the terminal holds.
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
   // Waits on standard input, the signals and the deadline together, reading and decoding the
@@ -121,6 +124,8 @@ class Terminal final : public live::Display, public live::KeySource, private liv
   std::uint64_t strip_version_ = 0;  // the version drawn, when strip_drawn_
   bool strip_drawn_ = false;
   int strip_rows_wanted_ = 0;
+  int strip_rows_had_ = 0;
+  bool gloss_shown_ = false;
   KeyDecoder decoder_;
   std::vector<Key> decoded_;
   // A take this soon after a poll returned looks no further than what that poll read.

@@ -72,14 +72,28 @@ grep -q "^zmyrk: the gloss was not shown: .*more than 25 rows" "$WORK/stderr" ||
   fail "after the game: $(cat "$WORK/stderr")"
 [ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "said more than once: $(cat "$WORK/stderr")"
 
-# A demo on 26 rows: the player's bar takes the row, and the line after it says how many the
-# gloss would have needed.
+# Shown, then the terminal made smaller in play: the line after the game says it was not shown
+# for part of it, and why.
+GAME_ARGS="--gloss"
+start_game tmux-256color 80 26
+wait_until "the title's gloss" pane_has "Dear n00b"
+tm resize-window -t game -x 80 -y 25
+gloss_gone() { [ "$(pane | wc -l)" -eq 25 ] && ! pane_has n00b; }
+wait_until "the gloss gone with its row" gloss_gone
+send_bytes '\034'
+expect_clean_exit 0
+grep -q "^zmyrk: the gloss was not shown for part of the game: the terminal had 25 rows," \
+  "$WORK/stderr" || fail "after a game on 26 rows, then 25: $(cat "$WORK/stderr")"
+[ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "said more than once: $(cat "$WORK/stderr")"
+
+# A demo on 26 rows: the player's bar takes the row (the gloss has it only under the last screen,
+# the bar gone), and the line after it says how many the gloss would have needed.
 GAME_ARGS="--gloss --demo $WORK/glossed.keys"
 start_game tmux-256color 80 26
 wait_until "the player's bar" pane_has "Space pause"
 pane_has "n00b" && fail "the gloss over the player's bar"
 expect_clean_exit 0
-grep -q "^zmyrk: the gloss was not shown: .*more than 26 rows" "$WORK/stderr" ||
+grep -q "^zmyrk: the gloss was not shown for part of the game: .*need more than 26$" "$WORK/stderr" ||
   fail "after the demo: $(cat "$WORK/stderr")"
 
 # On 27 rows both (the demo held at its title): the screen at the top, the bar, then the gloss.
