@@ -195,6 +195,7 @@ TEST(KeyScript, MessagesShowInvisibleBytes) {
       {"\xff\x80", "\\xff\\x80"},                             // no UTF-8
       {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},  // too long a form; a surrogate
       {"\xe2\x94", "\\xe2\\x94"},                             // cut short
+      {"\xef\xbf\xbd", "\xef\xbf\xbd"},                       // U+FFFD itself is UTF-8
       {std::string(50, 'x'), std::string(40, 'x') + "..."},
   };
   for (const auto& c : kCases) EXPECT_EQ(platform::script::visible(c.bytes), c.shown) << c.shown;

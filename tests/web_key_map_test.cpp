@@ -110,7 +110,10 @@ TEST(WebKeyMap, TheBrowsersKeysAndNonKeysAreLeftAlone) {
       // Not in code page 866, or more than one character (an input method's text).
       {"€", "KeyE", 0, std::nullopt},
       {"ab", "KeyA", 0, std::nullopt},
-      {"\xC3", "KeyA", 0, std::nullopt},  // malformed UTF-8
+      {"\xC3", "KeyA", 0, std::nullopt},          // malformed UTF-8
+      {"\xC1\x81", "KeyA", 0, std::nullopt},      // 'A' in too long a form
+      {"\xED\xA0\x80", "KeyA", 0, std::nullopt},  // a surrogate
+      {"\xEF\xBF\xBD", "KeyA", 0, std::nullopt},  // U+FFFD itself: no key of code page 866
   };
   for (const auto& c : kCases) check(c);
 }

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "platform/pc_keys.h"
+#include "screen/cp866.h"
 
 namespace platform::script {
 namespace {
@@ -68,23 +69,6 @@ bool invisible(char32_t c) {
          (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// The UTF-8 sequence at the start of bytes: its character and length, or length 0 when the
-// first byte begins none (a stray continuation, a sequence cut short, too long a form).
-std::pair<char32_t, std::size_t> decode_utf8(std::string_view bytes) {
-  const auto b0 = static_cast<unsigned char>(bytes[0]);
-  const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (n == 0 || b0 > 0xF4 || bytes.size() < n) return {0, 0};
-  char32_t c = b0 & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if ((b & 0xC0) != 0x80) return {0, 0};
-    c = c << 6 | (b & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, n};
-}
-
 }  // namespace
 
 std::string visible(std::string_view bytes) {
@@ -102,8 +86,8 @@ std::string visible(std::string_view bytes) {
       out += buf;
     } else if (b < 0x80) {
       out += static_cast<char>(b);
-    } else if (const auto [c, length] = decode_utf8(bytes); length == 0) {
-      std::snprintf(buf, sizeof buf, "\\x%02x", b);
+    } else if (const auto [c, length] = screen::next_utf8(bytes, 0); c == 0xFFFD && length == 1) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", b);  // no UTF-8 begins here
       out += buf;
     } else {
       n = length;

@@ -28,20 +28,9 @@ constexpr Named kNamed[] = {
 // The one code point of a UTF-8 string, or nothing when it holds more (or is malformed).
 std::optional<char32_t> single_code_point(std::string_view s) {
   if (s.empty()) return std::nullopt;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  const std::size_t length = b0 < 0x80           ? 1
-                             : (b0 >> 5) == 0x6  ? 2
-                             : (b0 >> 4) == 0xE  ? 3
-                             : (b0 >> 3) == 0x1E ? 4
-                                                 : 0;
-  if (length == 0 || s.size() != length) return std::nullopt;
-  char32_t cp = length == 1 ? b0 : b0 & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return cp;
+  const auto [c, length] = screen::next_utf8(s, 0);
+  if (length != s.size() || (c == 0xFFFD && length == 1)) return std::nullopt;
+  return c;
 }
 
 std::optional<Key> game_key_of(std::string_view key, std::string_view code, unsigned modifiers) {
