@@ -91,8 +91,15 @@ function createGames() {
   async function notDeflated(bytes, limit, tooMany) {
     const why = 'its keys are not deflated text';
     if (await takes(bytes)) return new LinkError(why); // cut short
-    let took = 0; // bytes[0, took) are taken, bytes[0, refused) are not
-    for (let refused = bytes.length; refused - took > 1; ) {
+    // bytes[0, took) are taken, bytes[0, refused) are not; a start twice as long each time
+    // first, as what is no deflate stream at all is refused within its first bytes.
+    let took = 0;
+    let refused = 1;
+    while (refused < bytes.length && (await takes(bytes.subarray(0, refused)))) {
+      took = refused;
+      refused *= 2;
+    }
+    for (refused = Math.min(refused, bytes.length); refused - took > 1; ) {
       const half = Math.floor((took + refused) / 2);
       if (await takes(bytes.subarray(0, half))) took = half;
       else refused = half;
