@@ -6,7 +6,7 @@
 // page shows only what it computed; a name is always text.
 //   text: calls into the module (text.js); module(): the loaded module; checkers: the checking
 //   workers; pictures: the rows' end screens (pictures.js); games: links (games.js); table,
-//   progress: where the rows and the count go.
+//   progress: where the rows go, and what tells the count (createProgress).
 function createBoard({ text, module, checkers, pictures, games, table, progress }) {
   const columns = [
     'board',
@@ -110,13 +110,14 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
       done += unshown.length;
       unshown = [];
       const read = text.call('zmyrk_web_board_read') / 10;
-      progress.textContent =
+      progress.show(
         done +
-        ' entries checked ' +
-        checkers.where() +
-        ', ' +
-        read.toFixed(1) +
-        '% of the board read';
+          ' entries checked ' +
+          checkers.where() +
+          ', ' +
+          read.toFixed(1) +
+          '% of the board read',
+      );
     };
     const showSoon = (...shown) => {
       unshown.push(shown);
@@ -177,9 +178,39 @@ function createBoard({ text, module, checkers, pictures, games, table, progress 
       await yieldToPage();
     }
     text.call('zmyrk_web_board_close');
-    progress.textContent = 'all ' + rows.length + ' entries checked ' + checkers.where();
+    progress.tell('all ' + rows.length + ' entries checked ' + checkers.where());
     return rows;
   }
 
   return { check };
+}
+
+// The board's progress: a line on the page (line, hidden from screen readers) as fresh as the
+// rows, and the same words in a polite status (said, out of sight) that a screen reader
+// announces, written at most once every kSayEvery ms while the rows come, so that it is not a
+// stream of counts.
+//   show(words): the count as it goes: on the line at once, said when its turn comes;
+//   tell(words): the end, or a fault: on the line and said at once.
+function createProgress(line, said) {
+  const kSayEvery = 5000;
+  let last = -Infinity; // when said last changed
+  let waiting = 0; // the timer of words waiting for their turn
+  const say = (words) => {
+    clearTimeout(waiting);
+    waiting = 0;
+    last = performance.now();
+    if (said.textContent !== words) said.textContent = words;
+  };
+  return {
+    show(words) {
+      line.textContent = words;
+      const wait = last + kSayEvery - performance.now();
+      if (wait <= 0) say(words);
+      else if (!waiting) waiting = setTimeout(() => say(line.textContent), wait);
+    },
+    tell(words) {
+      line.textContent = words;
+      say(words);
+    },
+  };
 }

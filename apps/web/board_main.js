@@ -7,7 +7,10 @@
 // single file carries it as base64 (zmyrkCheckWasm) and the workers' script as the text of its
 // #zmyrk-check element, started from a Blob.
 function main() {
-  const progress = document.getElementById('progress');
+  const progress = createProgress(
+    document.getElementById('progress'),
+    document.getElementById('progress-said'),
+  );
   const chooser = document.getElementById('open');
   let M = null;
   const text = createModuleText(() => M);
@@ -59,7 +62,7 @@ function main() {
   // A board named by ?src=: a file of this folder only, nothing with a scheme, '..' or a slash.
   const src = new URLSearchParams(location.search).get('src') ?? 'board.txt';
   if (!/^[^/\\:?#]+$/.test(src) || src === '..' || src === '.') {
-    progress.textContent = 'the board must be a file beside this page: ' + src + ' is not';
+    progress.tell('the board must be a file beside this page: ' + src + ' is not');
   } else if (location.protocol.startsWith('http')) {
     check(
       src,
@@ -68,10 +71,10 @@ function main() {
         return r.arrayBuffer();
       }),
     ).catch((e) => {
-      progress.textContent = e.message;
+      progress.tell(e.message);
     });
   } else {
-    progress.textContent = 'open a board file';
+    progress.tell('open a board file');
   }
   // The served page keeps its files, and the last answer for each board, for offline use (sw.js).
   if (navigator.serviceWorker && location.protocol.startsWith('http')) {
@@ -81,7 +84,7 @@ function main() {
   }
   const open = (file) =>
     check(file.name, file.arrayBuffer()).catch((e) => {
-      progress.textContent = e.message;
+      progress.tell(e.message);
     });
   chooser.addEventListener('change', () => chooser.files[0] && open(chooser.files[0]));
   document.addEventListener('dragover', (e) => e.preventDefault());

@@ -130,9 +130,9 @@ function differing(a, b) {
 }
 
 // A tab on board.html (with query), the game's page loaded there first (its service worker
-// installed), so that none of its requests is cut short.
-async function boardTab(query = '') {
-  const tab = await session.openTab();
+// installed), so that none of its requests is cut short; before runs first in each document.
+async function boardTab(query = '', before = undefined) {
+  const tab = await session.openTab({ before });
   await tab.page.waitForFunction(() => window.zmyrkScreen && window.zmyrkScreen() !== null);
   await web.settle(tab.page);
   await tab.page.goto(session.url + 'board.html' + query, { waitUntil: 'load' });
@@ -201,7 +201,18 @@ test('a big board streams its rows, the page answering meanwhile, its pictures l
   for (let i = 0; i < kEntries; ++i)
     lines.push(i % 6 === 5 ? 'garbage ' + i : link(script(i), 1) + ' p' + i);
   fs.writeFileSync(path.join(dir, 'big.txt'), lines.join('\n') + '\n');
-  const { page, problems } = await boardTab('?src=big.txt');
+  // Every change of what a screen reader is told, and when, from the page's first moment.
+  const { page, problems } = await boardTab('?src=big.txt', () => {
+    window.said = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const status = document.querySelector('[role=status]');
+      if (!status) return;
+      new MutationObserver((changes) => {
+        for (const c of changes)
+          window.said.push({ at: performance.now(), text: status.textContent, kind: c.type });
+      }).observe(status, { childList: true, characterData: true, subtree: true });
+    });
+  });
   // A timer of the page's own, and the rows shown, seen from outside while the board is checked.
   await page.evaluate(() => {
     window.ticks = 0;
@@ -222,6 +233,21 @@ test('a big board streams its rows, the page answering meanwhile, its pictures l
   assert.ok(during.length >= 2, 'rows came a few at a time: ' + JSON.stringify(seen.slice(-3)));
   assert.ok(during[during.length - 1].ticks > during[0].ticks, "the page's timer ran meanwhile");
   assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), native('big.txt'));
+  // Told calmly: a count at most every 5 s while the rows come (timers in the browser may be
+  // coarse by a few ms), then at once that all were checked.
+  const said = await page.evaluate(() => window.said);
+  assert.ok(said.length >= 2, JSON.stringify(said));
+  assert.match(
+    said[said.length - 1].text,
+    new RegExp('^all ' + kEntries + ' entries checked by \\d+ workers?$'),
+  );
+  for (let i = 1; i < said.length - 1; ++i)
+    assert.ok(said[i].at - said[i - 1].at >= 4990, 'told too soon: ' + JSON.stringify(said));
+  for (const s of said.slice(0, -1)) assert.match(s.text, /^\d+ entries checked /);
+  assert.ok(
+    new Set(seen.map((s) => s.progress)).size > said.length,
+    'the line on the page changed more often than it was told',
+  );
   // The first row's picture was drawn as it came; an entry's in the middle, let go long before
   // the last came in, is made again when its row comes into view, its game replayed again.
   assert.equal(differing(await shownPicture(page, 1), picture(script(0), 1)), 0);
@@ -300,12 +326,17 @@ test('an axe-core audit of a checked board finds nothing serious or critical', a
   const { page, problems } = await boardTab();
   await page.evaluate(() => window.zmyrkBoard());
   assert.deepEqual(await web.seriousAxeFindings(page), []);
-  // What a screen reader is told: the columns by their headers, the count as it goes (politely),
-  // each picture by what it shows.
+  // What a screen reader is told: the columns by their headers, the count as it goes (politely,
+  // out of sight, the line on the page hidden from it), each picture by what it shows.
   assert.deepEqual(
     await page.evaluate(() => ({
       headers: [...document.querySelectorAll('thead th')].map((th) => th.getAttribute('role')),
-      live: ['role', 'aria-live'].map((a) => document.getElementById('progress').getAttribute(a)),
+      live: [
+        document.getElementById('progress').getAttribute('aria-hidden'),
+        ...['role', 'aria-live'].map((a) => document.querySelector('.said').getAttribute(a)),
+        document.querySelector('.said').textContent ===
+          document.getElementById('progress').textContent,
+      ],
       pictures: [
         ...new Set(
           [...document.querySelectorAll('td.picture canvas')].map(
@@ -316,7 +347,7 @@ test('an axe-core audit of a checked board finds nothing serious or critical', a
     })),
     {
       headers: Array(10).fill('columnheader'),
-      live: ['status', 'polite'],
+      live: ['true', 'status', 'polite', true],
       pictures: ['img: the screen the game ended on'],
     },
   );
