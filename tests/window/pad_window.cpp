@@ -3,10 +3,13 @@
 // answers both questions with the digit picker (RB, then A; A), starts the level (the d-pad) and
 // ends the game by holding B. With "replug", a second pad comes, the first is pulled out with B
 // held half its second, and the second's B ends the game. Prints what went wrong and ends with
-// status 1, or 0; 77 where SDL has no virtual joysticks.
-//   pad_window [replug]
+// status 1, or 0; 77 where SDL has no virtual joysticks. "guid" prints the virtual pad's GUID
+// and ends; "swapped" plays as the first with the pad's buttons 0 and 1 swapped, as a mapping in
+// SDL_GAMECONTROLLERCONFIG that swaps A and B sets them back.
+//   pad_window [replug | guid | swapped]
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -53,7 +56,27 @@ struct Pickers final : live::Display {
 
 int main(int argc, char** argv) {
   // "replug": two pads, the first pulled out while playing.
-  const bool replug = argc > 1 && std::string(argv[1]) == "replug";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool replug = mode == "replug";
+  if (mode == "guid") {
+    if (SDL_Init(SDL_INIT_JOYSTICK) != 0) return 1;
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) return 77;
+    char guid[64];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    std::printf("%s\n", guid);
+    SDL_Quit();
+    return 0;
+  }
+  // The raw button a press of `button` takes: A and B swapped on a swapped pad.
+  const bool swapped = mode == "swapped";
+  const auto raw = [swapped](SDL_GameControllerButton button) {
+    if (!swapped) return button;
+    return button == SDL_CONTROLLER_BUTTON_A   ? SDL_CONTROLLER_BUTTON_B
+           : button == SDL_CONTROLLER_BUTTON_B ? SDL_CONTROLLER_BUTTON_A
+                                               : button;
+  };
   live::Strip strip;
   strip.reserve(live::StripLine::kPicker);
   std::string why;
@@ -75,12 +98,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The thumb: each press held a tenth of a second, as a tap.
-  std::thread thumb([joystick, index, replug] {
-    const auto tap = [](SDL_Joystick* pad, SDL_GameControllerButton button,
-                        std::chrono::milliseconds held = 100ms) {
-      SDL_JoystickSetVirtualButton(pad, button, 1);
+  // A game the pad did not end is closed a few seconds after the thumb's last press: a failure,
+  // not a test that waits for ever.
+  std::atomic<bool> ended = false;
+  const auto close_unless_ended = [&ended] {
+    for (int i = 0; i < 50 && !ended; ++i) std::this_thread::sleep_for(100ms);
+    if (ended) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  };
+  std::thread thumb([joystick, index, replug, raw, close_unless_ended] {
+    const auto tap = [raw](SDL_Joystick* pad, SDL_GameControllerButton button,
+                           std::chrono::milliseconds held = 100ms) {
+      SDL_JoystickSetVirtualButton(pad, raw(button), 1);
       std::this_thread::sleep_for(held);
-      SDL_JoystickSetVirtualButton(pad, button, 0);
+      SDL_JoystickSetVirtualButton(pad, raw(button), 0);
       std::this_thread::sleep_for(400ms);
     };
     std::this_thread::sleep_for(1500ms);         // the window found the pad
@@ -92,6 +125,7 @@ int main(int argc, char** argv) {
     tap(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP);
     if (!replug) {
       tap(joystick, SDL_CONTROLLER_BUTTON_B, 1300ms);  // held: Escape, once
+      close_unless_ended();
       return;
     }
     // A second pad beside the first; the first pulled out with B half held (no Escape comes of
@@ -106,6 +140,7 @@ int main(int argc, char** argv) {
     SDL_JoystickDetachVirtual(index);
     std::this_thread::sleep_for(1500ms);
     tap(second, SDL_CONTROLLER_BUTTON_B, 1300ms);
+    close_unless_ended();
     SDL_JoystickClose(second);
   });
   Keys keys;
@@ -118,6 +153,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::printf("FAIL: %s\n", e.what());
   }
+  ended = true;
   thumb.join();
   namespace pc = platform::pc;
   const std::vector<platform::Key> want = {pc::kSpace, pc::plain('6'), pc::plain('5'), pc::kUp,
