@@ -1,7 +1,8 @@
 # A gamepad in the window: SDL's virtual game controller drives a game from the title to its
 # Escape (tests/window/pad_window.cpp), on a private Xvfb server; then with two pads, the first
 # pulled out mid-game; then a pad whose buttons A and B are swapped, set back by a mapping in
-# SDL_GAMECONTROLLERCONFIG for its GUID.
+# SDL_GAMECONTROLLERCONFIG for its GUID; then a pad in a demo's player (Start pauses and plays, A
+# plays on, B held ends the viewer's game).
 #   pad_test.sh ZMYRK ZMYRK_REPLAY X_CLOSE PAD_WINDOW
 . "$(dirname "$0")/lib.sh"
 PAD_WINDOW=${4:?usage: $0 zmyrk zmyrk-replay x_close pad_window}
@@ -15,4 +16,5 @@ mapping="$guid,A and B swapped,a:b1,b:b0,x:b2,y:b3,back:b4,guide:b5,start:b6,lef
 mapping="${mapping}rightstick:b8,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,"
 mapping="${mapping}dpleft:b13,dpright:b14,leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,"
 mapping="${mapping}righttrigger:a5,"
-SDL_GAMECONTROLLERCONFIG=$mapping "$PAD_WINDOW" swapped
+SDL_GAMECONTROLLERCONFIG=$mapping "$PAD_WINDOW" swapped || exit
+"$PAD_WINDOW" demo

@@ -5,8 +5,10 @@
 // held half its second, and the second's B ends the game. Prints what went wrong and ends with
 // status 1, or 0; 77 where SDL has no virtual joysticks. "guid" prints the virtual pad's GUID
 // and ends; "swapped" plays as the first with the pad's buttons 0 and 1 swapped, as a mapping in
-// SDL_GAMECONTROLLERCONFIG that swaps A and B sets them back.
-//   pad_window [replug | guid | swapped]
+// SDL_GAMECONTROLLERCONFIG that swaps A and B sets them back. "demo": the pad in a demo's
+// player, as the keyboard's keys there: Start pauses and plays, A plays on as the viewer's own
+// game, B held ends it.
+//   pad_window [replug | guid | swapped | demo]
 #include <SDL.h>
 
 #include <atomic>
@@ -19,11 +21,13 @@
 
 #include "game/game.h"
 #include "platform/console.h"
+#include "platform/live/demo_player.h"
 #include "platform/live/live_host.h"
 #include "platform/live/strip.h"
 #include "platform/pc_keys.h"
 #include "platform/window/window.h"
 #include "replay/gloss.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -37,20 +41,33 @@ struct Keys final : live::KeyRecorder {
   }
 };
 
-// Remembers every digit picker line presented with a screen.
+// Remembers every digit picker line presented with a screen, and whether the player's bar said
+// it was paused.
 struct Pickers final : live::Display {
   Pickers(live::Display& d, const live::Strip& s) : display(d), strip(s) {}
   void present(const platform::ScreenView& view) override {
     display.present(view);
+    look();
+  }
+  void strip_changed() override {
+    look();
+    display.strip_changed();
+  }
+  void look() {
     if (!strip.text(live::StripLine::kPicker).empty())
       seen.insert(strip.text(live::StripLine::kPicker));
+    if (strip.text(live::StripLine::kPlayer).starts_with("\xFE")) paused = true;
   }
   bool held() override { return display.held(); }
   void wait_while_held() override { display.wait_while_held(); }
   live::Display& display;
   const live::Strip& strip;
   std::set<std::string> seen;
+  bool paused = false;
 };
+
+// The demo the pad plays in: past both questions at once, then the snake on its way for a minute.
+constexpr std::string_view kDemo = "0 a 5 3\n1000 up\n60000 esc\n";
 
 }  // namespace
 
@@ -71,6 +88,7 @@ int main(int argc, char** argv) {
   }
   // The raw button a press of `button` takes: A and B swapped on a swapped pad.
   const bool swapped = mode == "swapped";
+  const bool demo = mode == "demo";
   const auto raw = [swapped](SDL_GameControllerButton button) {
     if (!swapped) return button;
     return button == SDL_CONTROLLER_BUTTON_A   ? SDL_CONTROLLER_BUTTON_B
@@ -79,6 +97,7 @@ int main(int argc, char** argv) {
   };
   live::Strip strip;
   strip.reserve(live::StripLine::kPicker);
+  if (demo) strip.reserve(live::StripLine::kPlayer);
   std::string why;
   auto window = platform::window::SdlWindow::open(
       {.strip = &strip, .pads = true, .asks_digit = replay::asks_for_digit}, why);
@@ -108,7 +127,7 @@ int main(int argc, char** argv) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   };
-  std::thread thumb([joystick, index, replug, raw, close_unless_ended] {
+  std::thread thumb([joystick, index, replug, raw, demo, close_unless_ended] {
     const auto tap = [raw](SDL_Joystick* pad, SDL_GameControllerButton button,
                            std::chrono::milliseconds held = 100ms) {
       SDL_JoystickSetVirtualButton(pad, raw(button), 1);
@@ -116,7 +135,15 @@ int main(int argc, char** argv) {
       SDL_JoystickSetVirtualButton(pad, raw(button), 0);
       std::this_thread::sleep_for(400ms);
     };
-    std::this_thread::sleep_for(1500ms);         // the window found the pad
+    std::this_thread::sleep_for(1500ms);  // the window found the pad
+    if (demo) {
+      tap(joystick, SDL_CONTROLLER_BUTTON_START);  // paused
+      tap(joystick, SDL_CONTROLLER_BUTTON_START);  // playing again
+      tap(joystick, SDL_CONTROLLER_BUTTON_A);      // played on: the viewer's game
+      tap(joystick, SDL_CONTROLLER_BUTTON_B, 1300ms);
+      close_unless_ended();
+      return;
+    }
     tap(joystick, SDL_CONTROLLER_BUTTON_B);      // a tap of B: nothing
     tap(joystick, SDL_CONTROLLER_BUTTON_START);  // the title: Space
     tap(joystick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
@@ -146,15 +173,42 @@ int main(int argc, char** argv) {
   Keys keys;
   Pickers pickers(*window, strip);
   platform::EndReason end{};
+  bool played_on = false;
   try {
-    live::LiveHost host({.display = pickers, .keys = *window, .recorder = &keys});
-    platform::Console con(host);
-    end = game::run_to_end(con);
+    if (demo) {
+      std::vector<platform::script::ScriptedKey> script;
+      if (!platform::script::parse_key_script(kDemo, script, why)) throw std::runtime_error(why);
+      const std::uint64_t length = replay::run(script).host->clock_ms();
+      live::DemoPlayer player({.keys = std::move(script), .length_ms = length, .paused_at_ms = {}},
+                              {.display = pickers,
+                               .keyboard = *window,
+                               .strip = &strip,
+                               .play_on = [&keys]() -> live::KeyRecorder* { return &keys; }});
+      end = player.play([](platform::Console& con) { return game::run_to_end(con); });
+      played_on = player.played_on();
+    } else {
+      live::LiveHost host({.display = pickers, .keys = *window, .recorder = &keys});
+      platform::Console con(host);
+      end = game::run_to_end(con);
+    }
   } catch (const std::exception& e) {
     std::printf("FAIL: %s\n", e.what());
   }
   ended = true;
   thumb.join();
+  if (demo) {
+    // Escape after the take-over is the viewer's, and ends the game as its own.
+    const bool ends_by_escape =
+        !keys.taken.empty() && keys.taken.back().code == platform::pc::kEscape.code;
+    if (end != platform::EndReason::kExit || !played_on || !pickers.paused || !ends_by_escape) {
+      std::printf("FAIL: the demo ended %d, played on %d, paused %d, by Escape %d\n",
+                  static_cast<int>(end), played_on, pickers.paused, ends_by_escape);
+      return 1;
+    }
+    SDL_JoystickClose(joystick);
+    std::printf("PASS\n");
+    return 0;
+  }
   namespace pc = platform::pc;
   const std::vector<platform::Key> want = {pc::kSpace, pc::plain('6'), pc::plain('5'), pc::kUp,
                                            pc::kEscape};
