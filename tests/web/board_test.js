@@ -201,8 +201,15 @@ test('a big board streams its rows, the page answering meanwhile, its pictures l
   for (let i = 0; i < kEntries; ++i)
     lines.push(i % 6 === 5 ? 'garbage ' + i : link(script(i), 1) + ' p' + i);
   fs.writeFileSync(path.join(dir, 'big.txt'), lines.join('\n') + '\n');
-  // Every change of what a screen reader is told, and when, from the page's first moment.
+  // Every change of what a screen reader is told, and when, from the page's first moment; the
+  // workers' answers come 300 ms late, as on a slow machine, so that the check lasts seconds.
   const { page, problems } = await boardTab('?src=big.txt', () => {
+    const Real = window.Worker;
+    window.Worker = class extends Real {
+      set onmessage(handle) {
+        super.onmessage = (e) => setTimeout(() => handle(e), 300);
+      }
+    };
     window.said = [];
     document.addEventListener('DOMContentLoaded', () => {
       const status = document.querySelector('[role=status]');
@@ -236,11 +243,11 @@ test('a big board streams its rows, the page answering meanwhile, its pictures l
   // Told calmly: a count at most every 5 s while the rows come (timers in the browser may be
   // coarse by a few ms), then at once that all were checked.
   const said = await page.evaluate(() => window.said);
-  assert.ok(said.length >= 2, JSON.stringify(said));
   assert.match(
     said[said.length - 1].text,
     new RegExp('^all ' + kEntries + ' entries checked by \\d+ workers?$'),
   );
+  assert.ok(said.length >= 3, 'told while the rows came: ' + JSON.stringify(said));
   for (let i = 1; i < said.length - 1; ++i)
     assert.ok(said[i].at - said[i - 1].at >= 4990, 'told too soon: ' + JSON.stringify(said));
   for (const s of said.slice(0, -1)) assert.match(s.text, /^\d+ entries checked /);
