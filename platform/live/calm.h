@@ -66,6 +66,7 @@ class CalmFront final : public Display, public KeySource {
   bool held() override { return display_.held(); }
   void wait_while_held() override { display_.wait_while_held(); }
   void strip_changed() override { display_.strip_changed(); }
+  void player_keys(bool on) override { display_.player_keys(on); }
 
   void take(std::uint64_t clock_ms, std::vector<Key>& out) override;
   void wait(std::uint64_t deadline_ns) override;

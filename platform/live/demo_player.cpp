@@ -101,6 +101,7 @@ DemoPlayer::DemoPlayer(DemoOptions options, DemoParts parts)
 }
 
 EndReason DemoPlayer::play(const std::function<EndReason(Console&)>& game) {
+  parts_.display.player_keys(!played_on_);
   for (;;) {
     // A run from the demo's start, fast-forwarded to the moment a seek asked for.
     fast_now_ = 0;
@@ -140,6 +141,7 @@ EndReason DemoPlayer::play(const std::function<EndReason(Console&)>& game) {
     host_ = nullptr;
     script_ = nullptr;
     if (end == EndReason::kHangup && restart_at_) continue;
+    parts_.display.player_keys(false);
     // The demo is over: no bar under its last screen.
     if (parts_.strip != nullptr && !bar_.empty()) {
       parts_.strip->clear(StripLine::kPlayer);
@@ -255,6 +257,7 @@ void DemoPlayer::play_on() {
   if (played_on_ || script_ == nullptr) return;
   const std::uint64_t at = position();
   played_on_ = true;
+  parts_.display.player_keys(false);
   script_->hand_over(at);
   check_.reset();  // the keys are the viewer's now, not the script's
   paused_ = false;

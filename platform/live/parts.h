@@ -49,6 +49,9 @@ class Display {
   // The strip under the screen (strip.h) a display was given has changed between two presents
   // (a paused demo's bar): it is drawn now. A present draws it too, when it has changed.
   virtual void strip_changed() {}
+  // The keys read are a demo's player's (true) or the game's again (false, the demo taken over
+  // or ended): a display that reads a pad does not ask it for the game's digits meanwhile.
+  virtual void player_keys(bool /*on*/) {}
 };
 
 // What the player types on, already decoded into the PC keyboard's codes.

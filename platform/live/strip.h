@@ -78,6 +78,7 @@ class StripFollowsScreen final : public Display {
   bool held() override { return display_.held(); }
   void wait_while_held() override { display_.wait_while_held(); }
   void strip_changed() override { display_.strip_changed(); }
+  void player_keys(bool on) override { display_.player_keys(on); }
 
  private:
   Display& display_;

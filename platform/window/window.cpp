@@ -362,18 +362,31 @@ int SdlWindow::pump() {
   return handled;
 }
 
+void SdlWindow::look_for_digit() {
+  // Whether the screen asks for a digit: the pad's A answers with the picker's digit there, and
+  // the picker shows (from 5 at each new question).
+  asks_digit_now_ = !player_keys_ && asks_digit_(shown_cells_);
+  for (Pad& pad : open_pads_) pad.mapper.update(pad.state, now_ns() / kMs, asks_digit_now_, typed_);
+  if (strip_ != nullptr && !open_pads_.empty())
+    strip_->set(live::StripLine::kPicker, open_pads_.front().mapper.picker_line(), 0x0F);
+}
+
+void SdlWindow::player_keys(bool on) {
+  player_keys_ = on;
+  // A game taken over at a question asks for its digit from now, not from its next screen.
+  if (pads_ && asks_digit_ != nullptr) {
+    look_for_digit();
+    strip_changed();
+  }
+}
+
 void SdlWindow::present(const ScreenView& view) {
   check();
   ++stats_.presents;
   painter_.set_view(view);
   if (pads_ && asks_digit_ != nullptr) {
-    // Whether the screen asks for a digit: the pad's A answers with the picker's digit there,
-    // and the picker shows (from 5 at each new question).
-    asks_digit_now_ = asks_digit_(view.cells);
-    for (Pad& pad : open_pads_)
-      pad.mapper.update(pad.state, now_ns() / kMs, asks_digit_now_, typed_);
-    if (strip_ != nullptr && !open_pads_.empty())
-      strip_->set(live::StripLine::kPicker, open_pads_.front().mapper.picker_line(), 0x0F);
+    shown_cells_ = view.cells;
+    look_for_digit();
   }
   take_strip();
   viewed_ = true;

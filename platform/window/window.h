@@ -65,6 +65,8 @@ class SdlWindow final : public live::Display, public live::KeySource, private li
   void present(const ScreenView& view) override;
   bool held() override { return hidden_; }
   void strip_changed() override;
+  // A demo's player reads the pads: no digit picker, A is Enter (plays on) at its questions too.
+  void player_keys(bool on) override;
   // Sleeps until the window is shown again (or closed: RunEnded{kHangup}; or a signal).
   void wait_while_held() override;
   // The keys typed since the last call, reading the window's events first.
@@ -136,6 +138,9 @@ class SdlWindow final : public live::Display, public live::KeySource, private li
   bool pads_ = false;
   bool (*asks_digit_)(const screen::Buffer&) = nullptr;
   bool asks_digit_now_ = false;  // the view presented last asks for a digit
+  bool player_keys_ = false;
+  screen::Buffer shown_cells_{};  // the cells presented last, while pads read digits
+  void look_for_digit();
   std::vector<Pad> open_pads_;
   std::uint64_t next_pad_look_ns_ = 0;               // SDL reads the pads only when asked to
   std::uint64_t strip_version_ = ~std::uint64_t{0};  // the strip's version the painter has

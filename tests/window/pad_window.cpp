@@ -11,6 +11,7 @@
 //   pad_window [replug | guid | swapped | demo]
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,7 @@ struct Pickers final : live::Display {
       seen.insert(strip.text(live::StripLine::kPicker));
     if (strip.text(live::StripLine::kPlayer).starts_with("\xFE")) paused = true;
   }
+  void player_keys(bool on) override { display.player_keys(on); }
   bool held() override { return display.held(); }
   void wait_while_held() override { display.wait_while_held(); }
   live::Display& display;
@@ -66,8 +68,9 @@ struct Pickers final : live::Display {
   bool paused = false;
 };
 
-// The demo the pad plays in: past both questions at once, then the snake on its way for a minute.
-constexpr std::string_view kDemo = "0 a 5 3\n1000 up\n60000 esc\n";
+// The demo the pad plays in: its first question answered after 4 s, then the snake on its way
+// for a minute. The thumb plays on at the question, as the keyboard's Enter would.
+constexpr std::string_view kDemo = "0 a\n4000 5\n4200 3\n5000 up\n60000 esc\n";
 
 }  // namespace
 
@@ -139,7 +142,10 @@ int main(int argc, char** argv) {
     if (demo) {
       tap(joystick, SDL_CONTROLLER_BUTTON_START);  // paused
       tap(joystick, SDL_CONTROLLER_BUTTON_START);  // playing again
-      tap(joystick, SDL_CONTROLLER_BUTTON_A);      // played on: the viewer's game
+      tap(joystick, SDL_CONTROLLER_BUTTON_A);      // played on at the question: the viewer's
+      tap(joystick, SDL_CONTROLLER_BUTTON_A);      // now the picker's: difficulty 5
+      tap(joystick, SDL_CONTROLLER_BUTTON_A);      // speed 5
+      tap(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP);
       tap(joystick, SDL_CONTROLLER_BUTTON_B, 1300ms);
       close_unless_ended();
       return;
@@ -197,12 +203,20 @@ int main(int argc, char** argv) {
   ended = true;
   thumb.join();
   if (demo) {
-    // Escape after the take-over is the viewer's, and ends the game as its own.
+    // After the take-over the keys are the viewer's, the digits the picker's; Escape ends the game
+    // as its own.
+    namespace pc = platform::pc;
+    const std::vector<platform::Key> want = {pc::plain('5'), pc::plain('5'), pc::kUp, pc::kEscape};
     const bool ends_by_escape =
-        !keys.taken.empty() && keys.taken.back().code == platform::pc::kEscape.code;
+        keys.taken.size() >= want.size() &&
+        std::equal(want.begin(), want.end(), keys.taken.end() - 4,
+                   [](auto a, auto b) { return a.code == b.code && a.extended == b.extended; });
     if (end != platform::EndReason::kExit || !played_on || !pickers.paused || !ends_by_escape) {
-      std::printf("FAIL: the demo ended %d, played on %d, paused %d, by Escape %d\n",
-                  static_cast<int>(end), played_on, pickers.paused, ends_by_escape);
+      std::string got;
+      for (const auto& k : keys.taken)
+        got += (k.extended ? "0," : "") + std::to_string(k.code) + " ";
+      std::printf("FAIL: the demo ended %d, played on %d, paused %d, keys %s\n",
+                  static_cast<int>(end), played_on, pickers.paused, got.c_str());
       return 1;
     }
     SDL_JoystickClose(joystick);
