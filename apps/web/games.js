@@ -68,6 +68,17 @@ function createGames() {
 
   const inflater = () => new DecompressionStream('deflate-raw');
 
+  // What bytes inflate to, as a stream. They are written straight into the inflater: a Blob's
+  // stream would read them back through the browser's blob store, a wait for each entry.
+  function inflating(bytes) {
+    const stream = inflater();
+    const writer = stream.writable.getWriter();
+    // A failure is the readable side's to tell.
+    writer.write(bytes).catch(() => {});
+    writer.close().catch(() => {});
+    return stream.readable;
+  }
+
   // Whether bytes go into an inflater with no complaint, its end aside: once they hold a byte
   // it cannot take (a broken code, or one after the stream's end), writing them fails.
   async function takes(bytes) {
@@ -106,8 +117,7 @@ function createGames() {
     }
     try {
       if (took > 0) {
-        const start = new Blob([bytes.subarray(0, took)]).stream();
-        await streamBytes(start.pipeThrough(inflater()), limit, tooMany);
+        await streamBytes(inflating(bytes.subarray(0, took)), limit, tooMany);
         return new LinkError(why + ' (bytes after the end)');
       }
     } catch (e) {
@@ -118,9 +128,8 @@ function createGames() {
 
   // The bytes deflated bytes inflate to, at most limit of them (else tooMany says why).
   async function inflateBytes(bytes, limit, tooMany) {
-    const data = new Blob([bytes]).stream().pipeThrough(inflater());
     try {
-      return await streamBytes(data, limit, tooMany);
+      return await streamBytes(inflating(bytes), limit, tooMany);
     } catch (e) {
       if (e instanceof LinkError) throw e;
       throw await notDeflated(bytes, limit, tooMany);
