@@ -171,9 +171,9 @@ test('the page checks every line of board.txt to the rows zmyrk-replay --board p
   assert.match(table[1].cells[8], /unchecked \(assisted\)/);
   assert.equal(await page.$$eval('#rows b, #rows img', (found) => found.length), 0);
   assert.match(table[2].cells[9], /^line \d+: the game went elsewhere at /);
-  // Checked by a worker for each of the browser's cores, at most 8.
+  // Checked by a worker for each of the browser's cores, at most 16.
   const cores = await page.evaluate(() => navigator.hardwareConcurrency);
-  const workers = Math.min(8, Math.max(1, cores));
+  const workers = Math.min(16, Math.max(1, cores));
   assert.equal(
     await page.$eval('#progress', (p) => p.textContent),
     'all 16 entries checked by ' + workers + (workers === 1 ? ' worker' : ' workers'),
@@ -202,12 +202,14 @@ test('a big board streams its rows, the page answering meanwhile, its pictures l
     lines.push(i % 6 === 5 ? 'garbage ' + i : link(script(i), 1) + ' p' + i);
   fs.writeFileSync(path.join(dir, 'big.txt'), lines.join('\n') + '\n');
   // Every change of what a screen reader is told, and when, from the page's first moment; the
-  // workers' answers come 300 ms late, as on a slow machine, so that the check lasts seconds.
+  // workers' answers come late, as on a slow machine, 40 ms for each worker there is (one per
+  // core, at most 16), so that the check lasts seconds however many there are.
   const { page, problems } = await boardTab('?src=big.txt', () => {
     const Real = window.Worker;
+    const late = 40 * Math.min(16, Math.max(1, navigator.hardwareConcurrency || 1));
     window.Worker = class extends Real {
       set onmessage(handle) {
-        super.onmessage = (e) => setTimeout(() => handle(e), 300);
+        super.onmessage = (e) => setTimeout(() => handle(e), late);
       }
     };
     window.said = [];
@@ -376,7 +378,7 @@ test('the single file checks a board opened with its chooser', async () => {
   );
   assert.deepEqual(await page.evaluate(() => window.zmyrkBoard()), native('other.txt'));
   // By workers, started from the page's own copy of their script.
-  assert.match(await page.$eval('#progress', (p) => p.textContent), / by \d workers?$/);
+  assert.match(await page.$eval('#progress', (p) => p.textContent), / by \d+ workers?$/);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -394,7 +396,7 @@ test('offline, a reload of board.html checks again the board it read last', asyn
   // The workers' script and the module came from the build's set too.
   assert.match(
     await page.$eval('#progress', (p) => p.textContent),
-    /^all 16 entries checked by \d workers?$/,
+    /^all 16 entries checked by \d+ workers?$/,
   );
   assert.deepEqual(problems, []);
   await page.close();
