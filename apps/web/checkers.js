@@ -1,4 +1,4 @@
-// The board's checking workers: as many as the machine has cores, at most 16, each with its own
+// The board's checking workers: as many as the machine has cores, at most 8, each with its own
 // instance of the board's module, fed from one queue that holds only a few entries more than
 // the workers are checking, so that a board of any size holds only that many games at once.
 // Where the browser will not start a worker (or its module) the entries are checked on the
@@ -7,7 +7,7 @@
 //   handed to each worker; local(): a checker (checker.js) on the page's thread, made only if
 //   it is needed.
 function createCheckers({ source, compiled, local }) {
-  const count = Math.min(16, Math.max(1, navigator.hardwareConcurrency || 1));
+  const count = Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
   // Entries a worker holds: one replayed, the others inflated meanwhile or waiting, enough for it
   // to go on while the page's thread is busy.
   const kEachAtOnce = 8;

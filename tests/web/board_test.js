@@ -171,9 +171,9 @@ test('the page checks every line of board.txt to the rows zmyrk-replay --board p
   assert.match(table[1].cells[8], /unchecked \(assisted\)/);
   assert.equal(await page.$$eval('#rows b, #rows img', (found) => found.length), 0);
   assert.match(table[2].cells[9], /^line \d+: the game went elsewhere at /);
-  // Checked by a worker for each of the browser's cores, at most 16.
+  // Checked by a worker for each of the browser's cores, at most 8.
   const cores = await page.evaluate(() => navigator.hardwareConcurrency);
-  const workers = Math.min(16, Math.max(1, cores));
+  const workers = Math.min(8, Math.max(1, cores));
   assert.equal(
     await page.$eval('#progress', (p) => p.textContent),
     'all 16 entries checked by ' + workers + (workers === 1 ? ' worker' : ' workers'),
@@ -203,10 +203,10 @@ test('a big board streams its rows, the page answering meanwhile, its pictures l
   fs.writeFileSync(path.join(dir, 'big.txt'), lines.join('\n') + '\n');
   // Every change of what a screen reader is told, and when, from the page's first moment; the
   // workers' answers come late, as on a slow machine, 40 ms for each worker there is (one per
-  // core, at most 16), so that the check lasts seconds however many there are.
+  // core, at most 8), so that the check lasts seconds however many there are.
   const { page, problems } = await boardTab('?src=big.txt', () => {
     const Real = window.Worker;
-    const late = 40 * Math.min(16, Math.max(1, navigator.hardwareConcurrency || 1));
+    const late = 40 * Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
     window.Worker = class extends Real {
       set onmessage(handle) {
         super.onmessage = (e) => setTimeout(() => handle(e), late);
