@@ -3,6 +3,7 @@
 // kept games' folder among the files, each row what the entry replays to, and the ranks.
 #include "replay/board.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -229,11 +230,14 @@ TEST(Board, ABoardFromAFifoIsReadOnce) {
                                  << " piped\n";
   }
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  // A second writer after the first, so that a second open of the FIFO ends rather than waits.
+  // The writer holds none of the test's own output, so that a writer left waiting could not
+  // hold up whoever reads it.
   const std::string writer =
-      "(cat '" + (dir / "b.txt") + "' >'" + (dir / "fifo") + "'; : >'" + (dir / "fifo") + "') &";
+      "(cat '" + (dir / "b.txt") + "' >'" + (dir / "fifo") + "' &) </dev/null >/dev/null 2>&1";
   ASSERT_EQ(std::system(writer.c_str()), 0);
   const auto o = replay("--board '" + (dir / "fifo") + "'");
+  // Had the board not been read, its writer would wait for a reader for ever: this one lets it go.
+  ::close(::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK));
   EXPECT_EQ(o.status, 0) << o.err;
   const auto rows = rows_by_line(o.out, dir / "fifo");
   ASSERT_EQ(rows.size(), 1u) << o.out;
@@ -254,8 +258,8 @@ TEST(Board, ABoardThatNeverEndsIsReadToItsLimit) {
                                  << " first\n";
   }
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const std::string writer =
-      "(cat '" + (dir / "b.txt") + "' /dev/zero >'" + (dir / "fifo") + "' 2>/dev/null &)";
+  const std::string writer = "(cat '" + (dir / "b.txt") + "' /dev/zero >'" + (dir / "fifo") +
+                             "' &) </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(writer.c_str()), 0);
   const auto o = replay("--board '" + (dir / "fifo") + "'");
   EXPECT_EQ(o.status, 3) << o.err;
