@@ -20,33 +20,8 @@ const fs = require('fs');
 const path = require('path');
 const { parseArgs } = require('util');
 
-const { values: o, positionals: front } = parseArgs({
-  allowPositionals: true,
-  options: Object.fromEntries(
-    [
-      'out',
-      'glue',
-      'wasm',
-      'tone',
-      'page',
-      'icon',
-      'manifest',
-      'worker',
-      'protocol',
-      'worklet',
-      'check-glue',
-      'check-wasm',
-    ]
-      .map((name) => [name, { type: 'string' }])
-      .concat([
-        ['png', { type: 'string', multiple: true, default: [] }],
-        ['board', { type: 'string' }],
-        ['board-js', { type: 'string', multiple: true, default: [] }],
-        ['check-js', { type: 'string', multiple: true, default: [] }],
-      ]),
-  ),
-});
-const missing = [
+// The options given once each, every one of them needed; the front end's scripts follow them.
+const files = [
   'out',
   'glue',
   'wasm',
@@ -60,7 +35,20 @@ const missing = [
   'board',
   'check-glue',
   'check-wasm',
-].filter((name) => !o[name]);
+];
+const { values: o, positionals: front } = parseArgs({
+  allowPositionals: true,
+  options: Object.fromEntries(
+    files
+      .map((name) => [name, { type: 'string' }])
+      .concat([
+        ['png', { type: 'string', multiple: true, default: [] }],
+        ['board-js', { type: 'string', multiple: true, default: [] }],
+        ['check-js', { type: 'string', multiple: true, default: [] }],
+      ]),
+  ),
+});
+const missing = files.filter((name) => !o[name]);
 if (missing.length || !front.length) {
   console.error(
     'assemble.js: missing ' + (missing.map((m) => '--' + m).join(' ') || "the front end's files"),
