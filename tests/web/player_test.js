@@ -73,6 +73,17 @@ function nativeAt(file, seconds, ms) {
 const pageScreen = async (page) => screenPart(await page.evaluate(() => window.zmyrkScreen()));
 const player = (page) => page.evaluate(() => window.zmyrkPlayer());
 const status = (page) => page.$eval('#status', (s) => s.textContent);
+// A file of that name and text dropped on the page, as a person drops one.
+const dropFile = (page, name, text) =>
+  page.evaluate(
+    (n, t) => {
+      const data = new DataTransfer();
+      data.items.add(new File([t], n));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+    },
+    name,
+    text,
+  );
 
 function waitForEnd(page, timeout = 30000) {
   return page.waitForFunction(() => !document.getElementById('again').hidden, {
@@ -506,16 +517,7 @@ test('a .keys file dropped on the page plays as a demo; the newest 20 games are 
     }`,
   });
   await web.waitForText(page, /\*ЗМЫРК\*/);
-  const drop = (name, text) =>
-    page.evaluate(
-      (n, t) => {
-        const data = new DataTransfer();
-        data.items.add(new File([t], n));
-        window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
-      },
-      name,
-      text,
-    );
+  const drop = (name, text) => dropFile(page, name, text);
   await drop('escape.keys', recording);
   await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
   await waitForEnd(page);
@@ -750,15 +752,7 @@ test("a recording read but not as written is said once in the status line, in zm
   });
   const sentences = (lines) => lines.join('. ') + '.';
   // Dropped: its start second from its first line, which cannot be read.
-  await page.evaluate(
-    (n, t) => {
-      const data = new DataTransfer();
-      data.items.add(new File([t], n));
-      window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
-    },
-    name,
-    text,
-  );
+  await dropFile(page, name, text);
   await page.waitForFunction(() => window.zmyrkPlayer().game === 'demo', { timeout: 5000 });
   assert.equal(await status(page), sentences(dropped));
   await waitForEnd(page);
